@@ -1,0 +1,222 @@
+#include "shared/console.h"
+
+#include <algorithm>
+
+#include "shared/terminal.h"
+
+namespace tack {
+
+namespace {
+
+bool OnScreen(int column, int row) {
+    return column >= 1 && column <= kScreenColumns && row >= 1 && row <= kScreenRows;
+}
+
+// A break is noticed at the next console operation.
+void NoticeBreak(Console& console) {
+    if (console.terminal != nullptr && BreakRequested(*console.terminal)) {
+        BreakProgram(console);
+    }
+}
+
+void ScrollUp(Console& console) {
+    std::copy(console.cells.begin() + kScreenColumns, console.cells.end(), console.cells.begin());
+    std::fill(console.cells.end() - kScreenColumns, console.cells.end(),
+              Cell{' ', console.attribute});
+    ++console.scrollsSinceRender;
+}
+
+void LineFeed(Console& console) {
+    if (console.row == kScreenRows) {
+        ScrollUp(console);
+    } else {
+        ++console.row;
+    }
+}
+
+void PutChar(Console& console, std::uint8_t character) {
+    switch (character) {
+        case 7:
+            ++console.bellsSinceRender;
+            return;
+        case 8:
+            if (console.column > 1) --console.column;
+            return;
+        case 10:
+            LineFeed(console);
+            return;
+        case 13:
+            console.column = 1;
+            return;
+        default:
+            break;
+    }
+    CellAt(console, console.column, console.row) = Cell{character, console.attribute};
+    if (console.column == kScreenColumns) {
+        console.column = 1;
+        LineFeed(console);
+    } else {
+        ++console.column;
+    }
+}
+
+// Waits until a key is queued; the end of key input ends the program as
+// Ctrl+Break does.
+void WaitForKey(Console& console) {
+    while (console.pendingKeys.empty()) {
+        if (console.terminal == nullptr) BreakProgram(console);
+        Flush(console);
+        bool open = ReadTerminalKeys(*console.terminal, console.pendingKeys);
+        NoticeBreak(console);
+        if (!open && console.pendingKeys.empty()) BreakProgram(console);
+    }
+}
+
+}  // namespace
+
+Cell& CellAt(Console& console, int column, int row) {
+    return console.cells[(row - 1) * kScreenColumns + (column - 1)];
+}
+
+const Cell& CellAt(const Console& console, int column, int row) {
+    return console.cells[(row - 1) * kScreenColumns + (column - 1)];
+}
+
+void ClearScreen(Console& console) {
+    NoticeBreak(console);
+    console.cells.fill(Cell{' ', console.attribute});
+    console.column = 1;
+    console.row = 1;
+    // A cleared screen is repainted, never scrolled into place.
+    console.scrollsSinceRender = 0;
+}
+
+void ClearToLineEnd(Console& console) {
+    NoticeBreak(console);
+    for (int column = console.column; column <= kScreenColumns; ++column) {
+        CellAt(console, column, console.row) = Cell{' ', console.attribute};
+    }
+}
+
+void MoveCursor(Console& console, int column, int row) {
+    NoticeBreak(console);
+    if (OnScreen(column, row)) {
+        console.column = column;
+        console.row = row;
+    }
+}
+
+int CursorColumn(const Console& console) { return console.column; }
+
+int CursorRow(const Console& console) { return console.row; }
+
+void SetForeground(Console& console, int colour) {
+    NoticeBreak(console);
+    int value = colour & 0xFF;
+    std::uint8_t blink = value > 15 ? 0x80 : 0x00;
+    console.attribute =
+        static_cast<std::uint8_t>((console.attribute & 0x70) | (value & 0x0F) | blink);
+}
+
+void SetBackground(Console& console, int colour) {
+    NoticeBreak(console);
+    console.attribute =
+        static_cast<std::uint8_t>((console.attribute & 0x8F) | ((colour & 0x07) << 4));
+}
+
+void BrightenForeground(Console& console) {
+    NoticeBreak(console);
+    console.attribute = static_cast<std::uint8_t>(console.attribute | 0x08);
+}
+
+void RestoreStartColours(Console& console) {
+    NoticeBreak(console);
+    console.attribute = kStartAttribute;
+}
+
+std::uint8_t ColourAttribute(const Console& console) { return console.attribute; }
+
+void SetColourAttribute(Console& console, std::uint8_t attribute) {
+    NoticeBreak(console);
+    console.attribute = attribute;
+}
+
+void WriteChar(Console& console, std::uint8_t character) {
+    NoticeBreak(console);
+    PutChar(console, character);
+}
+
+void Write(Console& console, std::string_view text) {
+    NoticeBreak(console);
+    for (char character : text) PutChar(console, static_cast<std::uint8_t>(character));
+}
+
+void WriteLine(Console& console, std::string_view text) {
+    Write(console, text);
+    PutChar(console, 13);
+    PutChar(console, 10);
+}
+
+int GetKey(Console& console) {
+    NoticeBreak(console);
+    WaitForKey(console);
+    int key = console.pendingKeys.front();
+    console.pendingKeys.pop_front();
+    return key;
+}
+
+std::string ReadLine(Console& console) {
+    std::string line;
+    for (;;) {
+        int key = GetKey(console);
+        if (key == kKeyExtended) {
+            GetKey(console);  // the scan code: extended keys take no part in a line
+            continue;
+        }
+        if (key == kKeyEnter) break;
+        if (key == kKeyBackspace) {
+            if (!line.empty()) {
+                line.pop_back();
+                Write(console, "\b \b");
+            }
+        } else if (key == kKeyEsc) {
+            while (!line.empty()) {
+                line.pop_back();
+                Write(console, "\b \b");
+            }
+        } else if (key >= 32 && key <= 255 && line.size() < kMaxLineInput) {
+            line.push_back(static_cast<char>(key));
+            PutChar(console, static_cast<std::uint8_t>(key));
+        }
+    }
+    PutChar(console, 13);
+    PutChar(console, 10);
+    return line;
+}
+
+void PushKeys(Console& console, std::string_view keys) {
+    for (char key : keys) console.pendingKeys.push_back(static_cast<std::uint8_t>(key));
+}
+
+void Flush(Console& console) {
+    if (console.terminal != nullptr) RenderToTerminal(*console.terminal, console);
+}
+
+void BreakProgram(Console& console) {
+    PutChar(console, '^');
+    PutChar(console, 'C');
+    PutChar(console, 13);
+    PutChar(console, 10);
+    Flush(console);
+    throw ProgramEnd{255};
+}
+
+std::string RowText(const Console& console, int row) {
+    std::string text;
+    for (int column = 1; column <= kScreenColumns; ++column) {
+        text.push_back(static_cast<char>(CellAt(console, column, row).character));
+    }
+    return text;
+}
+
+}  // namespace tack

@@ -1,0 +1,122 @@
+// The text console every program draws on: an 80 x 25 model of cells with a
+// cursor and the current colours, keys in as PC key codes, and (when a
+// terminal is attached) the model shown on a real terminal.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+namespace tack {
+
+inline constexpr int kScreenColumns = 80;
+inline constexpr int kScreenRows = 25;
+inline constexpr int kMaxLineInput = 126;
+inline constexpr std::uint8_t kStartAttribute = 0x07;  // light grey on black
+
+// Key codes the programs test.
+inline constexpr int kKeyBackspace = 8;
+inline constexpr int kKeyTab = 9;
+inline constexpr int kKeyEnter = 13;
+inline constexpr int kKeyEsc = 27;
+inline constexpr int kKeyExtended = 0;  // the scan code follows as the next key
+inline constexpr int kScanF1 = 59;
+inline constexpr int kScanF2 = 60;
+
+// One screen position: a code page 437 character and its colour attribute
+// (bits 0-3 foreground, 4-6 background, 7 blink).
+struct Cell {
+    std::uint8_t character = ' ';
+    std::uint8_t attribute = kStartAttribute;
+    bool operator==(const Cell&) const = default;
+};
+
+// The 2000 cells in row order from the top left.
+using ScreenCells = std::array<Cell, kScreenColumns * kScreenRows>;
+
+struct Terminal;
+
+// The one screen snapshot slot (SaveScreen, RestoreScreen): all cells and the cursor.
+struct ScreenSnapshot {
+    bool taken = false;
+    int column = 1;
+    int row = 1;
+    ScreenCells cells;
+};
+
+// Thrown by a console operation that notices Ctrl+Break (or the end of key
+// input, or SIGTERM/SIGHUP) after it has written "^C" and a line end. Each
+// program's main routine catches it and returns exitCode; the unwinding on
+// the way closes files and removes half-written ones.
+struct ProgramEnd {
+    int exitCode;
+};
+
+struct Console {
+    ScreenCells cells;
+    int column = 1;  // cursor, 1-based
+    int row = 1;
+    std::uint8_t attribute = kStartAttribute;
+    std::deque<int> pendingKeys;   // PC key codes not yet read; tests put keys here
+    Terminal* terminal = nullptr;  // shows the model; null for a console in memory only
+    // Changes not yet shown on the terminal: the renderer reads and resets them.
+    int scrollsSinceRender = 0;  // whole-screen scrolls of the model
+    int bellsSinceRender = 0;    // code 7 written
+    ScreenSnapshot snapshot;
+};
+
+// Cell at 1-based column and row.
+Cell& CellAt(Console& console, int column, int row);
+const Cell& CellAt(const Console& console, int column, int row);
+
+// Every cell blank in the current colours; cursor to column 1, row 1.
+void ClearScreen(Console& console);
+// Cells from the cursor to column 80 blank in the current colours; cursor stays.
+void ClearToLineEnd(Console& console);
+// 1-based; a position off the screen leaves the cursor where it is.
+void MoveCursor(Console& console, int column, int row);
+int CursorColumn(const Console& console);
+int CursorRow(const Console& console);
+
+// Foreground of later output: colour modulo 16; above 15 it also blinks.
+void SetForeground(Console& console, int colour);
+// Background of later output: colour modulo 8.
+void SetBackground(Console& console, int colour);
+// Sets the bright bit (8) of the foreground.
+void BrightenForeground(Console& console);
+void RestoreStartColours(Console& console);
+std::uint8_t ColourAttribute(const Console& console);
+void SetColourAttribute(Console& console, std::uint8_t attribute);
+
+// Writes at the cursor in the current colours: 7 beeps, 8 moves one column
+// left (never past column 1), 10 one row down, 13 to column 1; every other
+// code shows its glyph. Writing into column 80 moves the cursor to column 1 of
+// the next row; below row 25 the screen scrolls up.
+void WriteChar(Console& console, std::uint8_t character);
+void Write(Console& console, std::string_view text);
+// Writes text, then 13 and 10.
+void WriteLine(Console& console, std::string_view text = {});
+
+// Waits for one key without echo: its character code, or 0 for an extended
+// key, whose scan code the next call returns.
+int GetKey(Console& console);
+// Echoed line input of codes 32-255, at most 126 of them: Backspace removes
+// the last, Esc all; Enter ends the line and moves to the start of the next row.
+std::string ReadLine(Console& console);
+
+// Queues PC key codes for GetKey, as a keyboard would (tests use this).
+void PushKeys(Console& console, std::string_view keys);
+
+// Shows the model's changes on the terminal, if one is attached.
+void Flush(Console& console);
+
+// Ends the program as Ctrl+Break does: writes "^C" and a line end, shows the
+// screen and throws ProgramEnd{255}.
+[[noreturn]] void BreakProgram(Console& console);
+
+// One row's characters, columns 1 to 80 (tests and snapshots of text).
+std::string RowText(const Console& console, int row);
+
+}  // namespace tack

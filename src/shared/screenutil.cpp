@@ -1,0 +1,61 @@
+#include "shared/screenutil.h"
+
+namespace tack {
+
+bool MonochromeDisplay() { return false; }
+
+void SaveScreen(Console& console) {
+    console.snapshot.taken = true;
+    console.snapshot.column = CursorColumn(console);
+    console.snapshot.row = CursorRow(console);
+    console.snapshot.cells = console.cells;
+}
+
+void RestoreScreen(Console& console) {
+    if (!console.snapshot.taken) return;
+    console.cells = console.snapshot.cells;
+    console.scrollsSinceRender = 0;
+    MoveCursor(console, console.snapshot.column, console.snapshot.row);
+    console.snapshot.taken = false;
+}
+
+void UpcaseInPlace(std::string& text) {
+    for (char& character : text) {
+        if (character >= 'a' && character <= 'z') character = static_cast<char>(character - 32);
+    }
+}
+
+void StripLeading(std::string& text) {
+    std::size_t kept = 0;
+    while (kept < text.size()) {
+        char first = text[kept];
+        if (first != 8 && first != 10 && first != 12 && first != 13 && first != 32) break;
+        ++kept;
+    }
+    text.erase(0, kept);
+}
+
+int ReadChoiceKey(Console& console) {
+    int key = GetKey(console);
+    if (key == kKeyExtended) return GetKey(console);
+    if (key >= 'a' && key <= 'z') return key - 32;
+    return key;
+}
+
+char AskChoice(Console& console, std::string_view choices) {
+    for (;;) {
+        int key = ReadChoiceKey(console);
+        if (key != 0 && choices.find(static_cast<char>(key)) != std::string_view::npos) {
+            return static_cast<char>(key);
+        }
+    }
+}
+
+char AskYesNo(Console& console, std::string_view prompt) {
+    Write(console, prompt);
+    char answer = AskChoice(console, "NY");
+    ClearScreen(console);
+    return answer;
+}
+
+}  // namespace tack

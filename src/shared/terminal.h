@@ -1,0 +1,49 @@
+// The real terminal behind a console: raw key input decoded into PC key
+// codes, and the model's cells shown with code page 437 glyphs and colours.
+// All termios, signal and escape-sequence handling lives behind this header.
+#pragma once
+
+#include <deque>
+
+#include "shared/console.h"
+#include "shared/keydecoder.h"
+
+namespace tack {
+
+struct Terminal {
+    int inputFd = 0;
+    int outputFd = 1;
+    bool inputIsTerminal = false;
+    bool outputIsTerminal = false;
+    bool started = false;      // raw mode set and terminal cleared at the first screen operation
+    bool closed = false;       // modes given back
+    bool inputEnded = false;   // end of key input seen
+    bool shownValid = false;   // shown[] matches what the terminal displays
+    ScreenCells shown;         // what the terminal displays now
+    int shownColumn = 1;       // terminal cursor as last sent
+    int shownRow = 1;
+    KeyDecoder decoder;
+    // Saved terminal modes (struct termios), restored on every way out.
+    alignas(8) unsigned char savedModes[128] = {};
+    bool savedModesValid = false;
+};
+
+// Attaches a terminal on the given descriptors to the console. Nothing is sent
+// until the first screen operation.
+void AttachTerminal(Console& console, Terminal& terminal, int inputFd, int outputFd);
+
+// Sends what changed since the last call (starting the terminal on first use).
+void RenderToTerminal(Terminal& terminal, Console& console);
+
+// Waits for input and appends the decoded keys; false at the end of input.
+// Returns early (true, maybe no keys) when a break is requested.
+bool ReadTerminalKeys(Terminal& terminal, std::deque<int>& keys);
+
+// Ctrl+C, SIGTERM or SIGHUP since the program started.
+bool BreakRequested(const Terminal& terminal);
+
+// Gives the terminal back its modes, autowrap, scroll region, colours and a
+// visible cursor, leaving the cursor where the program left it. Idempotent.
+void CloseTerminal(Terminal& terminal);
+
+}  // namespace tack
