@@ -1,0 +1,178 @@
+#include "shared/paths.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "shared/cp437.h"
+
+namespace tack {
+
+namespace {
+
+char LowerAscii(char character) {
+    return character >= 'A' && character <= 'Z' ? static_cast<char>(character + 32) : character;
+}
+
+bool EqualIgnoringCase(std::string_view left, std::string_view right) {
+    if (left.size() != right.size()) return false;
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        if (LowerAscii(left[i]) != LowerAscii(right[i])) return false;
+    }
+    return true;
+}
+
+bool Exists(const std::string& path) {
+    struct stat status {};
+    return lstat(path.c_str(), &status) == 0;
+}
+
+std::vector<std::string> SplitParts(std::string_view path) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t slash = path.find('/', start);
+        if (slash == std::string_view::npos) slash = path.size();
+        if (slash > start) parts.emplace_back(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return parts;
+}
+
+std::string JoinPath(const std::string& directory, const std::string& part) {
+    if (directory.empty()) return part;
+    if (directory.back() == '/') return directory + part;
+    return directory + "/" + part;
+}
+
+// The one entry of a directory equal to part but for the case of a to z.
+bool FindEntry(const std::string& directory, const std::string& part, std::string& found) {
+    DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+    if (dir == nullptr) return false;
+    int matches = 0;
+    while (dirent* entry = readdir(dir)) {
+        if (EqualIgnoringCase(entry->d_name, part)) {
+            found = entry->d_name;
+            ++matches;
+        }
+    }
+    closedir(dir);
+    return matches == 1;
+}
+
+bool MatchFrom(std::string_view name, std::string_view mask) {
+    std::size_t n = 0;
+    std::size_t m = 0;
+    std::size_t starMask = std::string_view::npos;
+    std::size_t starName = 0;
+    while (n < name.size()) {
+        if (m < mask.size() && (mask[m] == '?' || LowerAscii(mask[m]) == LowerAscii(name[n]))) {
+            ++n;
+            ++m;
+        } else if (m < mask.size() && mask[m] == '*') {
+            starMask = m++;
+            starName = n;
+        } else if (starMask != std::string_view::npos) {
+            m = starMask + 1;
+            n = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (m < mask.size() && mask[m] == '*') ++m;
+    return m == mask.size();
+}
+
+}  // namespace
+
+std::string ToFsPath(std::string_view name) {
+    std::string slashed(name);
+    for (char& character : slashed) {
+        if (character == '\\') character = '/';
+    }
+    return Cp437ToUtf8(slashed);
+}
+
+std::string FromFsName(std::string_view fsName) { return Utf8ToCp437(fsName); }
+
+std::string FindCaseBlind(const std::string& fsPath) {
+    if (fsPath.empty() || Exists(fsPath)) return fsPath;
+    std::vector<std::string> parts = SplitParts(fsPath);
+    std::string resolved = fsPath.front() == '/' ? "/" : "";
+    bool matching = true;
+    for (const std::string& part : parts) {
+        std::string next = JoinPath(resolved, part);
+        if (matching && !Exists(next)) {
+            std::string found;
+            if (part != "." && part != ".." && FindEntry(resolved, part, found)) {
+                next = JoinPath(resolved, found);
+            } else {
+                matching = false;  // the rest stands as given
+            }
+        }
+        resolved = next;
+    }
+    if (!fsPath.empty() && fsPath.back() == '/' && resolved.back() != '/') resolved += '/';
+    return resolved;
+}
+
+std::string ExpandPath(std::string_view name) {
+    std::string path(name);
+    for (char& character : path) {
+        if (character == '\\') character = '/';
+    }
+    if (path.empty() || path.front() != '/') {
+        std::string current = ".";
+        if (char* cwd = getcwd(nullptr, 0)) {
+            current = FromFsName(cwd);
+            free(cwd);
+        }
+        path = current + "/" + path;
+    }
+    std::vector<std::string> kept;
+    for (std::string& part : SplitParts(path)) {
+        if (part == ".") continue;
+        if (part == "..") {
+            if (!kept.empty()) kept.pop_back();
+            continue;
+        }
+        kept.push_back(std::move(part));
+    }
+    std::string expanded;
+    for (const std::string& part : kept) expanded += "/" + part;
+    if (expanded.empty()) expanded = "/";
+    return expanded;
+}
+
+bool MatchesMask(std::string_view name, std::string_view mask) {
+    if (mask == "*.*") return true;
+    if (MatchFrom(name, mask)) return true;
+    // As on DOS, "NAME.*" also matches a name without a point.
+    if (mask.size() >= 2 && mask.substr(mask.size() - 2) == ".*" &&
+        name.find('.') == std::string_view::npos) {
+        return MatchFrom(name, mask.substr(0, mask.size() - 2));
+    }
+    return false;
+}
+
+std::vector<std::string> ListOrdinaryFiles(std::string_view directory, std::string_view mask) {
+    std::vector<std::string> names;
+    std::string fsDirectory = directory.empty() ? "." : FindCaseBlind(ToFsPath(directory));
+    DIR* dir = opendir(fsDirectory.c_str());
+    if (dir == nullptr) return names;
+    while (dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        struct stat status {};
+        if (fstatat(dirfd(dir), entry->d_name, &status, 0) != 0 || !S_ISREG(status.st_mode)) {
+            continue;
+        }
+        std::string name = FromFsName(entry->d_name);
+        if (MatchesMask(name, mask)) names.push_back(std::move(name));
+    }
+    closedir(dir);
+    return names;
+}
+
+}  // namespace tack

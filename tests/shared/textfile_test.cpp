@@ -1,0 +1,194 @@
+#include "shared/textfile.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace tack {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh directory that the test works in, removed afterwards.
+class TempDir : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tack-textfile-XXXXXX";
+        path = mkdtemp(pattern);
+    }
+    void TearDown() override { fs::remove_all(path); }
+    std::string File(const std::string& name) const { return path + "/" + name; }
+    void Put(const std::string& name, const std::string& bytes) const {
+        std::ofstream(File(name), std::ios::binary) << bytes;
+    }
+    std::string Get(const std::string& name) const {
+        std::ifstream in(File(name), std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+    std::string path;
+};
+
+using TextFileReading = TempDir;
+
+TEST_F(TextFileReading, SplitsLinesAsTheTextRulesSay) {
+    struct Case {
+        std::string bytes;
+        std::vector<std::string> lines;
+    };
+    const std::string longLine(300, 'x');
+    const std::vector<Case> cases = {
+        {"", {}},
+        {"abc", {"abc"}},
+        {"abc\r\n", {"abc"}},
+        {"abc\r\n\r\n", {"abc", ""}},
+        {"a\rb\r", {"a", "b"}},
+        {"a\nb\r\nc", {"a\nb", "c"}},          // a lone LF is an ordinary character
+        {"a\r\n\nb", {"a", "\nb"}},            // only the LF right after the CR belongs to it
+        {"a\r\nb\x1a" "c\r\nd", {"a", "b"}},   // Ctrl-Z ends the file
+        {"\x1a" "abc", {}},
+        {"a\r\n\x1a", {"a"}},
+        {longLine + "\r\nnext", {std::string(255, 'x'), "next"}},
+        {std::string(255, 'y') + "\r\n", {std::string(255, 'y')}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(::testing::PrintToString(test.bytes.substr(0, 40)));
+        Put("in.txt", test.bytes);
+        TextReader reader;
+        ASSERT_EQ(OpenTextReader(reader, File("in.txt")), 0);
+        std::vector<std::string> lines;
+        std::string line;
+        while (ReadTextLine(reader, line) == ReadStatus::kLine) lines.push_back(line);
+        EXPECT_EQ(lines, test.lines);
+        EXPECT_TRUE(AtEndOfText(reader));
+    }
+}
+
+TEST_F(TextFileReading, LongLineAcrossBufferRefillsIsCutAt255) {
+    std::string bytes(200000, 'z');
+    bytes += "\r\nend\r\n";
+    Put("long.txt", bytes);
+    TextReader reader;
+    ASSERT_EQ(OpenTextReader(reader, File("long.txt")), 0);
+    std::string line;
+    ASSERT_EQ(ReadTextLine(reader, line), ReadStatus::kLine);
+    EXPECT_EQ(line, std::string(255, 'z'));
+    ASSERT_EQ(ReadTextLine(reader, line), ReadStatus::kLine);
+    EXPECT_EQ(line, "end");
+    EXPECT_EQ(ReadTextLine(reader, line), ReadStatus::kEnd);
+}
+
+TEST_F(TextFileReading, OpenFailuresGiveDosNumbers) {
+    TextReader reader;
+    EXPECT_EQ(OpenTextReader(reader, File("missing.txt")), kErrorFileNotFound);
+    EXPECT_EQ(OpenTextReader(reader, File("nodir/missing.txt")), kErrorPathNotFound);
+    EXPECT_EQ(OpenTextReader(reader, path), kErrorAccessDenied);  // a directory
+}
+
+TEST_F(TextFileReading, FindsAFileWhoseNameDiffersInCase) {
+    fs::create_directory(File("Bulletins"));
+    Put("Bulletins/News.Txt", "hello\r\n");
+    TextReader reader;
+    ASSERT_EQ(OpenTextReader(reader, File("BULLETINS\\NEWS.TXT")), 0);
+    std::string line;
+    ASSERT_EQ(ReadTextLine(reader, line), ReadStatus::kLine);
+    EXPECT_EQ(line, "hello");
+}
+
+TEST_F(TextFileReading, ReadFailureAfterOpenIsADiskReadError) {
+    // Reading this process's memory at offset 0 fails with an I/O error.
+    TextReader reader;
+    ASSERT_EQ(OpenTextReader(reader, "/proc/self/mem"), 0);
+    std::string line;
+    EXPECT_EQ(ReadTextLine(reader, line), ReadStatus::kFailed);
+    EXPECT_EQ(reader.error, kErrorDiskRead);
+}
+
+using TextFileWriting = TempDir;
+
+TEST_F(TextFileWriting, WritesLinesWithCrLfOnlyAtCommit) {
+    Put("out.scr", "old\r\n");
+    {
+        TextWriter writer;
+        ASSERT_EQ(CreateTextWriter(writer, File("out.scr")), 0);
+        ASSERT_EQ(WriteTextLine(writer, "one"), 0);
+        ASSERT_EQ(WriteTextLine(writer, ""), 0);
+        EXPECT_EQ(Get("out.scr"), "old\r\n");  // nothing replaced before the commit
+        ASSERT_EQ(CommitTextWriter(writer), 0);
+    }
+    EXPECT_EQ(Get("out.scr"), "one\r\n\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(path), fs::directory_iterator{}), 1);
+}
+
+TEST_F(TextFileWriting, AnUnfinishedFileLeavesTheOldOneAndNoStrayFile) {
+    Put("out.scr", "old\r\n");
+    {
+        TextWriter writer;
+        ASSERT_EQ(CreateTextWriter(writer, File("out.scr")), 0);
+        ASSERT_EQ(WriteTextLine(writer, std::string(200000, 'n')), 0);
+    }
+    EXPECT_EQ(Get("out.scr"), "old\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(path), fs::directory_iterator{}), 1);
+}
+
+TEST_F(TextFileWriting, ReplacesTheFileWhoseNameDiffersInCaseKeepingItsMode) {
+    Put("News.Dat", "old\r\n");
+    chmod(File("News.Dat").c_str(), 0640);
+    TextWriter writer;
+    ASSERT_EQ(CreateTextWriter(writer, File("NEWS.DAT")), 0);
+    ASSERT_EQ(WriteTextLine(writer, "new"), 0);
+    ASSERT_EQ(CommitTextWriter(writer), 0);
+    EXPECT_EQ(Get("News.Dat"), "new\r\n");
+    EXPECT_FALSE(fs::exists(File("NEWS.DAT")) && !fs::equivalent(File("NEWS.DAT"), File("News.Dat")));
+    struct stat status {};
+    ASSERT_EQ(stat(File("News.Dat").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+}
+
+TEST_F(TextFileWriting, ASymbolicLinkKeepsPointingAtTheReplacedTarget) {
+    Put("real.scr", "old\r\n");
+    fs::create_symlink("real.scr", File("link.scr"));
+    TextWriter writer;
+    ASSERT_EQ(CreateTextWriter(writer, File("link.scr")), 0);
+    ASSERT_EQ(WriteTextLine(writer, "new"), 0);
+    ASSERT_EQ(CommitTextWriter(writer), 0);
+    EXPECT_TRUE(fs::is_symlink(File("link.scr")));
+    EXPECT_EQ(Get("real.scr"), "new\r\n");
+}
+
+TEST_F(TextFileWriting, AFullDeviceIsADiskWriteError) {
+    TextWriter writer;
+    ASSERT_EQ(CreateTextWriter(writer, "/dev/full"), 0);
+    WriteTextLine(writer, "x");
+    EXPECT_EQ(CommitTextWriter(writer), kErrorDiskWrite);
+}
+
+TEST_F(TextFileWriting, CreateFailuresGiveDosNumbers) {
+    TextWriter writer;
+    EXPECT_EQ(CreateTextWriter(writer, File("nodir/out.scr")), kErrorPathNotFound);
+    EXPECT_EQ(CreateTextWriter(writer, path), kErrorAccessDenied);
+}
+
+TEST_F(TextFileWriting, RemovesANewFileLeftByAKilledRun) {
+    Put("out.scr", "old\r\n");
+    Put(".out.scr.tack~999999", "half");  // no process has this number
+    TextWriter writer;
+    ASSERT_EQ(CreateTextWriter(writer, File("out.scr")), 0);
+    EXPECT_FALSE(fs::exists(File(".out.scr.tack~999999")));
+    AbandonTextWriter(writer);
+}
+
+TEST(RuntimeError, TextHasThreeDigitsAndHexPlace) {
+    EXPECT_EQ(RuntimeErrorText({kErrorDiskWrite, {0x0002, 0x01A4}}), "Runtime error 101 at 0002:01A4.");
+    EXPECT_EQ(RuntimeErrorText({kErrorFileNotFound, {0x0001, 0x0010}}), "Runtime error 002 at 0001:0010.");
+}
+
+}  // namespace
+}  // namespace tack
