@@ -3,8 +3,6 @@
 // the callers put them into their settings.
 #pragma once
 
-#include <string>
-
 #include "shared/console.h"
 
 namespace tack {
@@ -12,7 +10,7 @@ namespace tack {
 // What the creator's border dialog gathered.
 struct BorderChoice {
     bool hasBorder = false;
-    std::string borderStyle;  // "D", "S", "B", "L", "P" or the special character; empty without a border
+    char borderStyle = '\0';  // 'D', 'S', 'B', 'L', 'P' or the special character; '\0' without a border
 };
 
 // Border question on row 12 of a cleared screen; true for Y. The screen is left as it is.
@@ -22,15 +20,15 @@ bool AskBorderQuestion(Console& console);
 BorderChoice AskBorder(Console& console);
 // The kind prompt and, for "C", the special character with its confirmation.
 // withList true (creator, editor item 2): hint row and F1 list; false (editor
-// item 1): prompt alone, every extended key ignored. Returns the one-character
-// style; the screen is cleared.
-std::string AskBorderKind(Console& console, bool withList);
+// item 1): prompt alone, every extended key ignored. Returns the style
+// character; the screen is cleared.
+char AskBorderKind(Console& console, bool withList);
 // Editor item 1: the border question, then the kind without the list; a
-// declined border empties borderStyle. Ends on a cleared screen.
-void ChangeBorder(Console& console, bool& hasBorder, std::string& borderStyle);
+// declined border sets borderStyle to '\0'. Ends on a cleared screen.
+void ChangeBorder(Console& console, bool& hasBorder, char& borderStyle);
 // Editor item 2: the kind with the list when hasBorder, otherwise borderStyle
-// becomes empty and nothing is asked. Ends on a cleared screen.
-void ChangeBorderKind(Console& console, bool hasBorder, std::string& borderStyle);
+// becomes '\0' and nothing is asked. Ends on a cleared screen.
+void ChangeBorderKind(Console& console, bool hasBorder, char& borderStyle);
 // The F1 list of the legal special characters until a key; the screen and the
 // cursor come back as they were.
 void ShowLegalCharacters(Console& console);
