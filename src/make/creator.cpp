@@ -1,0 +1,203 @@
+#include "make/creator.h"
+
+#include "dialogs/border.h"
+#include "dialogs/colour.h"
+#include "shared/filename.h"
+#include "shared/screenutil.h"
+
+namespace tack {
+
+namespace {
+
+constexpr std::uint16_t kMakeSegment = 0x0006;
+constexpr ErrorPlace kLauncherCreatePlace{kMakeSegment, 0x0110};
+constexpr ErrorPlace kLauncherWritePlace{kMakeSegment, 0x0120};
+constexpr ErrorPlace kLauncherCommitPlace{kMakeSegment, 0x0130};
+
+constexpr std::string_view kFormatLine =
+    " Enter Filename using Filename Format e.g. DRIVE:\\PATH\\########.###";
+
+// Characters that the command interpreter would read as more than the one
+// argument of the launcher's second line.
+constexpr std::string_view kCommandCharacters = "&|<>^%\";";
+
+bool IsDirectorySeparator(char character) { return character == '\\' || character == '/'; }
+
+// The extension of the last part of a path: the text after its last ".", or empty.
+std::string_view Extension(std::string_view name) {
+    std::size_t partStart = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (IsDirectorySeparator(name[i])) partStart = i + 1;
+    }
+    std::string_view part = name.substr(partStart);
+    std::size_t point = part.rfind('.');
+    if (point == std::string_view::npos) return {};
+    return part.substr(point + 1);
+}
+
+bool EqualsIgnoringCase(std::string_view text, std::string_view upperCase) {
+    if (text.size() != upperCase.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char character = text[i];
+        if (character >= 'a' && character <= 'z') character = static_cast<char>(character - 32);
+        if (character != upperCase[i]) return false;
+    }
+    return true;
+}
+
+// Clears the screen and writes the two prompt lines from column 1 of firstRow,
+// leaving the cursor on the row below them for the entry.
+void ShowNamePrompt(Console& console, int firstRow, std::string_view question) {
+    ClearScreen(console);
+    MoveCursor(console, 1, firstRow);
+    WriteLine(console, kFormatLine);
+    WriteLine(console, question);
+}
+
+}  // namespace
+
+std::string LauncherName(std::string_view typed) {
+    std::string name(typed);
+    if (name.find('.') == std::string::npos) name += ".BAT";
+    return name;
+}
+
+std::string SettingsName(std::string_view batchName) {
+    return std::string(batchName.substr(0, batchName.find('.'))) + ".DAT";
+}
+
+bool IsUsableBatchName(std::string_view batchName) {
+    if (batchName.empty() || EqualsIgnoringCase(Extension(batchName), "DAT")) return false;
+    for (char character : batchName) {
+        auto code = static_cast<unsigned char>(character);
+        if (code <= ' ' || kCommandCharacters.find(character) != std::string_view::npos) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void AskBatchName(Console& console, CreatorRun& run) {
+    std::string typed;
+    for (;;) {
+        ShowNamePrompt(console, 10,
+                       " Please Enter The Batch File Name you Wish to Create Below: F2 = Dir");
+        EnterFileName(console, typed);
+        if (typed.empty()) continue;
+        run.batchName = LauncherName(typed);
+        if (IsUsableBatchName(run.batchName)) break;
+    }
+    run.settingsName = SettingsName(run.batchName);
+}
+
+void AskFileNames(Console& console, BatchSettings& settings) {
+    do {
+        ShowNamePrompt(console, 10,
+                       " Please Now Enter the File you wish to read in Below: F2 = Dir");
+        EnterFileName(console, settings.inputFile);
+        ShowNamePrompt(console, 11, " Please Now Enter the File you wish to Create Below: F2 = Dir");
+        EnterFileName(console, settings.outputFile);
+    } while (settings.inputFile.empty() || settings.outputFile.empty() ||
+             settings.inputFile == settings.outputFile);
+}
+
+void AskBorderAndColours(Console& console, BatchSettings& settings) {
+    BorderChoice border = AskBorder(console);
+    settings.hasBorder = border.hasBorder;
+    settings.borderStyle = border.borderStyle;
+    settings.borderColorOn = border.hasBorder;
+    if (!settings.hasBorder) return;
+    AskColour(console, ColourTarget::kBorder, settings.borderColorOn, settings.borderColor);
+    AskColour(console, ColourTarget::kText, settings.textColorOn, settings.textColor);
+}
+
+void AskJustification(Console& console, BatchSettings& settings) {
+    ClearScreen(console);
+    MoveCursor(console, 1, 12);
+    if (AskYesNo(console, " Do you Wish to Center or Right Margin the Lines of text? (Y or N) ") !=
+        'Y') {
+        return;
+    }
+    ClearScreen(console);
+    settings.justifyOn = true;
+    MoveCursor(console, 1, 12);
+    Write(console, " Enter C for Center, R for Right, L For Left Justify [C, R, L] ");
+    settings.justification = AskChoice(console, "CLR");
+    ClearScreen(console);
+}
+
+void AskTitle(Console& console, BatchSettings& settings) {
+    MoveCursor(console, 1, 12);
+    settings.hasTitle =
+        AskYesNo(console, " Would You Like to Have a Title For this Bulletin? (Y or N) ") == 'Y';
+    if (!settings.hasTitle) return;
+    MoveCursor(console, 1, 11);
+    WriteLine(console, " Please enter the Title ( Up to 70 Characters ) Below:");
+    Write(console, "Title: ");
+    settings.title = ReadLine(console);
+    ClearScreen(console);
+}
+
+void AskFooter(Console& console, BatchSettings& settings) {
+    ClearScreen(console);
+    MoveCursor(console, 1, 12);
+    if (AskYesNo(console, " Would You Like to Have a Footer For this Bulletin? (Y or N) ") != 'Y') {
+        return;
+    }
+    MoveCursor(console, 1, 11);
+    WriteLine(console, " Please enter the Footer ( Up to 70 Characters ) Below:");
+    Write(console, "Footer: ");
+    settings.footer = ReadLine(console);
+    ClearScreen(console);
+}
+
+void AskQuestionnaire(Console& console, BatchSettings& settings) {
+    ClearScreen(console);
+    MoveCursor(console, 1, 12);
+    settings.isQuestionnaire = AskYesNo(console, " Is this a Questionaire? (Y or N) ") == 'Y';
+}
+
+void AskBatchQuestions(Console& console, CreatorRun& run) {
+    AskBatchName(console, run);
+    AskFileNames(console, run.settings);
+    AskBorderAndColours(console, run.settings);
+    AskJustification(console, run.settings);
+    AskTitle(console, run.settings);
+    AskFooter(console, run.settings);
+    AskQuestionnaire(console, run.settings);
+}
+
+Failure WriteLauncherFile(std::string_view batchName, std::string_view settingsName) {
+    TextWriter writer;
+    if (int error = CreateTextWriter(writer, batchName)) return {error, kLauncherCreatePlace};
+    if (int error = WriteTextLine(writer, "@Echo Off")) return {error, kLauncherWritePlace};
+    if (int error = WriteTextLine(writer, "TACKGEN " + std::string(settingsName))) {
+        return {error, kLauncherWritePlace};
+    }
+    if (int error = CommitTextWriter(writer)) return {error, kLauncherCommitPlace};
+    return {};
+}
+
+Failure WriteBatchFiles(Console& console, const CreatorRun& run) {
+    MoveCursor(console, 1, 25);
+    BrightenForeground(console);
+    Write(console, "Creating Batch File named " + run.batchName);
+    RestoreStartColours(console);
+    Flush(console);
+    if (Failure failure = WriteSettingsFile(run.settingsName, run.settings, SettingsWriter::kCreator)) return failure;
+    return WriteLauncherFile(run.batchName, run.settingsName);
+}
+
+int RunCreator(Console& console) {
+    CreatorRun run;
+    AskBatchQuestions(console, run);
+    if (Failure failure = WriteBatchFiles(console, run)) {
+        if (CursorColumn(console) != 1) WriteLine(console);
+        WriteLine(console, RuntimeErrorText(failure));
+        return failure.code;
+    }
+    ClearScreen(console);
+    return 0;
+}
+
+}  // namespace tack
