@@ -10,7 +10,8 @@ namespace tack {
 // What the creator's border dialog gathered.
 struct BorderChoice {
     bool hasBorder = false;
-    char borderStyle = '\0';  // 'D', 'S', 'B', 'L', 'P' or the special character; '\0' without a border
+    char borderStyle =
+        '\0';  // 'D', 'S', 'B', 'L', 'P' or the special character; '\0' without a border
 };
 
 // Border question on row 12 of a cleared screen; true for Y. The screen is left as it is.

@@ -9,7 +9,7 @@
 
 namespace tack {
 
-inline constexpr int kMaxTypedName = 78;           // the typed text ends at column 78
+inline constexpr int kMaxTypedName = 78;            // the typed text ends at column 78
 inline constexpr std::uint8_t kPadCharacter = 176;  // light shade, columns 1 to 79
 inline constexpr int kListingNameWidth = 12;        // the field a listed name stands in
 
