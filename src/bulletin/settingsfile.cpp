@@ -1,0 +1,211 @@
+#include "bulletin/settingsfile.h"
+
+namespace tack {
+namespace {
+
+constexpr std::uint16_t kBulletinSegment = 0x0002;
+constexpr ErrorPlace kPlaceReadSettings{kBulletinSegment, 0x0110};
+constexpr ErrorPlace kPlaceCreateSettings{kBulletinSegment, 0x0120};
+constexpr ErrorPlace kPlaceWriteSettings{kBulletinSegment, 0x0128};
+constexpr ErrorPlace kPlaceCommitSettings{kBulletinSegment, 0x0130};
+
+// What a "B" with nothing after it stands for: only a ";" special character
+// can end the value right there when one of the writers wrote the line.
+constexpr BorderStyle kCutBorderStyle = ';';
+
+const std::string& Slot(const DataLines& dataLines, int number) {
+    return dataLines.values[number - 1];
+}
+
+char UpcaseLetter(char character) {
+    return (character >= 'a' && character <= 'z') ? static_cast<char>(character - 32) : character;
+}
+
+bool Contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+std::string FromThirdCharacter(const std::string& text) {
+    return text.size() > 2 ? text.substr(2) : std::string();
+}
+
+}  // namespace
+
+void AddSettingsLine(DataLines& dataLines, std::string_view line) {
+    if (!line.empty() && line.front() == ';') return;
+    ++dataLines.count;
+    if (dataLines.count > kDataLineCount) return;
+    std::string_view value = line.substr(0, line.find(';'));
+    dataLines.values[dataLines.count - 1].assign(value.substr(0, kMaxTextLength));
+}
+
+Failure ReadDataLines(TextReader& reader, DataLines& dataLines) {
+    dataLines = DataLines{};
+    std::string line;
+    for (;;) {
+        ReadStatus status = ReadTextLine(reader, line);
+        if (status == ReadStatus::kEnd) return {};
+        if (status == ReadStatus::kFailed) return {reader.error, kPlaceReadSettings};
+        AddSettingsLine(dataLines, line);
+    }
+}
+
+BatchSettings ParseGeneratorSettings(const DataLines& dataLines) {
+    BatchSettings settings;
+
+    std::string_view border = Slot(dataLines, 1);
+    if (!border.empty() && border.front() == '/') border.remove_prefix(1);
+    if (!border.empty() && (border.front() == 'B' || border.front() == 'b')) {
+        settings.hasBorder = true;
+        settings.borderStyle = border.size() > 1 ? UpcaseLetter(border[1]) : kCutBorderStyle;
+    }
+
+    auto colourSwitch = [](const std::string& value) { return value == "/C" || value == "/c"; };
+    if (colourSwitch(Slot(dataLines, 2))) {
+        settings.borderColorOn = true;
+        settings.borderColor = Slot(dataLines, 3);
+    }
+    if (colourSwitch(Slot(dataLines, 4))) {
+        settings.textColorOn = true;
+        settings.textColor = Slot(dataLines, 5);
+    }
+
+    settings.inputFile = Slot(dataLines, 6);
+    settings.outputFile = Slot(dataLines, 7);
+
+    const std::string& justify = Slot(dataLines, 8);
+    if (justify.size() > 1 && justify[0] == '/') {
+        char letter = UpcaseLetter(justify[1]);
+        if (letter == 'C' || letter == 'R') {
+            settings.justifyOn = true;
+            settings.justification = letter;
+        }
+    }
+
+    const std::string& title = Slot(dataLines, 9);
+    settings.hasTitle = title.size() > 1;
+    settings.title = FromThirdCharacter(title);
+
+    settings.footer = Slot(dataLines, 10);
+    settings.isQuestionnaire = Slot(dataLines, 11) == "Y";
+    return settings;
+}
+
+BatchSettings ParseEditorSettings(const DataLines& dataLines) {
+    BatchSettings settings;
+
+    std::string_view border = Slot(dataLines, 1);
+    std::size_t slash = border.find('/');
+    if (slash != std::string_view::npos) border.remove_prefix(slash + 1);
+    if (!border.empty() && border.front() == 'B') {
+        settings.hasBorder = true;
+        settings.borderStyle = border.size() > 1 ? border[1] : kCutBorderStyle;
+    }
+
+    auto colourSwitch = [](const std::string& value) { return value.size() > 1 && value[1] == 'C'; };
+    if (colourSwitch(Slot(dataLines, 2))) {
+        settings.borderColorOn = true;
+        settings.borderColor = Slot(dataLines, 3).substr(0, 4);
+    }
+    if (colourSwitch(Slot(dataLines, 4))) {
+        settings.textColorOn = true;
+        settings.textColor = Slot(dataLines, 5).substr(0, 4);
+    }
+
+    settings.inputFile = Slot(dataLines, 6);
+    settings.outputFile = Slot(dataLines, 7);
+
+    const std::string& justify = Slot(dataLines, 8);
+    if (Contains(justify, "/")) {
+        settings.justifyOn = true;
+        settings.justification = justify.size() > 1 ? justify[1] : '\0';
+    }
+
+    const std::string& title = Slot(dataLines, 9);
+    if (Contains(title, "/T") || Contains(title, "/t")) {
+        settings.hasTitle = true;
+        settings.title = FromThirdCharacter(title);
+    }
+
+    const std::string& footer = Slot(dataLines, 10);
+    if (footer != " ") settings.footer = footer;
+    settings.isQuestionnaire = Slot(dataLines, 11) == "Y";
+    return settings;
+}
+
+std::vector<std::string> SettingsFileLines(const BatchSettings& settings, SettingsWriter writer) {
+    const bool creator = writer == SettingsWriter::kCreator;
+    std::vector<std::string> lines;
+    lines.reserve(15);
+    lines.push_back("; Use the \";\" to Comment out Lines.  Place the  \";\" at the beginning");
+    lines.push_back("; of a line to Comment the entire Line.  If placed after a Command");
+    lines.push_back("; the rest of the line will be commented out.");
+    lines.push_back(";");
+
+    if (settings.hasBorder) {
+        std::string line = "/B";
+        if (settings.borderStyle != '\0') line += settings.borderStyle;
+        lines.push_back(line + ";  Yes We have a Border");
+    } else {
+        lines.push_back("/NN; No Border");
+    }
+
+    if (settings.borderColorOn) {
+        lines.push_back("/C; yes we want color");
+        lines.push_back(settings.borderColor + "; This is the color for border");
+    } else {
+        lines.push_back("/N; No Color to Be added for Border");
+        lines.push_back("A; Do not care what is here Just Something");
+    }
+    if (settings.textColorOn) {
+        lines.push_back("/C; yes we want color");
+        lines.push_back(settings.textColor + "; This is the color for text inside border");
+    } else {
+        lines.push_back("/N; No Color to Be added for Text");
+        lines.push_back("A; Do not care what is here Just Something");
+    }
+
+    lines.push_back(settings.inputFile + "; File to read in");
+    lines.push_back(settings.outputFile + "; File to create");
+
+    if (settings.justifyOn) {
+        std::string line = "/";
+        if (settings.justification != '\0') line += settings.justification;
+        lines.push_back(line + "; Special Handling of Lines Chosen");
+    } else {
+        lines.push_back("/L; Using Default Left Justify");
+    }
+
+    if (settings.hasTitle) {
+        lines.push_back("/T" + settings.title + "; Yes we want a title");
+    } else {
+        lines.push_back(creator ? " ; No Title Header for this File." : " ; No Header for this File");
+    }
+
+    if (!settings.footer.empty()) {
+        lines.push_back(settings.footer + "; An Ending For the Bulletin");
+    } else {
+        lines.push_back(creator ? " ; No Ending For the Bulletin" : " ; An Ending For the Bulletin");
+    }
+
+    if (settings.isQuestionnaire) {
+        lines.push_back(creator ? "Y; Yes This is a Questionaire" : "Y; Yes this is a Questionaire");
+    } else {
+        lines.push_back(creator ? "N; No This is Not a Questionaire"
+                                : "N; This is Not a Questionaire");
+    }
+    return lines;
+}
+
+Failure WriteSettingsFile(std::string_view name, const BatchSettings& settings,
+                          SettingsWriter writer) {
+    TextWriter file;
+    if (int error = CreateTextWriter(file, name)) return {error, kPlaceCreateSettings};
+    for (const std::string& line : SettingsFileLines(settings, writer)) {
+        if (int error = WriteTextLine(file, line)) return {error, kPlaceWriteSettings};
+    }
+    if (int error = CommitTextWriter(file)) return {error, kPlaceCommitSettings};
+    return {};
+}
+
+}  // namespace tack
