@@ -1,0 +1,90 @@
+#include "edit/load.h"
+
+#include "shared/filename.h"
+#include "shared/paths.h"
+
+namespace tack {
+
+namespace {
+
+constexpr char kBell = 7;
+
+void AskBatchName(Console& console, std::string& batchName) {
+    ClearScreen(console);
+    MoveCursor(console, 1, 11);
+    WriteLine(console, " Enter filename using Filename Format e.g. DRIVE:\\PATH\\########.###");
+    WriteLine(console, " Please Enter Batch Filename you wish to View or Change Below: F2 = dir");
+    EnterFileName(console, batchName);
+}
+
+}  // namespace
+
+std::string SettingsPathFor(std::string_view batchName) {
+    std::string path = ExpandPath(batchName);
+    std::size_t point = path.find('.');
+    if (point != std::string::npos) path.erase(point);
+    path += ".DAT";
+    // The file found here is the one read and, on saving, replaced.
+    return FromFsName(FindCaseBlind(ToFsPath(path)));
+}
+
+CheckResult CheckBatch(Console& console, EditorState& state, DataLines& dataLines,
+                       Failure& failure) {
+    MoveCursor(console, 1, 25);
+    BrightenForeground(console);
+    Write(console, " Checking for File existance and coherance of Batch file. . .");
+    WriteChar(console, kBell);
+    RestoreStartColours(console);
+    Flush(console);
+
+    dataLines = DataLines{};
+    state.settingsPath = SettingsPathFor(state.batchName);
+    TextReader reader;
+    if (OpenTextReader(reader, state.settingsPath) != 0) {
+        Write(console, " File named ");
+        Write(console, state.settingsPath);
+        Write(console, " is not being found -- Program Restarting! Error 1");
+        WriteChar(console, kBell);
+        WriteLine(console);
+        Flush(console);
+        return CheckResult::kNotFound;
+    }
+    failure = ReadDataLines(reader, dataLines);
+    CloseTextReader(reader);
+    return failure ? CheckResult::kFailed : CheckResult::kRead;
+}
+
+LoadResult LoadBatch(Console& console, EditorState& state,
+                     const std::optional<std::string>& argument, DataLines& dataLines) {
+    bool firstAttempt = true;
+    for (;;) {
+        if (firstAttempt && argument.has_value()) {
+            state.batchName = argument->substr(0, kMaxTextLength);
+        } else {
+            AskBatchName(console, state.batchName);
+        }
+        firstAttempt = false;
+
+        ClearScreen(console);
+        if (state.batchName.empty()) {
+            WriteLine(console, " Program Halted By User...");
+            return LoadResult{.halted = true, .failure = {}};
+        }
+        Failure failure;
+        switch (CheckBatch(console, state, dataLines, failure)) {
+            case CheckResult::kRead:
+                ClearScreen(console);
+                return LoadResult{};
+            case CheckResult::kFailed:
+                return LoadResult{.failure = failure};
+            case CheckResult::kNotFound:
+                break;  // the next attempt asks for a name
+        }
+    }
+}
+
+void ParseSettings(EditorState& state, const DataLines& dataLines) {
+    state.settings = ParseEditorSettings(dataLines);
+}
+
+}  // namespace tack
