@@ -1,14 +1,267 @@
-// Placeholder until the key decoder lands: bytes pass through as keys.
 #include "shared/keydecoder.h"
 
-namespace tack {
+#include <cstdint>
 
-void DecodeKeys(KeyDecoder&, std::string_view bytes, std::deque<int>& keys) {
-    for (char byte : bytes) keys.push_back(static_cast<unsigned char>(byte));
+#include "shared/console.h"
+#include "shared/cp437.h"
+
+namespace tack {
+namespace {
+
+constexpr unsigned char kEscByte = 0x1B;
+constexpr std::size_t kNeedMore = 0;  // DecodeFront: the key is not complete yet
+
+// A decoded key: a character code 0..255, kExtended + scan code, or kNoKey.
+constexpr int kNoKey = -1;
+constexpr int kExtended = 0x100;
+
+constexpr int kScanShiftTab = 15;
+constexpr int kScanF6 = 64;
+constexpr int kScanHome = 71;
+constexpr int kScanUp = 72;
+constexpr int kScanPageUp = 73;
+constexpr int kScanLeft = 75;
+constexpr int kScanRight = 77;
+constexpr int kScanEnd = 79;
+constexpr int kScanDown = 80;
+constexpr int kScanPageDown = 81;
+constexpr int kScanInsert = 82;
+constexpr int kScanDelete = 83;
+
+void PushKey(std::deque<int>& keys, int key) {
+    if (key == kNoKey) return;
+    if (key >= kExtended) {
+        keys.push_back(kKeyExtended);
+        keys.push_back(key - kExtended);
+    } else {
+        keys.push_back(key);
+    }
 }
 
-void FinishPendingKeys(KeyDecoder&, std::deque<int>&) {}
+bool IsParameterByte(unsigned char byte) { return byte >= 0x30 && byte <= 0x3F; }
+// '$' ends rxvt's shifted editing keys (ESC [ 2 $), so it counts as final, not intermediate.
+bool IsIntermediateByte(unsigned char byte) { return byte >= 0x20 && byte <= 0x2F && byte != '$'; }
+bool IsFinalByte(unsigned char byte) { return (byte >= 0x40 && byte <= 0x7E) || byte == '$'; }
 
-bool HasPendingBytes(const KeyDecoder& decoder) { return !decoder.pending.empty(); }
+// The leading number of a parameter string ("1;5" gives 1), or -1 when there
+// is none; a huge one is cut to 10000, which no key has.
+int LeadingNumber(std::string_view parameters) {
+    int number = -1;
+    for (char digit : parameters) {
+        if (digit < '0' || digit > '9') break;
+        if (number >= 10000) return 10000;
+        number = (number < 0 ? 0 : number * 10) + (digit - '0');
+    }
+    return number;
+}
+
+// The editing and function keys of VT220 form, ESC [ number ~ (rxvt also ends them in ^ $ @).
+int KeyOfNumber(int number) {
+    // 1 to 8: Home (Find), Ins, Del, End (Select), PgUp, PgDn, and rxvt's Home and End.
+    constexpr int kEditingKeys[] = {kScanHome,   kScanInsert,   kScanDelete, kScanEnd,
+                                    kScanPageUp, kScanPageDown, kScanHome,   kScanEnd};
+    if (number >= 1 && number <= 8) return kExtended + kEditingKeys[number - 1];
+    if (number >= 11 && number <= 15) return kExtended + kScanF1 + (number - 11);
+    if (number >= 17 && number <= 21) return kExtended + kScanF6 + (number - 17);
+    return kNoKey;
+}
+
+// The key that ESC [ (introducer '[') or ESC O (introducer 'O') with these
+// parameter and intermediate bytes and this final byte stands for.
+int KeyOfSequence(char introducer, std::string_view parameters, char final) {
+    if (!parameters.empty() && parameters.front() == '[') {
+        // Linux console F1-F5: ESC [ [ A .. ESC [ [ E.
+        if (parameters.size() == 1 && final >= 'A' && final <= 'E') {
+            return kExtended + kScanF1 + (final - 'A');
+        }
+        return kNoKey;
+    }
+    // Parameters starting with < = > ? belong to reports and mouse events, not keys.
+    if (!parameters.empty() && parameters.front() >= '<' && parameters.front() <= '?') {
+        return kNoKey;
+    }
+    int number = LeadingNumber(parameters);
+    switch (final) {
+        // Cursor keys in both modes; rxvt sends a-d for shifted (ESC [) or control (ESC O) ones.
+        case 'A':
+        case 'a':
+            return kExtended + kScanUp;
+        case 'B':
+        case 'b':
+            return kExtended + kScanDown;
+        case 'C':
+        case 'c':
+            return kExtended + kScanRight;
+        case 'D':
+        case 'd':
+            return kExtended + kScanLeft;
+        case 'H':
+            return kExtended + kScanHome;
+        case 'F':
+            return kExtended + kScanEnd;
+        case 'P':
+        case 'Q':
+        case 'R':
+        case 'S':
+            // F1-F4: ESC O P, with modifiers ESC [ 1 ; 5 P or (older xterm) ESC O 2 P.
+            if (introducer == 'O' || number == -1 || number == 1) {
+                return kExtended + kScanF1 + (final - 'P');
+            }
+            return kNoKey;
+        default:
+            break;
+    }
+    if (introducer == '[') {
+        if (final == 'Z') return kExtended + kScanShiftTab;
+        if (final == '~' || final == '^' || final == '$' || final == '@')
+            return KeyOfNumber(number);
+        return kNoKey;
+    }
+    // The numeric keypad in application mode.
+    if (final == 'M') return kKeyEnter;
+    if (final == 'X') return '=';
+    if (final >= 'j' && final <= 'y') return "*+,-./0123456789"[final - 'j'];
+    return kNoKey;
+}
+
+// Decodes the escape sequence at the front of bytes (bytes[0] is ESC) and
+// returns the bytes it used, or kNeedMore. finished: no more bytes will come.
+std::size_t DecodeEscape(KeyDecoder& decoder, std::string_view bytes, bool finished,
+                         std::deque<int>& keys) {
+    if (bytes.size() == 1) {
+        if (!finished) return kNeedMore;
+        keys.push_back(kKeyEsc);
+        return 1;
+    }
+    char introducer = bytes[1];
+    if (introducer != '[' && introducer != 'O') {
+        // ESC ESC, or Alt+key: the Esc key, then the next byte on its own.
+        keys.push_back(kKeyEsc);
+        return 1;
+    }
+    std::size_t end = 2;
+    if (introducer == '[' && end < bytes.size() && bytes[end] == '[') ++end;
+    while (end < bytes.size() && IsParameterByte(bytes[end])) ++end;
+    while (end < bytes.size() && IsIntermediateByte(bytes[end])) ++end;
+    if (end == bytes.size()) {
+        if (bytes.size() >= kMaxKeySequence) {
+            decoder.skippingSequence = true;
+            return bytes.size();
+        }
+        if (!finished) return kNeedMore;
+        if (bytes.size() == 2) {
+            // Alt+[ or Alt+O, or Esc and the character typed quickly.
+            keys.push_back(kKeyEsc);
+            keys.push_back(introducer);
+        }
+        return bytes.size();  // the start of a sequence that never ended: no key
+    }
+    if (!IsFinalByte(bytes[end])) {
+        // Broken off by a control or non-ASCII byte: drop the start, decode that byte anew.
+        return end;
+    }
+    PushKey(keys, KeyOfSequence(introducer, bytes.substr(2, end - 2), bytes[end]));
+    return end + 1;
+}
+
+// Decodes the UTF-8 character at the front of bytes; one that code page 437
+// lacks, and invalid bytes, give no key.
+std::size_t DecodeUtf8(std::string_view bytes, bool finished, std::deque<int>& keys) {
+    auto lead = static_cast<unsigned char>(bytes[0]);
+    std::size_t length = 0;
+    char32_t codePoint = 0;
+    // The allowed range of the second byte excludes overlong forms, surrogates
+    // and code points above U+10FFFF.
+    unsigned char secondLow = 0x80;
+    unsigned char secondHigh = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        codePoint = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        codePoint = lead & 0x0F;
+        if (lead == 0xE0) secondLow = 0xA0;
+        if (lead == 0xED) secondHigh = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        codePoint = lead & 0x07;
+        if (lead == 0xF0) secondLow = 0x90;
+        if (lead == 0xF4) secondHigh = 0x8F;
+    } else {
+        return 1;
+    }
+    for (std::size_t index = 1; index < length; ++index) {
+        if (index == bytes.size()) return finished ? index : kNeedMore;
+        auto next = static_cast<unsigned char>(bytes[index]);
+        unsigned char low = index == 1 ? secondLow : 0x80;
+        unsigned char high = index == 1 ? secondHigh : 0xBF;
+        if (next < low || next > high) return index;  // the offending byte is decoded anew
+        codePoint = (codePoint << 6) | (next & 0x3F);
+    }
+    int code = Cp437FromCodePoint(codePoint);
+    // Code 0 cannot stand alone: it announces an extended key.
+    if (code > 0 && code <= 255) keys.push_back(code);
+    return length;
+}
+
+// Decodes the key at the front of bytes and returns the bytes it used; with
+// finished false it may return kNeedMore instead.
+std::size_t DecodeFront(KeyDecoder& decoder, std::string_view bytes, bool finished,
+                        std::deque<int>& keys) {
+    auto byte = static_cast<unsigned char>(bytes[0]);
+    if (decoder.skippingSequence) {
+        if (IsParameterByte(byte) || IsIntermediateByte(byte)) return 1;
+        decoder.skippingSequence = false;
+        if (IsFinalByte(byte)) return 1;
+    }
+    bool afterCarriageReturn = decoder.afterCarriageReturn;
+    decoder.afterCarriageReturn = false;
+    if (byte == kEscByte) return DecodeEscape(decoder, bytes, finished, keys);
+    if (byte >= 0x80) return DecodeUtf8(bytes, finished, keys);
+    switch (byte) {
+        case '\r':
+            keys.push_back(kKeyEnter);
+            decoder.afterCarriageReturn = true;
+            break;
+        case '\n':
+            if (!afterCarriageReturn) keys.push_back(kKeyEnter);
+            break;
+        case 0x7F:
+            keys.push_back(kKeyBackspace);
+            break;
+        case 0:
+            break;  // Ctrl+@: code 0 alone would announce an extended key
+        default:
+            keys.push_back(byte);
+            break;
+    }
+    return 1;
+}
+
+}  // namespace
+
+void DecodeKeys(KeyDecoder& decoder, std::string_view bytes, std::deque<int>& keys) {
+    decoder.pending.append(bytes);
+    std::string_view rest = decoder.pending;
+    std::size_t used = 0;
+    while (used < rest.size()) {
+        std::size_t length = DecodeFront(decoder, rest.substr(used), false, keys);
+        if (length == kNeedMore) break;
+        used += length;
+    }
+    decoder.pending.erase(0, used);
+}
+
+void FinishPendingKeys(KeyDecoder& decoder, std::deque<int>& keys) {
+    decoder.skippingSequence = false;
+    std::string_view rest = decoder.pending;
+    std::size_t used = 0;
+    while (used < rest.size()) used += DecodeFront(decoder, rest.substr(used), true, keys);
+    decoder.pending.clear();
+}
+
+bool HasPendingBytes(const KeyDecoder& decoder) {
+    return !decoder.pending.empty() || decoder.skippingSequence;
+}
 
 }  // namespace tack

@@ -1,6 +1,13 @@
 // Turns the bytes a terminal sends for keys into PC key codes: a character
 // code, or 0 followed by a scan code for an extended key. Works on a byte
 // buffer only, so it can be tested and fuzzed without a terminal.
+//
+// Understood: the escape sequences of xterm (normal and application cursor
+// modes, with or without modifiers, which are dropped), VT220 and the Linux
+// console, rxvt, tmux and screen; Enter as CR or LF (CR LF is one Enter);
+// DEL as Backspace; UTF-8 characters that code page 437 has. Esc followed
+// by a byte that starts no sequence (what Alt+key sends) is Esc, then that
+// key. Unknown sequences are dropped whole; nothing else is ever a key.
 #pragma once
 
 #include <deque>
@@ -9,8 +16,13 @@
 
 namespace tack {
 
+// Longest escape sequence kept pending; a longer one is dropped up to its end.
+inline constexpr std::size_t kMaxKeySequence = 32;
+
 struct KeyDecoder {
-    std::string pending;  // bytes received but not yet decoded (an incomplete sequence)
+    std::string pending;            // bytes received but not yet decoded (an incomplete sequence)
+    bool skippingSequence = false;  // inside an overlong sequence, dropped up to its final byte
+    bool afterCarriageReturn = false;  // the last byte was CR, so an LF now ends the same Enter
 };
 
 // Appends bytes and decodes every complete key at the front into keys. An
@@ -18,10 +30,12 @@ struct KeyDecoder {
 void DecodeKeys(KeyDecoder& decoder, std::string_view bytes, std::deque<int>& keys);
 
 // No further byte came within the short wait: what is pending is taken as
-// typed (a lone Esc is the Esc key).
+// typed (a lone Esc is the Esc key; Esc and one more byte are both keys; a
+// longer partial sequence and a partial UTF-8 character are dropped).
 void FinishPendingKeys(KeyDecoder& decoder, std::deque<int>& keys);
 
-// True when the decoder holds bytes that a following byte could complete.
+// True when the decoder waits for the rest of a key: FinishPendingKeys is due
+// once the short wait passes without a byte.
 bool HasPendingBytes(const KeyDecoder& decoder);
 
 }  // namespace tack
