@@ -102,7 +102,9 @@ BatchSettings ParseEditorSettings(const DataLines& dataLines) {
         settings.borderStyle = border.size() > 1 ? border[1] : kCutBorderStyle;
     }
 
-    auto colourSwitch = [](const std::string& value) { return value.size() > 1 && value[1] == 'C'; };
+    auto colourSwitch = [](const std::string& value) {
+        return value.size() > 1 && value[1] == 'C';
+    };
     if (colourSwitch(Slot(dataLines, 2))) {
         settings.borderColorOn = true;
         settings.borderColor = Slot(dataLines, 3).substr(0, 4);
@@ -179,17 +181,20 @@ std::vector<std::string> SettingsFileLines(const BatchSettings& settings, Settin
     if (settings.hasTitle) {
         lines.push_back("/T" + settings.title + "; Yes we want a title");
     } else {
-        lines.push_back(creator ? " ; No Title Header for this File." : " ; No Header for this File");
+        lines.push_back(creator ? " ; No Title Header for this File."
+                                : " ; No Header for this File");
     }
 
     if (!settings.footer.empty()) {
         lines.push_back(settings.footer + "; An Ending For the Bulletin");
     } else {
-        lines.push_back(creator ? " ; No Ending For the Bulletin" : " ; An Ending For the Bulletin");
+        lines.push_back(creator ? " ; No Ending For the Bulletin"
+                                : " ; An Ending For the Bulletin");
     }
 
     if (settings.isQuestionnaire) {
-        lines.push_back(creator ? "Y; Yes This is a Questionaire" : "Y; Yes this is a Questionaire");
+        lines.push_back(creator ? "Y; Yes This is a Questionaire"
+                                : "Y; Yes this is a Questionaire");
     } else {
         lines.push_back(creator ? "N; No This is Not a Questionaire"
                                 : "N; This is Not a Questionaire");

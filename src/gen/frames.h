@@ -1,0 +1,46 @@
+// The lines of a screen file for one batch: the title box and top border
+// line, one framed body line per shaped input line (with the questionnaire's
+// page break), the bottom border line and the footer box. Each operation
+// appends its lines, each ended by CR LF, to out; the caller writes out.
+#pragma once
+
+#include <string>
+
+#include "bulletin/settingsfile.h"
+
+namespace tack {
+
+// Width of the blank lines of the title and footer boxes.
+inline constexpr std::size_t kBoxLineWidth = 79;
+
+// What the frame needs of a batch, prepared once for the run.
+struct Frame {
+    bool hasBorder = false;
+    BorderStyle borderStyle = '\0';  // after upper-casing
+    ColorCode borderColor;           // BC; empty writes nothing
+    ColorCode textColor;             // TC; empty writes nothing
+    bool drawsTitle = false;
+    std::string title;  // centred to 70 characters
+    bool drawsFooter = false;
+    std::string footer;  // centred to 70 characters
+    bool isQuestionnaire = false;
+    // Line and Paper styles: the next body line is in BC (set) or TC (clear);
+    // it alternates over the whole file, page breaks included.
+    bool useFirstColour = true;
+};
+
+// The frame for the generator's reading of a batch: the title box when D9 was
+// longer than one character (hasTitle), the footer box when the footer is
+// longer than one character, both texts centred.
+Frame PrepareFrame(const BatchSettings& settings);
+
+// Title box (when drawn), then the top border line of the box styles.
+void WriteOpening(const Frame& frame, std::string& out);
+// One shaped line of 70 characters: in a questionnaire, a form feed in it
+// becomes "@PAUSE@@CLS@" in front of the line and its first form feed a
+// blank (text is changed); then the body line of the style.
+void WriteBodyLine(Frame& frame, std::string& text, std::string& out);
+// Bottom border line of the box styles, then the footer box (when drawn).
+void WriteClosing(const Frame& frame, std::string& out);
+
+}  // namespace tack
