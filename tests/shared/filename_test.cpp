@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/keys_ran_out.h"
 #include "shared/paths.h"
 
 namespace tack {
@@ -25,27 +26,9 @@ const std::string kUp("\0\x48", 2);
 const std::string kDel("\0\x53", 2);
 const char kPad = static_cast<char>(kPadCharacter);
 
-// A row as it shows: text from column 1, then blanks up to column 80.
-std::string Row(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
-
 // The input line after typing shown: the typed characters, pads up to column 79.
 std::string InputRow(const std::string& shown) {
     return shown + std::string(79 - shown.size(), kPad) + " ";
-}
-
-// The rows 1 to 25 as they stood when the keys ran out. Running out writes
-// "^C" and a line end at the cursor; at row 25 that scrolls the screen up one
-// row, so row 1 is lost then and comes back blank. The "^C" is blanked out.
-std::vector<std::string> ScreenWhenKeysRanOut(const Console& console) {
-    bool scrolled = console.scrollsSinceRender > 0;
-    std::vector<std::string> rows(26, Row(""));
-    for (int row = scrolled ? 2 : 1; row <= 25; ++row) {
-        rows[row] = RowText(console, scrolled ? row - 1 : row);
-    }
-    std::string& breakRow = rows[scrolled ? 25 : CursorRow(console) - 1];
-    std::size_t mark = breakRow.rfind("^C");
-    if (mark != std::string::npos) breakRow.replace(mark, 2, "  ");
-    return rows;
 }
 
 TEST(EnterFileName, KeysMakeTheTypedText) {
