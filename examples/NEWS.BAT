@@ -1,0 +1,2 @@
+@Echo Off
+TACKGEN NEWS.DAT
