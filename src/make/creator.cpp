@@ -95,7 +95,8 @@ void AskFileNames(Console& console, BatchSettings& settings) {
         ShowNamePrompt(console, 10,
                        " Please Now Enter the File you wish to read in Below: F2 = Dir");
         EnterFileName(console, settings.inputFile);
-        ShowNamePrompt(console, 11, " Please Now Enter the File you wish to Create Below: F2 = Dir");
+        ShowNamePrompt(console, 11,
+                       " Please Now Enter the File you wish to Create Below: F2 = Dir");
         EnterFileName(console, settings.outputFile);
     } while (settings.inputFile.empty() || settings.outputFile.empty() ||
              settings.inputFile == settings.outputFile);
@@ -184,7 +185,9 @@ Failure WriteBatchFiles(Console& console, const CreatorRun& run) {
     Write(console, "Creating Batch File named " + run.batchName);
     RestoreStartColours(console);
     Flush(console);
-    if (Failure failure = WriteSettingsFile(run.settingsName, run.settings, SettingsWriter::kCreator)) return failure;
+    if (Failure failure =
+            WriteSettingsFile(run.settingsName, run.settings, SettingsWriter::kCreator))
+        return failure;
     return WriteLauncherFile(run.batchName, run.settingsName);
 }
 

@@ -61,7 +61,7 @@ const std::vector<std::string> kPlainDataLines = {
 
 // Each test runs in a fresh directory of its own, the working directory restored after it.
 class CreatorSession : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         previous_ = fs::current_path();
         std::string pattern = (fs::temp_directory_path() / "tackmake-XXXXXX").string();
@@ -169,11 +169,13 @@ TEST(CreatorNames, BatchNamesThatWouldBreakTheLauncherAreRefused) {
 
 TEST_F(CreatorSession, RoadOfOneBulletinWritesBothFilesAndClearsTheScreen) {
     std::string keys = "NEWS\rNEWS.TXT\rNEWS.SCR\r";
-    keys += "YD";            // double border
-    keys += "E1" "F1";       // yellow on blue, white on blue
-    keys += "YC";            // centred
+    keys += "YD";  // double border
+    keys +=
+        "E1"
+        "F1";                  // yellow on blue, white on blue
+    keys += "YC";              // centred
     keys += "YWeekly News\r";  // a title
-    keys += "NN";            // no footer, not a questionnaire
+    keys += "NN";              // no footer, not a questionnaire
     EXPECT_EQ(Run(keys), 0);
     EXPECT_TRUE(console_.pendingKeys.empty());
     EXPECT_EQ(FileBytes("NEWS.DAT"), CrLfLines(SettingsLines({
@@ -212,11 +214,11 @@ TEST_F(CreatorSession, NamesAreStoredAsTypedAndExistingFilesReplaced) {
 
 TEST_F(CreatorSession, BatchNameScreenComesAgainUntilANameIsUsable) {
     std::string keys;
-    keys += "\r";                      // empty
+    keys += "\r";                       // empty
     keys += std::string("OLD") + kEsc;  // Esc empties the field
     keys += "NEWS.DAT\r";               // the launcher would replace the settings file
     keys += "news.Dat\r";
-    keys += "MY NEWS\r";                // the launcher would pass two arguments
+    keys += "MY NEWS\r";  // the launcher would pass two arguments
     keys += "A&B\r";
     keys += "NEWS\rNEWS.TXT\rNEWS.SCR\r" + kPlainAnswers;
     EXPECT_EQ(Run(keys), 0);
@@ -236,10 +238,10 @@ TEST_F(CreatorSession, RefusedBatchNameShowsTheBatchNameScreenAgain) {
 
 TEST_F(CreatorSession, FileNameQuestionsComeAgainUntilBothDiffer) {
     std::string keys = "NEWS\r";
-    keys += "\rOUT.SCR\r";      // no input file
-    keys += "IN.TXT\r\r";       // no output file
-    keys += "a.txt\ra.txt\r";   // the same name twice
-    keys += "a.txt\rA.TXT\r";   // letter case counts
+    keys += "\rOUT.SCR\r";     // no input file
+    keys += "IN.TXT\r\r";      // no output file
+    keys += "a.txt\ra.txt\r";  // the same name twice
+    keys += "a.txt\rA.TXT\r";  // letter case counts
     keys += kPlainAnswers;
     EXPECT_EQ(Run(keys), 0);
     std::vector<std::string> dataLines = kPlainDataLines;
@@ -262,27 +264,48 @@ TEST_F(CreatorSession, AnswersAfterTheBorderFillTheirDataLines) {
         {"all declined", "NNNN", "/L; Using Default Left Justify",
          " ; No Title Header for this File.", " ; No Ending For the Bulletin",
          "N; No This is Not a Questionaire"},
-        {"left chosen with a small letter", "Yl" "NNN", "/L; Special Handling of Lines Chosen",
-         " ; No Title Header for this File.", " ; No Ending For the Bulletin",
-         "N; No This is Not a Questionaire"},
-        {"right after wrong keys", "Yx1R" "NNY", "/R; Special Handling of Lines Chosen",
-         " ; No Title Header for this File.", " ; No Ending For the Bulletin",
-         "Y; Yes This is a Questionaire"},
-        {"empty title", "N" "Y\r" "NN", "/L; Using Default Left Justify",
-         "/T; Yes we want a title", " ; No Ending For the Bulletin",
-         "N; No This is Not a Questionaire"},
-        {"long title stored whole", "N" "Y" + longTitle + "\r" "NN",
+        {"left chosen with a small letter",
+         "Yl"
+         "NNN",
+         "/L; Special Handling of Lines Chosen", " ; No Title Header for this File.",
+         " ; No Ending For the Bulletin", "N; No This is Not a Questionaire"},
+        {"right after wrong keys",
+         "Yx1R"
+         "NNY",
+         "/R; Special Handling of Lines Chosen", " ; No Title Header for this File.",
+         " ; No Ending For the Bulletin", "Y; Yes This is a Questionaire"},
+        {"empty title",
+         "N"
+         "Y\r"
+         "NN",
+         "/L; Using Default Left Justify", "/T; Yes we want a title",
+         " ; No Ending For the Bulletin", "N; No This is Not a Questionaire"},
+        {"long title stored whole",
+         "N"
+         "Y" +
+             longTitle +
+             "\r"
+             "NN",
          "/L; Using Default Left Justify", "/T" + longTitle + "; Yes we want a title",
          " ; No Ending For the Bulletin", "N; No This is Not a Questionaire"},
-        {"title with a semicolon", "N" "YA;B\r" "NN", "/L; Using Default Left Justify",
-         "/TA;B; Yes we want a title", " ; No Ending For the Bulletin",
-         "N; No This is Not a Questionaire"},
-        {"empty footer is no footer", "NN" "Y\r" "N", "/L; Using Default Left Justify",
-         " ; No Title Header for this File.", " ; No Ending For the Bulletin",
-         "N; No This is Not a Questionaire"},
-        {"footer", "NN" "YThe End\r" "Y", "/L; Using Default Left Justify",
-         " ; No Title Header for this File.", "The End; An Ending For the Bulletin",
-         "Y; Yes This is a Questionaire"},
+        {"title with a semicolon",
+         "N"
+         "YA;B\r"
+         "NN",
+         "/L; Using Default Left Justify", "/TA;B; Yes we want a title",
+         " ; No Ending For the Bulletin", "N; No This is Not a Questionaire"},
+        {"empty footer is no footer",
+         "NN"
+         "Y\r"
+         "N",
+         "/L; Using Default Left Justify", " ; No Title Header for this File.",
+         " ; No Ending For the Bulletin", "N; No This is Not a Questionaire"},
+        {"footer",
+         "NN"
+         "YThe End\r"
+         "Y",
+         "/L; Using Default Left Justify", " ; No Title Header for this File.",
+         "The End; An Ending For the Bulletin", "Y; Yes This is a Questionaire"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -302,23 +325,38 @@ TEST_F(CreatorSession, AnswersAfterTheBorderFillTheirDataLines) {
 TEST_F(CreatorSession, BorderKindsAndColoursFillTheirDataLines) {
     struct Case {
         std::string name;
-        std::string answers;  // border dialog, colour dialogs
+        std::string answers;                   // border dialog, colour dialogs
         std::vector<std::string> borderLines;  // D1 to D5
     };
     const Case cases[] = {
-        {"no border asks no colour", "N",
+        {"no border asks no colour",
+         "N",
          {"/NN; No Border", "/N; No Color to Be added for Border",
           "A; Do not care what is here Just Something", "/N; No Color to Be added for Text",
           "A; Do not care what is here Just Something"}},
-        {"single border", "YS" "70" "e1",
+        {"single border",
+         "YS"
+         "70"
+         "e1",
          {"/BS;  Yes We have a Border", "/C; yes we want color",
           "@07@; This is the color for border", "/C; yes we want color",
           "@1E@; This is the color for text inside border"}},
-        {"special character after a refused one and a second thought", "YC" "s" "xN" "#Y" "A4" "07",
+        {"special character after a refused one and a second thought",
+         "YC"
+         "s"
+         "xN"
+         "#Y"
+         "A4"
+         "07",
          {"/B#;  Yes We have a Border", "/C; yes we want color",
           "@4A@; This is the color for border", "/C; yes we want color",
           "@70@; This is the color for text inside border"}},
-        {"special character list on F1", "YC" + kF1 + " " "xY" "F0" "F1",
+        {"special character list on F1",
+         "YC" + kF1 +
+             " "
+             "xY"
+             "F0"
+             "F1",
          {"/BX;  Yes We have a Border", "/C; yes we want color",
           "@0F@; This is the color for border", "/C; yes we want color",
           "@1F@; This is the color for text inside border"}},
