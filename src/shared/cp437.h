@@ -11,7 +11,8 @@ namespace tack {
 // The Unicode code point of each code's glyph (1 is U+263A, 27 U+2190, 127 U+2302).
 char32_t Cp437Glyph(std::uint8_t code);
 // The code whose glyph is the code point, or -1 when code page 437 has none.
-// Also accepts the usual alternative code points (U+00B5 and U+03BC for 230, ...).
+// ASCII (0-127) maps to itself; the usual alternative code points are also
+// accepted (U+00B5 and U+03BC for 230, ...).
 int Cp437FromCodePoint(char32_t codePoint);
 
 // Appends the UTF-8 form of a code point.

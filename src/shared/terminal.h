@@ -15,13 +15,19 @@ struct Terminal {
     int outputFd = 1;
     bool inputIsTerminal = false;
     bool outputIsTerminal = false;
-    bool started = false;      // raw mode set and terminal cleared at the first screen operation
-    bool closed = false;       // modes given back
-    bool inputEnded = false;   // end of key input seen
-    bool shownValid = false;   // shown[] matches what the terminal displays
-    ScreenCells shown;         // what the terminal displays now
-    int shownColumn = 1;       // terminal cursor as last sent
-    int shownRow = 1;
+    bool started = false;           // raw mode set at the first screen or key operation
+    bool closed = false;            // modes given back; nothing more is sent
+    bool inputEnded = false;        // end of key input (or a read error) seen
+    bool outputFailed = false;      // a write failed; the program is asked to end
+    bool breakRequested = false;    // Ctrl+C read from input that is not a terminal
+    bool shownValid = false;        // shown[] matches what the terminal displays
+    bool sizeMessageShown = false;  // the too-small message stands where the screen would
+    ScreenCells shown;              // what the terminal displays now
+    int shownColumn = 0;            // terminal cursor as last sent; 0 when unknown
+    int shownRow = 0;
+    int shownAttribute = -1;  // attribute of the colours last sent; -1 when unknown
+    int modelColumn = 1;      // the model's cursor at the last render: where closing leaves it
+    int modelRow = 1;
     KeyDecoder decoder;
     // Saved terminal modes (struct termios), restored on every way out.
     alignas(8) unsigned char savedModes[128] = {};

@@ -1,0 +1,713 @@
+#include "shared/terminal.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "shared/cp437.h"
+
+namespace tack {
+namespace {
+
+constexpr std::string_view kPrepare = "\x1b[?7l\x1b[1;25r\x1b[0m\x1b[2J\x1b[H";
+constexpr std::string_view kGiveBack = "\x1b[0m\x1b[?7h\x1b[r\x1b[?25h";
+
+// The terminal colour of each PC colour number, written out independently of
+// the renderer: PC blue 1 is terminal blue 4, PC red 4 terminal red 1.
+constexpr int kTerminalColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// A small 80 x 25 terminal that understands exactly what the renderer may send
+// and records anything else as an error, so a test can compare what a real
+// terminal would show with the model.
+struct MiniScreen {
+    struct Shown {
+        char32_t glyph = U' ';
+        int foreground = -1;  // SGR number; -1 the terminal's default
+        int background = -1;
+        bool blink = false;
+    };
+    std::array<Shown, kScreenColumns * kScreenRows> cells;
+    int column = 1;
+    int row = 1;
+    int foreground = -1;
+    int background = -1;
+    bool blink = false;
+    bool autowrap = true;
+    int top = 1;
+    int bottom = kScreenRows;
+    int bells = 0;
+    std::string errors;
+
+    Shown& At(int c, int r) { return cells[(r - 1) * kScreenColumns + (c - 1)]; }
+
+    void ScrollRegionUp() {
+        for (int r = top; r < bottom; ++r) {
+            for (int c = 1; c <= kScreenColumns; ++c) At(c, r) = At(c, r + 1);
+        }
+        for (int c = 1; c <= kScreenColumns; ++c) At(c, bottom) = Shown{U' ', -1, background};
+    }
+
+    void Control(char final, const std::string& parameters) {
+        std::vector<int> numbers;
+        bool isPrivate = !parameters.empty() && parameters[0] == '?';
+        std::string rest = isPrivate ? parameters.substr(1) : parameters;
+        std::size_t at = 0;
+        while (at <= rest.size() && !rest.empty()) {
+            std::size_t end = rest.find(';', at);
+            if (end == std::string::npos) end = rest.size();
+            numbers.push_back(end == at ? 0 : std::stoi(rest.substr(at, end - at)));
+            at = end + 1;
+            if (end == rest.size()) break;
+        }
+        auto number = [&](std::size_t index, int fallback) {
+            return index < numbers.size() && numbers[index] != 0 ? numbers[index] : fallback;
+        };
+        if (isPrivate && (final == 'h' || final == 'l')) {
+            if (numbers == std::vector<int>{7}) {
+                autowrap = final == 'h';
+            } else if (numbers != std::vector<int>{25}) {
+                errors += "private mode " + rest + final + ";";
+            }
+        } else if (final == 'H') {
+            row = number(0, 1);
+            column = number(1, 1);
+        } else if (final == 'C') {
+            column = std::min(kScreenColumns, column + number(0, 1));
+        } else if (final == 'J' && numbers == std::vector<int>{2}) {
+            for (Shown& cell : cells) cell = Shown{U' ', -1, background};
+        } else if (final == 'r') {
+            top = number(0, 1);
+            bottom = number(1, kScreenRows);
+            row = 1;
+            column = 1;
+        } else if (final == 'm') {
+            if (numbers.empty()) numbers.push_back(0);
+            for (int n : numbers) {
+                if (n == 0) {
+                    foreground = background = -1;
+                    blink = false;
+                } else if (n == 5) {
+                    blink = true;
+                } else if ((n >= 30 && n <= 37) || (n >= 90 && n <= 97)) {
+                    foreground = n;
+                } else if (n >= 40 && n <= 47) {
+                    background = n;
+                } else {
+                    errors += "colour " + std::to_string(n) + ";";
+                }
+            }
+        } else {
+            errors += "sequence " + parameters + final + ";";
+        }
+    }
+
+    void Print(char32_t glyph) {
+        At(column, row) = Shown{glyph, foreground, background, blink};
+        if (column < kScreenColumns) {
+            ++column;
+        } else if (autowrap) {
+            errors += "wrapped;";
+        }
+    }
+
+    void Feed(std::string_view bytes) {
+        std::size_t at = 0;
+        while (at < bytes.size()) {
+            unsigned char byte = static_cast<unsigned char>(bytes[at]);
+            if (byte == 0x1B) {
+                if (at + 1 >= bytes.size() || bytes[at + 1] != '[') {
+                    errors += "bare escape;";
+                    ++at;
+                    continue;
+                }
+                std::size_t end = at + 2;
+                while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E)) ++end;
+                if (end >= bytes.size()) {
+                    errors += "cut sequence;";
+                    return;
+                }
+                Control(bytes[end], std::string(bytes.substr(at + 2, end - at - 2)));
+                at = end + 1;
+            } else if (byte == '\r') {
+                column = 1;
+                ++at;
+            } else if (byte == '\n') {
+                if (row == bottom) {
+                    ScrollRegionUp();
+                } else if (row < kScreenRows) {
+                    ++row;
+                }
+                ++at;
+            } else if (byte == '\a') {
+                ++bells;
+                ++at;
+            } else if (byte < 0x20 || byte == 0x7F) {
+                errors += "control byte " + std::to_string(byte) + ";";
+                ++at;
+            } else {
+                std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+                std::string one(bytes.substr(at, length));
+                std::string code = Utf8ToCp437(one);
+                if (code.size() != 1 || (code == "?" && one != "?")) errors += "not a glyph;";
+                Print(Cp437Glyph(static_cast<std::uint8_t>(code[0])));
+                at += length;
+            }
+        }
+    }
+};
+
+// Empty when the mini screen shows the model exactly; else where it differs.
+std::string CompareWithModel(MiniScreen& screen, const Console& console) {
+    std::string differences = screen.errors;
+    for (int r = 1; r <= kScreenRows; ++r) {
+        for (int c = 1; c <= kScreenColumns; ++c) {
+            const Cell& cell = CellAt(console, c, r);
+            const MiniScreen::Shown& shown = screen.At(c, r);
+            int foreground = cell.attribute & 0x0F;
+            MiniScreen::Shown expected{Cp437Glyph(cell.character),
+                                       (foreground < 8 ? 30 : 90) + kTerminalColour[foreground & 7],
+                                       40 + kTerminalColour[(cell.attribute >> 4) & 7],
+                                       (cell.attribute & 0x80) != 0};
+            if (shown.glyph != expected.glyph || shown.foreground != expected.foreground ||
+                shown.background != expected.background || shown.blink != expected.blink) {
+                differences += "cell " + std::to_string(c) + "," + std::to_string(r) + ";";
+                if (differences.size() > 200) return differences;
+            }
+        }
+    }
+    if (screen.column != console.column || screen.row != console.row) {
+        differences +=
+            "cursor at " + std::to_string(screen.column) + "," + std::to_string(screen.row) + ";";
+    }
+    return differences;
+}
+
+// A console on a terminal whose input and output are pipes.
+struct PipeFixture {
+    Console console;
+    Terminal terminal;
+    int keysWrite = -1;
+    int screenRead = -1;
+    MiniScreen screen;
+
+    PipeFixture() {
+        int keys[2];
+        int output[2];
+        EXPECT_EQ(pipe(keys), 0);
+        EXPECT_EQ(pipe(output), 0);
+        keysWrite = keys[1];
+        screenRead = output[0];
+        fcntl(screenRead, F_SETFL, O_NONBLOCK);
+        AttachTerminal(console, terminal, keys[0], output[1]);
+    }
+    ~PipeFixture() {
+        CloseTerminal(terminal);
+        close(terminal.inputFd);
+        close(terminal.outputFd);
+        if (keysWrite >= 0) close(keysWrite);
+        close(screenRead);
+    }
+    std::string Drain() {
+        std::string bytes;
+        char buffer[4096];
+        ssize_t count;
+        while ((count = read(screenRead, buffer, sizeof buffer)) > 0) {
+            bytes.append(buffer, static_cast<std::size_t>(count));
+        }
+        return bytes;
+    }
+    // Renders and returns the bytes sent; the mini screen follows them.
+    std::string Render() {
+        RenderToTerminal(terminal, console);
+        std::string bytes = Drain();
+        screen.Feed(bytes);
+        return bytes;
+    }
+    void Type(std::string_view bytes) {
+        ASSERT_EQ(write(keysWrite, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    void EndInput() {
+        close(keysWrite);
+        keysWrite = -1;
+    }
+};
+
+TEST(TerminalRender, FirstRenderPreparesTheScreenAndDrawsEveryCell) {
+    PipeFixture f;
+    Write(f.console, "Hello");
+    std::string bytes = f.Render();
+    EXPECT_EQ(bytes.substr(0, kPrepare.size()), kPrepare);
+    EXPECT_EQ(bytes.find("\x1b[?1049"), std::string::npos);  // no alternate screen
+    EXPECT_EQ(CompareWithModel(f.screen, f.console), "");
+}
+
+TEST(TerminalRender, SendsOnlyTheChangedCells) {
+    PipeFixture f;
+    f.Render();
+    EXPECT_EQ(f.Render(), "");
+    MoveCursor(f.console, 5, 3);
+    Write(f.console, "AB");
+    EXPECT_EQ(f.Render(), "\x1b[3;5HAB");
+    // Same text again: nothing changed on the screen, only the cursor moves.
+    MoveCursor(f.console, 5, 3);
+    Write(f.console, "AB");
+    MoveCursor(f.console, 1, 3);
+    EXPECT_EQ(f.Render(), "\r");
+    // Two changes on a row, one cell apart: the cell between is cheaper to repeat.
+    CellAt(f.console, 10, 4).character = 'x';
+    CellAt(f.console, 12, 4).character = 'y';
+    EXPECT_EQ(f.Render(), "\x1b[4;10Hx y\x1b[3H");
+    EXPECT_EQ(CompareWithModel(f.screen, f.console), "");
+}
+
+TEST(TerminalRender, MapsPcColoursToTerminalColours) {
+    struct Case {
+        std::uint8_t attribute;
+        std::string colours;
+    } cases[] = {
+        {0x01, "\x1b[0;34;40m"},    // blue
+        {0x04, "\x1b[0;31;40m"},    // red
+        {0x06, "\x1b[0;33;40m"},    // brown
+        {0x03, "\x1b[0;36;40m"},    // cyan
+        {0x09, "\x1b[0;94;40m"},    // light blue
+        {0x0C, "\x1b[0;91;40m"},    // light red
+        {0x0E, "\x1b[0;93;40m"},    // yellow
+        {0x08, "\x1b[0;90;40m"},    // dark grey
+        {0x1F, "\x1b[0;97;44m"},    // white on blue
+        {0x47, "\x1b[0;37;41m"},    // light grey on red
+        {0x60, "\x1b[0;30;43m"},    // black on brown
+        {0x87, "\x1b[0;5;37;40m"},  // blinking light grey
+        {0xCE, "\x1b[0;5;93;41m"},  // blinking yellow on red
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.attribute));
+        PipeFixture f;
+        f.Render();
+        CellAt(f.console, 1, 1) = Cell{'A', c.attribute};
+        EXPECT_EQ(f.Render(), c.colours + "A\r");
+        // The colours are sent again only when they change.
+        CellAt(f.console, 1, 1) = Cell{'B', c.attribute};
+        CellAt(f.console, 2, 1) = Cell{'C', c.attribute};
+        EXPECT_EQ(f.Render(), "BC\r");
+        EXPECT_EQ(CompareWithModel(f.screen, f.console), "");
+    }
+}
+
+TEST(TerminalRender, CellsShowGlyphsNeverControlBytes) {
+    struct Case {
+        std::uint8_t character;
+        std::string glyph;
+    } cases[] = {
+        {27, "←"}, {0xB0, "░"}, {7, "•"}, {8, "◘"},   {10, "◙"},  {13, "♪"},
+        {9, "○"},  {0, " "},    {1, "☺"}, {127, "⌂"}, {155, "¢"}, {255, "\xc2\xa0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.character));
+        PipeFixture f;
+        f.Render();
+        CellAt(f.console, 1, 1).character = c.character;
+        EXPECT_EQ(f.Render(), c.glyph + "\r");
+    }
+}
+
+TEST(TerminalRender, NoByteOfTheCellsReachesTheTerminalAsAControl) {
+    PipeFixture f;
+    for (int index = 0; index < kScreenColumns * kScreenRows; ++index) {
+        f.console.cells[index] = Cell{static_cast<std::uint8_t>(index % 256),
+                                      static_cast<std::uint8_t>((index / 7) % 256)};
+    }
+    std::string bytes = f.Render();
+    EXPECT_EQ(CompareWithModel(f.screen, f.console), "");
+    // Apart from the console's own sequences and carriage returns, only glyphs.
+    std::string rest;
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        if (bytes[at] == '\x1b' && at + 1 < bytes.size() && bytes[at + 1] == '[') {
+            at += 2;
+            while (at < bytes.size() && (bytes[at] < 0x40 || bytes[at] > 0x7E)) ++at;
+        } else if (bytes[at] != '\r') {
+            rest.push_back(bytes[at]);
+        }
+    }
+    for (char byte : rest) {
+        unsigned char value = static_cast<unsigned char>(byte);
+        ASSERT_TRUE(value >= 0x20 && value != 0x7F) << int(value);
+    }
+}
+
+TEST(TerminalRender, AScrollCostsAboutOneLine) {
+    PipeFixture f;
+    for (int line = 1; line <= 24; ++line) {
+        WriteLine(f.console, "Line " + std::to_string(line) + " of a long text that fills the row");
+    }
+    f.Render();
+    WriteLine(f.console, "One more line");
+    std::string bytes = f.Render();
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 1);
+    EXPECT_LT(bytes.size(), 140u);  // the new bottom row and a few moves, not a screen
+    EXPECT_EQ(CompareWithModel(f.screen, f.console), "");
+
+    for (int line = 1; line <= 3; ++line) WriteLine(f.console, "Three at once");
+    bytes = f.Render();
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 3);
+    EXPECT_LT(bytes.size(), 3 * 140u);
+    EXPECT_EQ(CompareWithModel(f.screen, f.console), "");
+    EXPECT_EQ(f.console.scrollsSinceRender, 0);
+}
+
+TEST(TerminalRender, ScrollsAndClearsMixedWithEditsStayExact) {
+    PipeFixture f;
+    std::mt19937 random(437);
+    f.Render();
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        int operations = 1 + static_cast<int>(random() % 6);
+        for (int k = 0; k < operations; ++k) {
+            switch (random() % 8) {
+                case 0:
+                    if (random() % 10 == 0) ClearScreen(f.console);
+                    break;
+                case 1:
+                    WriteLine(f.console, std::string(random() % 100, 'a' + random() % 26));
+                    break;
+                case 2:
+                    SetColourAttribute(f.console, static_cast<std::uint8_t>(random() % 256));
+                    break;
+                case 3:
+                    ClearToLineEnd(f.console);
+                    break;
+                default: {
+                    MoveCursor(f.console, 1 + static_cast<int>(random() % 80),
+                               1 + static_cast<int>(random() % 25));
+                    std::string text;
+                    for (int n = static_cast<int>(random() % 12); n > 0; --n) {
+                        text.push_back(static_cast<char>(random() % 256));
+                    }
+                    Write(f.console, text);
+                    break;
+                }
+            }
+        }
+        f.Render();
+        ASSERT_EQ(CompareWithModel(f.screen, f.console), "");
+    }
+}
+
+TEST(TerminalRender, ManyBellsRingOnce) {
+    PipeFixture f;
+    f.Render();
+    Write(f.console, "\a\a\a");
+    std::string bytes = f.Render();
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\a'), 1);
+    EXPECT_EQ(f.Render(), "");
+    EXPECT_EQ(f.screen.bells, 1);
+}
+
+TEST(TerminalRender, ResizeDrawsTheWholeScreenAgain) {
+    PipeFixture f;
+    Write(f.console, "kept");
+    f.Render();
+    raise(SIGWINCH);
+    std::string bytes = f.Render();
+    EXPECT_EQ(bytes.substr(0, kPrepare.size()), kPrepare);
+    EXPECT_EQ(CompareWithModel(f.screen, f.console), "");
+}
+
+TEST(TerminalClose, GivesBackTheTerminalOnceWithTheCursorWhereTheProgramLeftIt) {
+    PipeFixture f;
+    MoveCursor(f.console, 7, 3);
+    f.Render();
+    CloseTerminal(f.terminal);
+    EXPECT_EQ(f.Drain(), "\x1b[0m\x1b[?7h\x1b[r\x1b[?25h\x1b[3;7H");
+    CloseTerminal(f.terminal);
+    Write(f.console, "after the end");
+    RenderToTerminal(f.terminal, f.console);
+    EXPECT_EQ(f.Drain(), "");
+}
+
+TEST(TerminalClose, ANeverStartedTerminalSendsNothing) {
+    PipeFixture f;
+    CloseTerminal(f.terminal);
+    RenderToTerminal(f.terminal, f.console);
+    EXPECT_EQ(f.Drain(), "");
+}
+
+TEST(TerminalKeys, ReadsKeysFromAPipeUntilItsEnd) {
+    PipeFixture f;
+    f.Type("ab");
+    std::deque<int> keys;
+    EXPECT_TRUE(ReadTerminalKeys(f.terminal, keys));
+    EXPECT_EQ(keys, (std::deque<int>{'a', 'b'}));
+    EXPECT_FALSE(BreakRequested(f.terminal));
+    f.EndInput();
+    keys.clear();
+    EXPECT_FALSE(ReadTerminalKeys(f.terminal, keys));
+    EXPECT_FALSE(ReadTerminalKeys(f.terminal, keys));
+    EXPECT_TRUE(keys.empty());
+}
+
+TEST(TerminalKeys, CtrlCFromAPipeIsABreak) {
+    PipeFixture f;
+    f.Type("x\x03y");
+    std::deque<int> keys;
+    EXPECT_TRUE(ReadTerminalKeys(f.terminal, keys));
+    EXPECT_EQ(keys, (std::deque<int>{'x'}));
+    EXPECT_TRUE(BreakRequested(f.terminal));
+}
+
+TEST(TerminalKeys, TheConsoleEndsAtTheEndOfInputAsOnABreak) {
+    PipeFixture f;
+    f.Type("k");
+    f.EndInput();
+    EXPECT_EQ(GetKey(f.console), 'k');
+    EXPECT_THROW(GetKey(f.console), ProgramEnd);
+    f.Render();
+    EXPECT_EQ(RowText(f.console, 1).substr(0, 2), "^C");
+    EXPECT_EQ(CompareWithModel(f.screen, f.console), "");
+}
+
+TEST(TerminalSignals, TerminateAndHangUpAreBreaks) {
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signalNumber);
+        PipeFixture f;
+        f.Render();
+        EXPECT_FALSE(BreakRequested(f.terminal));
+        raise(signalNumber);
+        EXPECT_TRUE(BreakRequested(f.terminal));
+        std::deque<int> keys;
+        EXPECT_TRUE(ReadTerminalKeys(f.terminal, keys));  // returns at once, no key waited for
+        EXPECT_TRUE(keys.empty());
+        CloseTerminal(f.terminal);
+        EXPECT_FALSE(BreakRequested(f.terminal));
+        struct sigaction action {};
+        sigaction(signalNumber, nullptr, &action);
+        EXPECT_EQ(action.sa_handler, SIG_DFL);  // the handlers leave with the terminal
+    }
+}
+
+// A pseudo-terminal: the renderer's input and output on its slave side.
+struct PtyFixture {
+    int master = -1;
+    int slave = -1;
+    termios original{};
+
+    PtyFixture(int columns, int rows) {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        EXPECT_GE(master, 0);
+        EXPECT_EQ(grantpt(master), 0);
+        EXPECT_EQ(unlockpt(master), 0);
+        slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+        EXPECT_GE(slave, 0);
+        fcntl(master, F_SETFL, O_NONBLOCK);
+        Resize(columns, rows);
+        tcgetattr(slave, &original);
+    }
+    ~PtyFixture() {
+        close(slave);
+        close(master);
+    }
+    void Resize(int columns, int rows) {
+        winsize size{};
+        size.ws_col = static_cast<unsigned short>(columns);
+        size.ws_row = static_cast<unsigned short>(rows);
+        ioctl(master, TIOCSWINSZ, &size);
+    }
+    std::string Drain() {
+        std::string bytes;
+        char buffer[4096];
+        ssize_t count;
+        while ((count = read(master, buffer, sizeof buffer)) > 0) {
+            bytes.append(buffer, static_cast<std::size_t>(count));
+        }
+        return bytes;
+    }
+    bool ModesRestored() {
+        termios now{};
+        tcgetattr(slave, &now);
+        return now.c_iflag == original.c_iflag && now.c_oflag == original.c_oflag &&
+               now.c_lflag == original.c_lflag && now.c_cflag == original.c_cflag &&
+               std::equal(std::begin(now.c_cc), std::end(now.c_cc), std::begin(original.c_cc));
+    }
+};
+
+TEST(TerminalModes, RawWhileRunningAndRestoredExactlyAfter) {
+    PtyFixture pty(80, 25);
+    Console console;
+    Terminal terminal;
+    AttachTerminal(console, terminal, pty.slave, pty.slave);
+    EXPECT_TRUE(terminal.inputIsTerminal);
+    EXPECT_TRUE(terminal.outputIsTerminal);
+    EXPECT_TRUE(pty.ModesRestored());  // nothing happens before the first screen operation
+    RenderToTerminal(terminal, console);
+    termios running{};
+    tcgetattr(pty.slave, &running);
+    EXPECT_EQ(running.c_lflag & (ICANON | ECHO), 0u);
+    EXPECT_NE(running.c_lflag & ISIG, 0u);  // Ctrl+C and Ctrl+Z still signal
+    EXPECT_EQ(running.c_iflag & (ICRNL | IXON), 0u);
+    EXPECT_EQ(running.c_cc[VMIN], 1);
+    CloseTerminal(terminal);
+    EXPECT_TRUE(pty.ModesRestored());
+}
+
+TEST(TerminalSize, ATooSmallTerminalGetsAMessageAndABreakEndsTheWait) {
+    PtyFixture pty(79, 25);
+    Console console;
+    Terminal terminal;
+    AttachTerminal(console, terminal, pty.slave, pty.slave);
+    Write(console, "never drawn");
+    ASSERT_EQ(write(pty.master, "k", 1), 1);
+    std::deque<int> keys;
+    ASSERT_TRUE(ReadTerminalKeys(terminal, keys));
+    raise(SIGINT);
+    RenderToTerminal(terminal, console);
+    std::string bytes = pty.Drain();
+    EXPECT_NE(bytes.find("This program needs a terminal of 80 x 25; this one is 79 x 25. "
+                         "Please make it larger."),
+              std::string::npos);
+    EXPECT_EQ(bytes.find("never"), std::string::npos);
+    CloseTerminal(terminal);
+    EXPECT_TRUE(pty.ModesRestored());
+}
+
+TEST(TerminalSize, WaitsForALargerTerminalThenDrawsEverything) {
+    PtyFixture pty(80, 24);
+    Console console;
+    Terminal terminal;
+    AttachTerminal(console, terminal, pty.slave, pty.slave);
+    Write(console, "drawn after the resize");
+    std::string seen;
+    // The resize comes from another thread once the message is up; only the
+    // waiting thread may take the signal.
+    std::thread resizer([&] {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, nullptr);
+        while (seen.find("Please make it larger.") == std::string::npos) {
+            pollfd ready{pty.master, POLLIN, 0};
+            poll(&ready, 1, -1);
+            seen += pty.Drain();
+        }
+        pty.Resize(100, 30);
+        kill(getpid(), SIGWINCH);
+    });
+    RenderToTerminal(terminal, console);
+    resizer.join();
+    seen += pty.Drain();
+    EXPECT_NE(seen.find("this one is 80 x 24."), std::string::npos);
+    std::size_t redraw = seen.find(kPrepare);
+    ASSERT_NE(redraw, std::string::npos);
+    MiniScreen screen;
+    screen.Feed(std::string_view(seen).substr(redraw));
+    EXPECT_EQ(CompareWithModel(screen, console), "");
+    CloseTerminal(terminal);
+}
+
+// Runs a child on the pseudo-terminal that renders, then leaves as `way` says;
+// returns its wait status.
+template <typename Way>
+int RunChild(PtyFixture& pty, Way way) {
+    pid_t child = fork();
+    if (child == 0) {
+        rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        Console console;
+        Terminal terminal;
+        AttachTerminal(console, terminal, pty.slave, pty.slave);
+        Write(console, "child");
+        RenderToTerminal(terminal, console);
+        way(console, terminal);
+        _exit(99);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
+}
+
+TEST(TerminalModes, EveryWayOutGivesTheTerminalBack) {
+    struct Case {
+        const char* name;
+        void (*way)(Console&, Terminal&);
+        int signalNumber;  // 0: ends with exit code 3
+    } cases[] = {
+        {"exit without closing", [](Console&, Terminal&) { std::exit(3); }, 0},
+        {"abort", [](Console&, Terminal&) { abort(); }, SIGABRT},
+        {"quit signal", [](Console&, Terminal&) { raise(SIGQUIT); }, SIGQUIT},
+        {"break",
+         [](Console& console, Terminal&) {
+             raise(SIGTERM);
+             try {
+                 GetKey(console);
+             } catch (const ProgramEnd& end) {
+                 std::exit(end.exitCode == 255 ? 3 : 1);
+             }
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyFixture pty(80, 25);
+        int status = RunChild(pty, c.way);
+        if (c.signalNumber == 0) {
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 3);
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status));
+            EXPECT_EQ(WTERMSIG(status), c.signalNumber);
+        }
+        EXPECT_TRUE(pty.ModesRestored());
+        std::string bytes = pty.Drain();
+        EXPECT_NE(bytes.find(kGiveBack), std::string::npos);
+    }
+}
+
+TEST(TerminalModes, SuspendGivesTheTerminalBackAndResumeTakesItAgain) {
+    PtyFixture pty(80, 25);
+    pid_t child = fork();
+    if (child == 0) {
+        Console console;
+        Terminal terminal;
+        AttachTerminal(console, terminal, pty.slave, pty.slave);
+        Write(console, "before");
+        RenderToTerminal(terminal, console);
+        raise(SIGTSTP);  // as Ctrl+Z does; continues here after SIGCONT
+        Write(console, " after");
+        RenderToTerminal(terminal, console);
+        termios running{};
+        tcgetattr(pty.slave, &running);
+        bool raw = (running.c_lflag & (ICANON | ECHO)) == 0;
+        CloseTerminal(terminal);
+        _exit(raw ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, WUNTRACED);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    EXPECT_TRUE(pty.ModesRestored());
+    std::string before = pty.Drain();
+    EXPECT_NE(before.find(kGiveBack), std::string::npos);
+    kill(child, SIGCONT);
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::string after = pty.Drain();
+    std::size_t redraw = after.find(kPrepare);
+    ASSERT_NE(redraw, std::string::npos);  // the whole screen again, not just " after"
+    EXPECT_NE(after.find("before after", redraw), std::string::npos);
+    EXPECT_TRUE(pty.ModesRestored());
+}
+
+}  // namespace
+}  // namespace tack
