@@ -1,0 +1,86 @@
+// Helpers of the editor's in-process tests: a scratch directory for batch
+// files, whole-file reads and writes, and settings shown field by field.
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bulletin/settingsfile.h"
+#include "shared/console.h"
+
+namespace tack::testing {
+
+// A fresh directory whose path holds no "." (the settings path is cut at the
+// first one); removed with everything in it.
+struct ScratchDirectory {
+    std::filesystem::path path;
+    ScratchDirectory() {
+        char pattern[] = "/tmp/tackeditXXXXXX";
+        path = mkdtemp(pattern);
+    }
+    ~ScratchDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+    std::string File(const std::string& name) const { return (path / name).string(); }
+};
+
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The lines each ended by CR LF, as the writers write them.
+inline std::string CrLfLines(const std::vector<std::string>& lines) {
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + "\r\n";
+    return bytes;
+}
+
+inline std::string CharField(char value) {
+    return value == '\0' ? std::string("none") : std::string(1, value);
+}
+
+// Every field of the settings on one line, for readable comparisons.
+inline std::string Describe(const BatchSettings& settings) {
+    std::ostringstream out;
+    out << "border " << settings.hasBorder << " " << CharField(settings.borderStyle)
+        << " | borderColour " << settings.borderColorOn << " [" << settings.borderColor << "]"
+        << " | textColour " << settings.textColorOn << " [" << settings.textColor << "]"
+        << " | in [" << settings.inputFile << "] out [" << settings.outputFile << "]"
+        << " | justify " << settings.justifyOn << " " << CharField(settings.justification)
+        << " | title " << settings.hasTitle << " [" << settings.title << "]"
+        << " | footer [" << settings.footer << "] | questionnaire " << settings.isQuestionnaire;
+    return out.str();
+}
+
+// A screen row's 80 characters for a text that stands at column 1.
+inline std::string Row(const std::string& text) {
+    std::string row = text;
+    row.resize(kScreenColumns, ' ');
+    return row;
+}
+
+// The attributes of cells first to last (inclusive) of a row.
+inline std::vector<int> Attributes(const Console& console, int row, int first, int last) {
+    std::vector<int> attributes;
+    for (int column = first; column <= last; ++column) {
+        attributes.push_back(CellAt(console, column, row).attribute);
+    }
+    return attributes;
+}
+
+}  // namespace tack::testing
