@@ -1,0 +1,142 @@
+// Runs a real program on a pseudo-terminal and reads its screen back through
+// libvterm, so an end-to-end case reads as keys typed, expected screen rows
+// and expected files. Screen positions count from 1 (column 1, row 1 at the
+// top left), as in the console. Every wait has a generous timeout that only
+// guards against a hung program; no case depends on how fast anything is.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct VTerm;
+
+namespace tack::e2e {
+
+// The failure guard of every wait.
+inline constexpr std::chrono::milliseconds kWaitGuard{15000};
+
+struct LaunchOptions {
+    std::string program;  // a path, or a name looked up in PATH
+    std::vector<std::string> arguments;
+    std::string workingDirectory;  // empty: the test's own
+    std::vector<std::string>
+        environment;  // "NAME=value" set, "NAME" removed; TERM=xterm by default
+    int columns = 80;
+    int rows = 25;
+    bool inputPipe = false;   // stdin is a pipe (TypeKeys writes into it, CloseInput ends it)
+    bool outputPipe = false;  // stdout is a pipe, collected in Session::pipedOutput
+    bool errorPipe = false;   // stderr is a pipe, collected in Session::pipedErrors
+};
+
+// Options for the program at path with these arguments; set further fields as needed.
+LaunchOptions Program(std::string path, std::vector<std::string> arguments = {});
+
+struct ExitStatus {
+    bool ended = false;  // false: still running when the wait gave up
+    int code = -1;       // exit code of a normal end
+    int signal = 0;      // the signal that ended it, or 0
+};
+
+// One running (or ended) program and the terminal it draws on.
+struct Session {
+    Session() = default;
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    ~Session();  // kills a program still running
+
+    std::string error;        // why Start failed
+    std::string received;     // every byte the program wrote to the terminal
+    std::string pipedOutput;  // with outputPipe
+    std::string pipedErrors;  // with errorPipe
+    int bells = 0;            // BEL seen by the terminal
+    termios modesBefore{};    // terminal modes before the program started
+    termios modesAfter{};     // and after it ended (valid once WaitForExit saw the end)
+    ExitStatus status;
+
+    // The machinery; tests use the functions below.
+    pid_t pid = -1;
+    int master = -1;  // pty master: the keyboard and the screen
+    int slave = -1;   // kept open so the modes can be read after the program ended
+    int inputFd = -1;
+    bool inputIsPipe = false;
+    int outputFd = -1;
+    int errorFd = -1;
+    VTerm* terminal = nullptr;
+    bool cursorVisible = true;
+    bool altScreen = false;
+    std::string replies;  // answers of the terminal to queries, still to be sent
+};
+
+// Starts the program; false (with session.error) when it cannot be started.
+bool Start(Session& session, const LaunchOptions& options);
+
+// Types bytes on the keyboard (or into the input pipe): "\r" is Enter, "\x1b" Esc,
+// "\x1b[A" Up, "\x1bOP" F1. Wait for the screen that asks for them first, as a user would.
+void TypeKeys(Session& session, std::string_view bytes);
+// Closes the input pipe (end of key input); nothing with the terminal as input.
+void CloseInput(Session& session);
+
+// Reads the program's output until the text stands in one row of the screen.
+bool WaitForText(Session& session, std::string_view text,
+                 std::chrono::milliseconds timeout = kWaitGuard);
+// Reads the program's output until ready(session) holds.
+bool WaitForScreen(Session& session, const std::function<bool(const Session&)>& ready,
+                   std::chrono::milliseconds timeout = kWaitGuard);
+// Waits for the end of the program, reads what it wrote last and its terminal modes.
+ExitStatus WaitForExit(Session& session, std::chrono::milliseconds timeout = kWaitGuard);
+
+// Sets the terminal size; the kernel sends SIGWINCH to the program.
+void Resize(Session& session, int columns, int rows);
+void SendSignal(Session& session, int signal);
+
+struct ScreenCell {
+    std::string character;  // UTF-8; a blank for an empty cell
+    char32_t codePoint = ' ';
+    int foreground = 7;  // PC colour 0-15 (7 when the terminal default); -1 for others
+    int background = 0;  // PC colour 0-7 (0 when the terminal default); 8-15 or -1 for others
+    bool blink = false;
+    bool bold = false;
+    bool operator==(const ScreenCell&) const = default;
+};
+
+ScreenCell CellAt(const Session& session, int column, int row);
+// One row as UTF-8 without its trailing blanks.
+std::string RowText(const Session& session, int row);
+// The whole screen, rows joined by "\n", trailing blank rows left out (for failure messages).
+std::string ScreenText(const Session& session);
+
+struct CursorPosition {
+    int column = 1;
+    int row = 1;
+    bool operator==(const CursorPosition&) const = default;
+};
+CursorPosition Cursor(const Session& session);
+
+// What a program must give back to the terminal when it ends.
+struct TerminalState {
+    bool cursorVisible = true;
+    bool autowrap = true;
+    bool altScreen = false;
+    int scrollTop = 1;  // scroll region, 1-based rows
+    int scrollBottom = 1;
+    bool penIsDefault = true;  // no colour or attribute left set
+    bool operator==(const TerminalState&) const = default;
+};
+TerminalState StateOf(const Session& session);
+
+// The differences between two sets of terminal modes ("" when equal), such as
+// "c_lflag: ICANON ECHO cleared".
+std::string ModeDifferences(const termios& before, const termios& after);
+
+// Every control sequence in the bytes, in order: escape sequences whole, C0 and
+// DEL bytes, and C1 controls (U+0080 to U+009F in UTF-8), so a case can check that
+// no byte of a file or of typed input reached the terminal as a control.
+std::vector<std::string> ControlSequences(std::string_view bytes);
+
+}  // namespace tack::e2e
