@@ -390,6 +390,12 @@ TEST(TerminalRender, ScrollsAndClearsMixedWithEditsStayExact) {
                 case 3:
                     ClearToLineEnd(f.console);
                     break;
+                case 4:  // lines written at the bottom scroll the screen
+                    MoveCursor(f.console, 1 + static_cast<int>(random() % 80), kScreenRows);
+                    for (int n = static_cast<int>(random() % 4); n >= 0; --n) {
+                        WriteLine(f.console, std::string(random() % 90, 'A' + random() % 26));
+                    }
+                    break;
                 default: {
                     MoveCursor(f.console, 1 + static_cast<int>(random() % 80),
                                1 + static_cast<int>(random() % 25));
