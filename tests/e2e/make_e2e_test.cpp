@@ -301,7 +301,8 @@ TEST_F(MakeSession, SpecialCharacterBorderWithTheListOfLegalCharacters) {
     ASSERT_NO_FATAL_FAILURE(Answer(12, kSpecialPrompt, "*"));
     EXPECT_EQ(RowText(make_, 11), " Press the F1 key for List of Legal Characters.");
     ASSERT_NO_FATAL_FAILURE(Answer(13, " This is the BorderType you Choose * Are You Sure?", "N"));
-    ASSERT_TRUE(WaitForScreen(make_, [](const Session& s) { return RowText(s, 13).empty(); }));
+    ASSERT_TRUE(WaitForScreen(make_, [](const Session& s) { return RowText(s, 13).empty(); }))
+        << ScreenText(make_);
     EXPECT_EQ(Cursor(make_), (CursorPosition{66, 12}));
     EXPECT_EQ(RowText(make_, 12), kSpecialPrompt);
     TypeKeys(make_, "+");
