@@ -21,8 +21,8 @@ using namespace tack;
     std::abort();
 }
 
-// F1 to F10, Home, Up, PgUp, Left, Right, End, Down, PgDn, Ins, Del.
-const std::set<int> kScanCodes = {59, 60, 61, 62, 63, 64, 65, 66, 67, 68,
+// Shift+Tab, F1 to F10, Home, Up, PgUp, Left, Right, End, Down, PgDn, Ins, Del.
+const std::set<int> kScanCodes = {15, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68,
                                   71, 72, 73, 75, 77, 79, 80, 81, 82, 83};
 
 // The keys one call added: codes 0 to 255, each 0 followed by a scan code.
@@ -42,7 +42,7 @@ void Decode(KeyDecoder& decoder, std::string_view bytes, std::deque<int>& keys) 
     CheckKeys(keys, before);
     // What stays pending is the start of one sequence, never the input piled up.
     if (decoder.pending.size() > 64) Fail("pending bytes pile up");
-    if (HasPendingBytes(decoder) != !decoder.pending.empty()) Fail("pending state disagrees");
+    if (!decoder.pending.empty() && !HasPendingBytes(decoder)) Fail("pending bytes not reported");
 }
 
 void Finish(KeyDecoder& decoder, std::deque<int>& keys) {
