@@ -399,6 +399,20 @@ TEST_F(MakeSession, NameQuestionsComeAgain) {
     EXPECT_EQ(FileHere("NEWS.BAT"), DataFile("news.bat"));
 }
 
+TEST_F(MakeSession, CtrlCBeforeTheLastAnswerWritesNothing) {
+    ASSERT_NO_FATAL_FAILURE(StartMake());
+    ASSERT_NO_FATAL_FAILURE(AnswerBatchName("NEWS\r"));
+    ASSERT_NO_FATAL_FAILURE(AnswerFileNames("NEWS.TXT\r", "NEWS.SCR\r"));
+    ASSERT_NO_FATAL_FAILURE(Answer(12, kBorderQuestion, "\x03"));
+    ExitStatus status = WaitForExit(make_);
+    ASSERT_TRUE(status.ended);
+    EXPECT_EQ(status.code, 255);
+    EXPECT_NE(ScreenText(make_).find("^C"), std::string::npos) << ScreenText(make_);
+    EXPECT_TRUE(FilesHere().empty());
+    EXPECT_TRUE(StateOf(make_).cursorVisible);
+    EXPECT_EQ(ModeDifferences(make_.modesBefore, make_.modesAfter), "");
+}
+
 TEST_F(MakeSession, FailedLauncherIsReportedWithItsErrorNumber) {
     fs::create_directory(directory_ / "NEWS.BAT");
     ASSERT_NO_FATAL_FAILURE(StartMake());
