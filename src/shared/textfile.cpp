@@ -201,13 +201,12 @@ ReadStatus ReadTextLine(TextReader& reader, std::string& line) {
         if (!Fill(reader)) return reader.error != 0 ? ReadStatus::kFailed : ReadStatus::kLine;
         const char* begin = reader.buffer + reader.start;
         std::size_t available = reader.end - reader.start;
-        // The line goes on up to the next CR or Ctrl-Z.
-        std::size_t length = available;
-        for (std::size_t i = 0; i < available; ++i) {
-            if (begin[i] == kCarriageReturn || begin[i] == kCtrlZ) {
-                length = i;
-                break;
-            }
+        // The line goes on up to the next CR or Ctrl-Z (memchr: the generator
+        // streams large texts through here).
+        const void* cr = std::memchr(begin, kCarriageReturn, available);
+        std::size_t length = cr ? static_cast<const char*>(cr) - begin : available;
+        if (const void* ctrlZ = std::memchr(begin, kCtrlZ, length)) {
+            length = static_cast<const char*>(ctrlZ) - begin;
         }
         if (line.size() < kMaxTextLength) {
             line.append(begin, std::min(length, kMaxTextLength - line.size()));
