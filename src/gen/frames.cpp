@@ -1,5 +1,8 @@
 #include "gen/frames.h"
 
+#include <initializer_list>
+#include <string_view>
+
 #include "gen/shaping.h"
 
 namespace tack {
@@ -37,10 +40,6 @@ BoxCharacters BoxFor(BorderStyle style) {
     }
 }
 
-bool IsBoxStyle(const Frame& frame) {
-    return frame.hasBorder && frame.borderStyle != 'L' && frame.borderStyle != 'P';
-}
-
 void AppendBox(const std::string& colour, const std::string& text, std::string& out) {
     out += colour;
     out.append(kBoxLineWidth, ' ');
@@ -55,49 +54,65 @@ void AppendBox(const std::string& colour, const std::string& text, std::string& 
     out += kLineEnd;
 }
 
-// BC, two blanks, then the edge: with corners 1 + 74 + 1, without 76 edge characters.
-void AppendEdgeLine(const Frame& frame, bool top, std::string& out) {
-    BoxCharacters box = BoxFor(frame.borderStyle);
-    out += frame.borderColor;
-    out += "  ";
-    if (box.hasCorners) {
-        out += top ? box.topLeft : box.bottomLeft;
-        out.append(74, top ? box.top : box.bottom);
-        out += top ? box.topRight : box.bottomRight;
-    } else {
-        out.append(76, top ? box.top : box.bottom);
-    }
-    out += ' ';
-    out += kLineEnd;
+void Join(std::string& out, std::initializer_list<std::string_view> parts) {
+    for (std::string_view part : parts) out += part;
 }
 
-const std::string& PairColour(Frame& frame) {
-    bool first = frame.useFirstColour;
-    frame.useFirstColour = !first;
-    return first ? frame.borderColor : frame.textColor;
+// BC, two blanks, then the edge: with corners 1 + 74 + 1, without 76 edge
+// characters; a blank and the line end.
+std::string EdgeLine(const std::string& borderColor, const BoxCharacters& box, bool top) {
+    std::string line = borderColor;
+    line += "  ";
+    if (box.hasCorners) {
+        line += top ? box.topLeft : box.bottomLeft;
+        line.append(74, top ? box.top : box.bottom);
+        line += top ? box.topRight : box.bottomRight;
+    } else {
+        line.append(76, top ? box.top : box.bottom);
+    }
+    line += ' ';
+    line += kLineEnd;
+    return line;
 }
 
 }  // namespace
 
 Frame PrepareFrame(const BatchSettings& settings) {
     Frame frame;
-    frame.hasBorder = settings.hasBorder;
-    frame.borderStyle = settings.borderStyle;
-    frame.borderColor = settings.borderColor;
-    frame.textColor = settings.textColor;
     frame.drawsTitle = settings.hasTitle;
     frame.title = settings.title;
     CentreLine(frame.title);
     frame.drawsFooter = settings.footer.size() > 1;
     frame.footer = settings.footer;
     CentreLine(frame.footer);
+    frame.textColor = settings.textColor;
     frame.isQuestionnaire = settings.isQuestionnaire;
+
+    const std::string& bc = settings.borderColor;
+    const std::string& tc = settings.textColor;
+    if (!settings.hasBorder) {
+        Join(frame.firstPrefix, {bc, "  ", tc, "  "});
+        Join(frame.suffix, {"  ", bc, " ", kLineEnd});
+    } else if (settings.borderStyle == 'L' || settings.borderStyle == 'P') {
+        bool line = settings.borderStyle == 'L';
+        std::string_view margin = line ? "     " : kPaperLeft;
+        Join(frame.firstPrefix, {bc, margin});
+        Join(frame.secondPrefix, {tc, margin});
+        Join(frame.suffix, {line ? "    " : kPaperRight, kLineEnd});
+        frame.alternates = true;
+    } else {
+        BoxCharacters box = BoxFor(settings.borderStyle);
+        frame.topLine = EdgeLine(bc, box, true);
+        frame.bottomLine = EdgeLine(bc, box, false);
+        Join(frame.firstPrefix, {bc, "  ", {&box.left, 1}, tc, "  "});
+        Join(frame.suffix, {"  ", bc, {&box.right, 1}, " ", kLineEnd});
+    }
     return frame;
 }
 
 void WriteOpening(const Frame& frame, std::string& out) {
     if (frame.drawsTitle) AppendBox(frame.textColor, frame.title, out);
-    if (IsBoxStyle(frame)) AppendEdgeLine(frame, true, out);
+    out += frame.topLine;
 }
 
 void WriteBodyLine(Frame& frame, std::string& text, std::string& out) {
@@ -108,43 +123,18 @@ void WriteBodyLine(Frame& frame, std::string& text, std::string& out) {
             text[formFeed] = ' ';
         }
     }
-    if (!frame.hasBorder) {
-        out += frame.borderColor;
-        out += "  ";
-        out += frame.textColor;
-        out += "  ";
-        out += text;
-        out += "  ";
-        out += frame.borderColor;
-        out += ' ';
-    } else if (frame.borderStyle == 'L') {
-        out += PairColour(frame);
-        out.append(5, ' ');
-        out += text;
-        out.append(4, ' ');
-    } else if (frame.borderStyle == 'P') {
-        out += PairColour(frame);
-        out += kPaperLeft;
-        out += text;
-        out += kPaperRight;
-    } else {
-        BoxCharacters box = BoxFor(frame.borderStyle);
-        out += frame.borderColor;
-        out += "  ";
-        out += box.left;
-        out += frame.textColor;
-        out += "  ";
-        out += text;
-        out += "  ";
-        out += frame.borderColor;
-        out += box.right;
-        out += ' ';
+    bool first = true;
+    if (frame.alternates) {
+        first = frame.useFirstColour;
+        frame.useFirstColour = !first;
     }
-    out += kLineEnd;
+    out += first ? frame.firstPrefix : frame.secondPrefix;
+    out += text;
+    out += frame.suffix;
 }
 
 void WriteClosing(const Frame& frame, std::string& out) {
-    if (IsBoxStyle(frame)) AppendEdgeLine(frame, false, out);
+    out += frame.bottomLine;
     if (frame.drawsFooter) AppendBox(frame.textColor, frame.footer, out);
 }
 

@@ -13,25 +13,31 @@ namespace tack {
 // Width of the blank lines of the title and footer boxes.
 inline constexpr std::size_t kBoxLineWidth = 79;
 
-// What the frame needs of a batch, prepared once for the run.
+// The lines of one batch's frame, made once for the run by PrepareFrame.
 struct Frame {
-    bool hasBorder = false;
-    BorderStyle borderStyle = '\0';  // after upper-casing
-    ColorCode borderColor;           // BC; empty writes nothing
-    ColorCode textColor;             // TC; empty writes nothing
     bool drawsTitle = false;
     std::string title;  // centred to 70 characters
     bool drawsFooter = false;
-    std::string footer;  // centred to 70 characters
+    std::string footer;   // centred to 70 characters
+    ColorCode textColor;  // TC, the colour of both boxes; empty writes nothing
     bool isQuestionnaire = false;
-    // Line and Paper styles: the next body line is in BC (set) or TC (clear);
-    // it alternates over the whole file, page breaks included.
-    bool useFirstColour = true;
+    std::string topLine;     // with its line end; empty for Line, Paper and no border
+    std::string bottomLine;  // the same
+    // What stands before and after the 70 characters of a body line (the
+    // suffix with the line end). The Line and Paper styles alternate between
+    // the two prefixes over the whole file, page breaks included; every other
+    // form uses the first.
+    std::string firstPrefix;
+    std::string secondPrefix;
+    std::string suffix;
+    bool alternates = false;
+    bool useFirstColour = true;  // the next alternating line takes the first prefix
 };
 
-// The frame for the generator's reading of a batch: the title box when D9 was
-// longer than one character (hasTitle), the footer box when the footer is
-// longer than one character, both texts centred.
+// The frame for the generator's reading of a batch: the box style when
+// hasBorder is set (borderStyle upper-cased), otherwise the no-border form;
+// the title box when D9 was longer than one character (hasTitle), the footer
+// box when the footer is longer than one character, both texts centred.
 Frame PrepareFrame(const BatchSettings& settings);
 
 // Title box (when drawn), then the top border line of the box styles.

@@ -6,8 +6,16 @@ namespace tack {
 namespace {
 
 void DropTrailingBlanks(std::string& line) {
-    std::size_t last = line.find_last_not_of(' ');
-    line.erase(last == std::string::npos ? 0 : last + 1);
+    std::size_t end = line.size();
+    while (end > 0 && line[end - 1] == ' ') --end;
+    line.resize(end);
+}
+
+// The first step of every shaping: everything after the 70th character goes.
+// (Filling up with blanks first would change nothing that the later steps
+// keep, since they drop trailing blanks.)
+void CutToWidth(std::string& line) {
+    if (line.size() > kLineWidth) line.resize(kLineWidth);
 }
 
 }  // namespace
@@ -15,7 +23,7 @@ void DropTrailingBlanks(std::string& line) {
 void FitLine(std::string& line) { line.resize(kLineWidth, ' '); }
 
 void CentreLine(std::string& line) {
-    FitLine(line);
+    CutToWidth(line);
     StripLeading(line);
     DropTrailingBlanks(line);
     line.insert(0, (kLineWidth - line.size()) / 2, ' ');
@@ -23,7 +31,7 @@ void CentreLine(std::string& line) {
 }
 
 void RightAlignLine(std::string& line) {
-    FitLine(line);
+    CutToWidth(line);
     DropTrailingBlanks(line);
     line.insert(0, kLineWidth - line.size(), ' ');
 }

@@ -25,15 +25,17 @@ std::vector<std::string> Lines(const std::string& out) {
     return lines;
 }
 
-Frame Bordered(BorderStyle style, std::string borderColor = "@1E@",
-               std::string textColor = "@1F@") {
-    Frame frame;
-    frame.hasBorder = true;
-    frame.borderStyle = style;
-    frame.borderColor = std::move(borderColor);
-    frame.textColor = std::move(textColor);
-    return frame;
+BatchSettings BorderSettings(BorderStyle style, std::string borderColor = "@1E@",
+                             std::string textColor = "@1F@") {
+    BatchSettings settings;
+    settings.hasBorder = true;
+    settings.borderStyle = style;
+    settings.borderColor = std::move(borderColor);
+    settings.textColor = std::move(textColor);
+    return settings;
 }
+
+Frame Bordered(BorderStyle style) { return PrepareFrame(BorderSettings(style)); }
 
 std::string Shaped(std::string text) {
     FitLine(text);
@@ -94,8 +96,9 @@ TEST(FrameLines, LineAndPaperAlternateTheTwoColoursAndDrawNoEdges) {
     for (const Case& test :
          {Case{'L', Repeat(5, ' '), Repeat(4, ' ')}, Case{'P', "  \xF9\xB3 ", " \xB3\xF9 "}}) {
         SCOPED_TRACE(std::string("style ") + test.style);
-        Frame frame = Bordered(test.style);
-        frame.isQuestionnaire = true;
+        BatchSettings settings = BorderSettings(test.style);
+        settings.isQuestionnaire = true;
+        Frame frame = PrepareFrame(settings);
         std::string edges;
         WriteOpening(frame, edges);
         WriteClosing(frame, edges);
@@ -116,8 +119,9 @@ TEST(FrameLines, WithoutBorderEachLineIsWrittenOnceInTheNoBorderForm) {
     const std::string text = "x" + Repeat(69, ' ');
     for (char style : {'D', 'L', 'P', '*'}) {
         SCOPED_TRACE(std::string("style ") + style);
-        Frame frame = Bordered(style);
-        frame.hasBorder = false;
+        BatchSettings settings = BorderSettings(style);
+        settings.hasBorder = false;
+        Frame frame = PrepareFrame(settings);
         std::string edges;
         WriteOpening(frame, edges);
         WriteClosing(frame, edges);
@@ -131,9 +135,10 @@ TEST(FrameLines, WithoutBorderEachLineIsWrittenOnceInTheNoBorderForm) {
 TEST(FrameLines, WithoutColoursNoCodeIsWritten) {
     for (char style : {'D', 'S', 'B', 'L', 'P', '#'}) {
         SCOPED_TRACE(std::string("style ") + style);
-        Frame frame = Bordered(style, "", "");
-        frame.drawsTitle = true;
-        frame.title = Repeat(70, ' ');
+        BatchSettings settings = BorderSettings(style, "", "");
+        settings.hasTitle = true;
+        settings.footer = "footer";
+        Frame frame = PrepareFrame(settings);
         std::string out;
         WriteOpening(frame, out);
         std::string text = Shaped("plain");
@@ -142,8 +147,9 @@ TEST(FrameLines, WithoutColoursNoCodeIsWritten) {
         EXPECT_EQ(out.find('@'), std::string::npos);
         for (const std::string& line : Lines(out)) EXPECT_EQ(line.size(), 79u);
     }
-    Frame frame = Bordered('D', "", "");
-    frame.hasBorder = false;
+    BatchSettings settings = BorderSettings('D', "", "");
+    settings.hasBorder = false;
+    Frame frame = PrepareFrame(settings);
     std::string text = Shaped("plain");
     std::string out;
     WriteBodyLine(frame, text, out);
@@ -235,8 +241,9 @@ TEST(FrameLines, QuestionnairePageBreaks) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE("text \"" + test.text + "\"");
-        Frame frame;
-        frame.isQuestionnaire = test.isQuestionnaire;
+        BatchSettings settings;
+        settings.isQuestionnaire = test.isQuestionnaire;
+        Frame frame = PrepareFrame(settings);
         std::string text = test.text;
         std::string out;
         WriteBodyLine(frame, text, out);
