@@ -33,8 +33,7 @@ Terminal* volatile gActive = nullptr;    // the started terminal, for handlers a
 constexpr int kNoticedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH};
 // Signals that end the process at once: the terminal is given back first.
 constexpr int kFatalSignals[] = {SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
-constexpr int kMaxSignal = 65;
-struct sigaction gPrevious[kMaxSignal];
+struct sigaction gPrevious[NSIG];  // the handlers before the terminal started
 bool gHandlersInstalled = false;
 bool gExitHookRegistered = false;
 
