@@ -466,6 +466,21 @@ TEST(TerminalKeys, ReadsKeysFromAPipeUntilItsEnd) {
     EXPECT_TRUE(keys.empty());
 }
 
+TEST(TerminalKeys, ALoneEscIsTheEscKeyWhenNothingFollows) {
+    PipeFixture f;
+    f.Type("\x1b");
+    std::deque<int> keys;
+    EXPECT_TRUE(ReadTerminalKeys(f.terminal, keys));
+    EXPECT_EQ(keys, (std::deque<int>{kKeyEsc}));
+    // Also when the input ends right after it.
+    keys.clear();
+    f.Type("x\x1b");
+    f.EndInput();
+    while (ReadTerminalKeys(f.terminal, keys)) {
+    }
+    EXPECT_EQ(keys, (std::deque<int>{'x', kKeyEsc}));
+}
+
 TEST(TerminalKeys, CtrlCFromAPipeIsABreak) {
     PipeFixture f;
     f.Type("x\x03y");
