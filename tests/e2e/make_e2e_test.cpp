@@ -413,6 +413,29 @@ TEST_F(MakeSession, CtrlCBeforeTheLastAnswerWritesNothing) {
     EXPECT_EQ(ModeDifferences(make_.modesBefore, make_.modesAfter), "");
 }
 
+TEST_F(MakeSession, EarlierFilesStayAsTheyWereWhenTheDiskIsFull) {
+    PutFile("NEWS.DAT", "earlier settings\r\n");
+    PutFile("NEWS.BAT", "earlier launcher\r\n");
+    // No file may grow: every write to a file fails as on a full disk.
+    LaunchOptions options;
+    options.program = "/bin/sh";
+    options.arguments = {"-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\"",
+                         std::string(TACK_BIN_DIR) + "/tackmake"};
+    options.workingDirectory = directory_.string();
+    ASSERT_TRUE(Start(make_, options)) << make_.error;
+    ASSERT_NO_FATAL_FAILURE(AnswerBatchName("NEWS\r"));
+    ASSERT_NO_FATAL_FAILURE(AnswerFileNames("NEWS.TXT\r", "NEWS.SCR\r"));
+    ASSERT_NO_FATAL_FAILURE(Answer(12, kBorderQuestion, "N"));
+    ASSERT_NO_FATAL_FAILURE(DeclineTheRest());
+    ExitStatus status = WaitForExit(make_);
+    ASSERT_TRUE(status.ended);
+    EXPECT_EQ(status.code, 101);
+    EXPECT_EQ(RowText(make_, 24).substr(0, 21), "Runtime error 101 at ");
+    EXPECT_EQ(FileHere("NEWS.DAT"), "earlier settings\r\n");
+    EXPECT_EQ(FileHere("NEWS.BAT"), "earlier launcher\r\n");
+    EXPECT_EQ(FilesHere(), (std::vector<std::string>{"NEWS.BAT", "NEWS.DAT"}));
+}
+
 TEST_F(MakeSession, FailedLauncherIsReportedWithItsErrorNumber) {
     fs::create_directory(directory_ / "NEWS.BAT");
     ASSERT_NO_FATAL_FAILURE(StartMake());
