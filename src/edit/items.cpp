@@ -26,8 +26,7 @@ void AskFileName(Console& console, std::string_view prompt, std::string& name,
     do {
         ClearScreen(console);
         MoveCursor(console, 1, 10);
-        WriteLine(console,
-                  " Enter Filename using Filename Format e.g. DRIVE:\\PATH\\########.###");
+        WriteLine(console, " Enter Filename using Filename Format e.g. DRIVE:\\PATH\\########.###");
         WriteLine(console, prompt);
         EnterFileName(console, name);
     } while (name.empty() || name == otherName);

@@ -11,7 +11,9 @@ namespace tack {
 
 // Keys the item prompt takes (after upper-casing; an extended key counts as
 // its second code): ESC, 0 and Q quit, the rest name an item.
-inline constexpr std::string_view kItemKeys = "\x1b" "0123456789ABCQ";
+inline constexpr std::string_view kItemKeys =
+    "\x1b"
+    "0123456789ABCQ";
 
 // The listing on a cleared screen, down to the item prompt with the cursor after it.
 void DrawListing(Console& console, const EditorState& state);

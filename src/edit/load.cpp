@@ -19,7 +19,7 @@ void AskBatchName(Console& console, std::string& batchName) {
 
 }  // namespace
 
-std::string SettingsPathFor(std::string_view batchName) {
+std::string EditorSettingsPath(std::string_view batchName) {
     std::string path = ExpandPath(batchName);
     std::size_t point = path.find('.');
     if (point != std::string::npos) path.erase(point);
@@ -38,7 +38,7 @@ CheckResult CheckBatch(Console& console, EditorState& state, DataLines& dataLine
     Flush(console);
 
     dataLines = DataLines{};
-    state.settingsPath = SettingsPathFor(state.batchName);
+    state.settingsPath = EditorSettingsPath(state.batchName);
     TextReader reader;
     if (OpenTextReader(reader, state.settingsPath) != 0) {
         Write(console, " File named ");

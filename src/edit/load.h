@@ -38,7 +38,7 @@ CheckResult CheckBatch(Console& console, EditorState& state, DataLines& dataLine
 // The settings file of a batch name: the expanded path cut before its first
 // "." (wherever it stands), then ".DAT"; an existing file whose name differs
 // only in letter case is taken as that file.
-std::string SettingsPathFor(std::string_view batchName);
+std::string EditorSettingsPath(std::string_view batchName);
 
 // Fills settings from the data lines by the editor's reading rules.
 void ParseSettings(EditorState& state, const DataLines& dataLines);

@@ -98,8 +98,8 @@ class EditSession : public ::testing::Test {
 
     void StartProgram(Session& session, const std::string& program,
                       std::vector<std::string> arguments, const fs::path& directory) {
-        LaunchOptions options = Program(std::string(TACK_BIN_DIR) + "/" + program,
-                                        std::move(arguments));
+        LaunchOptions options =
+            Program(std::string(TACK_BIN_DIR) + "/" + program, std::move(arguments));
         options.workingDirectory = directory.string();
         ASSERT_TRUE(Start(session, options)) << session.error;
     }
@@ -108,7 +108,8 @@ class EditSession : public ::testing::Test {
     }
 
     void WaitForRow(int row, const std::string& text) {
-        ASSERT_TRUE(WaitForScreen(Edit(), [&](const Session& s) { return RowText(s, row) == text; }))
+        ASSERT_TRUE(
+            WaitForScreen(Edit(), [&](const Session& s) { return RowText(s, row) == text; }))
             << "waiting for \"" << text << "\" on row " << row << "\n"
             << ScreenText(Edit());
     }
@@ -219,12 +220,13 @@ TEST_F(EditSession, RightAlignmentSavedAndGenerated) {
     EXPECT_EQ(CellAt(Edit(), 72, 5).background, 0);
 
     TypeKeys(Edit(), "9");
-    ASSERT_NO_FATAL_FAILURE(Answer(
-        12, " Do you Wish to Center or Right Margin the Lines of text? (Y or N)", "Y"));
+    ASSERT_NO_FATAL_FAILURE(
+        Answer(12, " Do you Wish to Center or Right Margin the Lines of text? (Y or N)", "Y"));
     ASSERT_NO_FATAL_FAILURE(
         Answer(12, " Enter C for Center,  R for Right, L For Left Justify [C, R, L]", "R"));
     ASSERT_NO_FATAL_FAILURE(WaitForListing());
-    EXPECT_EQ(RowText(Edit(), 9), "9: Special String Assignment? YES.  Right Justification of Lines.");
+    EXPECT_EQ(RowText(Edit(), 9),
+              "9: Special String Assignment? YES.  Right Justification of Lines.");
     ASSERT_NO_FATAL_FAILURE(QuitAndSave("Y"));
     EXPECT_EQ(ExitCode(), 0);
     EXPECT_EQ(ScreenText(Edit()), "");
@@ -237,7 +239,8 @@ TEST_F(EditSession, RightAlignmentSavedAndGenerated) {
     ASSERT_EQ(RunGenerator(directory_, "NEWS.BAT"), 0);
     std::vector<std::string> screenFile = CrLfSplit(ReadFile(directory_ / "NEWS.SCR"));
     std::vector<std::size_t> ends;
-    for (const std::string text : {"Good morning to every reader", "Hi", "The market opens at nine"}) {
+    for (const std::string text :
+         {"Good morning to every reader", "Hi", "The market opens at nine"}) {
         SCOPED_TRACE(text);
         auto line = std::find_if(screenFile.begin(), screenFile.end(), [&](const std::string& l) {
             return l.find(text) != std::string::npos;
@@ -388,9 +391,8 @@ TEST_F(EditSession, FailedSaveEndsWithItsErrorAndKeepsTheOldFile) {
 // both colours, each justification or none, title and footer with or without
 // text, questionnaire or not.
 std::vector<BatchSettings> CreatorBatches() {
-    auto batch = [](char style, std::string borderColor, std::string textColor,
-                    char justification, bool hasTitle, std::string title, std::string footer,
-                    bool isQuestionnaire) {
+    auto batch = [](char style, std::string borderColor, std::string textColor, char justification,
+                    bool hasTitle, std::string title, std::string footer, bool isQuestionnaire) {
         BatchSettings settings;
         settings.hasBorder = style != '\0';
         settings.borderStyle = style;

@@ -1,8 +1,7 @@
 #include "edit/editor.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -43,7 +42,7 @@ const std::vector<std::string> kCreatorNews = {
 
 // Runs each test inside its own scratch directory, which is the current one.
 class EditorRun : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(directory_.path);
@@ -78,14 +77,23 @@ TEST_F(EditorRun, QuittingAtOnceAsksNothingAndLeavesTheFile) {
 }
 
 TEST_F(EditorRun, AnswerNLeavesTheFileAsItWas) {
-    EXPECT_EQ(Run("9YR" "q" "N", "NEWS.BAT"), 0);
+    EXPECT_EQ(Run("9YR"
+                  "q"
+                  "N",
+                  "NEWS.BAT"),
+              0);
     EXPECT_TRUE(console_.pendingKeys.empty());
     EXPECT_EQ(ReadBytes("NEWS.DAT"), CrLfLines(kCreatorNews));
 }
 
 TEST_F(EditorRun, SavedFileTakesTheEditorsFormAndOnlyTheChangedItem) {
     // Item 1 declined keeps the border colour lines; an empty title is "/T".
-    EXPECT_EQ(Run("1N" "AY\r" "q" "Y", "news.bat"), 0);
+    EXPECT_EQ(Run("1N"
+                  "AY\r"
+                  "q"
+                  "Y",
+                  "news.bat"),
+              0);
     EXPECT_TRUE(console_.pendingKeys.empty());
     EXPECT_EQ(ReadBytes("NEWS.DAT"), CrLfLines({
                                          kCreatorNews[0],
@@ -175,14 +183,10 @@ TEST_F(EditorRun, NotFoundMessageFollowsTheCheckingMessage) {
 TEST_F(EditorRun, SettingsPathIsTheExpandedNameCutAtItsFirstPoint) {
     std::filesystem::create_directory("OLD.DIR");
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"NEWS.BAT", Here("NEWS.DAT")},
-        {"NEWS", Here("NEWS.DAT")},
-        {"NEWS.", Here("NEWS.DAT")},
-        {"NEWS.DAT", Here("NEWS.DAT")},
-        {Here("NEWS.BAT"), Here("NEWS.DAT")},
-        {"sub\\..\\NEWS.BAT", Here("NEWS.DAT")},
-        {"mybatch.bat", Here("mybatch.DAT")},
-        {"OLD.DIR\\NEWS.BAT", Here("OLD.DAT")},
+        {"NEWS.BAT", Here("NEWS.DAT")},       {"NEWS", Here("NEWS.DAT")},
+        {"NEWS.", Here("NEWS.DAT")},          {"NEWS.DAT", Here("NEWS.DAT")},
+        {Here("NEWS.BAT"), Here("NEWS.DAT")}, {"sub\\..\\NEWS.BAT", Here("NEWS.DAT")},
+        {"mybatch.bat", Here("mybatch.DAT")}, {"OLD.DIR\\NEWS.BAT", Here("OLD.DAT")},
         {"news.bat", Here("NEWS.DAT")},  // the file that exists, found case-blind
     };
     for (const auto& [name, path] : cases) {
@@ -193,7 +197,10 @@ TEST_F(EditorRun, SettingsPathIsTheExpandedNameCutAtItsFirstPoint) {
 
 TEST_F(EditorRun, BatchFoundThroughAnotherCaseIsSavedBackToTheSameFile) {
     std::filesystem::rename("NEWS.DAT", "news.dat");
-    EXPECT_EQ(Run("CYq" "Y", "News.Bat"), 0);
+    EXPECT_EQ(Run("CYq"
+                  "Y",
+                  "News.Bat"),
+              0);
     EXPECT_FALSE(std::filesystem::exists(Here("NEWS.DAT")));
     std::string saved = ReadBytes("news.dat");
     EXPECT_NE(saved.find("Y; Yes this is a Questionaire\r\n"), std::string::npos);

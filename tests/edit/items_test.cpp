@@ -53,19 +53,16 @@ TEST(ItemChanges, EachDialogStoresItsAnswerInItsOwnFieldsOnly) {
     const std::string f7("\0A", 2);
     const std::string longLine(130, 'x');
     const std::vector<ItemCase> cases = {
-        {"1 declined keeps the colours", '1', "N", FullBatch(),
-         FullBatchWith([](BatchSettings& s) {
+        {"1 declined keeps the colours", '1', "N", FullBatch(), FullBatchWith([](BatchSettings& s) {
              s.hasBorder = false;
              s.borderStyle = '\0';
          })},
         {"1 with a kind, lower case", '1', "Ys",
          FullBatchWith([](BatchSettings& s) { s.hasBorder = false; }),
          FullBatchWith([](BatchSettings& s) { s.borderStyle = 'S'; })},
-        {"1 special character: F1 does nothing, s refused, X declined", '1',
-         "YC" + f1 + "sxN?Y", FullBatch(),
-         FullBatchWith([](BatchSettings& s) { s.borderStyle = '?'; })},
-        {"2 without a border asks nothing", '2', "",
-         FullBatchWith([](BatchSettings& s) {
+        {"1 special character: F1 does nothing, s refused, X declined", '1', "YC" + f1 + "sxN?Y",
+         FullBatch(), FullBatchWith([](BatchSettings& s) { s.borderStyle = '?'; })},
+        {"2 without a border asks nothing", '2', "", FullBatchWith([](BatchSettings& s) {
              s.hasBorder = false;
              s.borderStyle = '\0';
          }),
@@ -81,8 +78,7 @@ TEST(ItemChanges, EachDialogStoresItsAnswerInItsOwnFieldsOnly) {
              s.borderColorOn = false;
              s.borderColor = "@00@";
          })},
-        {"3 accepted asks the colours", '3', "Ye4",
-         FullBatchWith([](BatchSettings& s) {
+        {"3 accepted asks the colours", '3', "Ye4", FullBatchWith([](BatchSettings& s) {
              s.borderColorOn = false;
              s.borderColor.clear();
          }),
@@ -100,14 +96,14 @@ TEST(ItemChanges, EachDialogStoresItsAnswerInItsOwnFieldsOnly) {
         {"6 foreground by F7 (A)", '6', f7 + "2", FullBatch(),
          FullBatchWith([](BatchSettings& s) { s.textColor = "@2A@"; })},
         {"7 repeats on Esc, an empty name and the output's name", '7',
-         "\x1b" "NEWS.SCR\r\rnews.scr\r", FullBatch(),
-         FullBatchWith([](BatchSettings& s) { s.inputFile = "news.scr"; })},
+         "\x1b"
+         "NEWS.SCR\r\rnews.scr\r",
+         FullBatch(), FullBatchWith([](BatchSettings& s) { s.inputFile = "news.scr"; })},
         {"8 repeats on the input's name", '8', "NEWS.TXT\rNEW.SCR\r", FullBatch(),
          FullBatchWith([](BatchSettings& s) { s.outputFile = "NEW.SCR"; })},
         {"9 letter, wrong keys ignored", '9', "YxQr", FullBatch(),
          FullBatchWith([](BatchSettings& s) { s.justification = 'R'; })},
-        {"9 declined clears the letter", '9', "N", FullBatch(),
-         FullBatchWith([](BatchSettings& s) {
+        {"9 declined clears the letter", '9', "N", FullBatch(), FullBatchWith([](BatchSettings& s) {
              s.justifyOn = false;
              s.justification = '\0';
          })},
@@ -159,8 +155,12 @@ TEST(ItemChanges, PromptsStandOnTheirRows) {
          "NEWS.TXT\r",  // the clashing name asks again on a cleared screen
          {{10, " Enter Filename using Filename Format e.g. DRIVE:\\PATH\\########.###"},
           {11, " Please Now Enter the File you wish to Create: F2 = Dir Listing"}}},
-        {'9', "", {{11, ""}, {12, " Do you Wish to Center or Right Margin the Lines of text? (Y or N) "}}},
-        {'9', "Y", {{11, ""}, {12, " Enter C for Center,  R for Right, L For Left Justify [C, R, L] "}}},
+        {'9',
+         "",
+         {{11, ""}, {12, " Do you Wish to Center or Right Margin the Lines of text? (Y or N) "}}},
+        {'9',
+         "Y",
+         {{11, ""}, {12, " Enter C for Center,  R for Right, L For Left Justify [C, R, L] "}}},
         {'A', "", {{12, " Would You Like to Have a Title For this Bulletin? (Y or N) "}}},
         {'A',
          "YHi",

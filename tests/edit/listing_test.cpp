@@ -45,8 +45,8 @@ struct ListingCase {
 
 // Checks every cell of the rows: the text, grey on black, except the sample
 // cells on rows 5 and 6.
-void ExpectListing(const Console& console, const std::vector<std::string>& rows,
-                   int borderSample, int textSample) {
+void ExpectListing(const Console& console, const std::vector<std::string>& rows, int borderSample,
+                   int textSample) {
     for (std::size_t index = 0; index < rows.size(); ++index) {
         int row = static_cast<int>(index) + 2;
         SCOPED_TRACE("row " + std::to_string(row));
@@ -81,18 +81,12 @@ TEST(SettingsListing, ShowsBatchesLoadedFromEveryFormOfSettingsFile) {
              " ; No Ending For the Bulletin",
              "N; No This is Not a Questionaire",
          })),
-         {"",
-          "1: Is there a Border Set: YES",
-          "2: Bordertype is : Double Type",
+         {"", "1: Is there a Border Set: YES", "2: Bordertype is : Double Type",
           "3: Color Type Set for Border/Line 1 ? TRUE  4: What Colors @1E@  ##### ",
           "5: Color Type Set for Border/Line 2 ? TRUE  6: What Colors @1F@  ##### ",
-          "7: File Being read in is: NEWS.TXT",
-          "8: File Being Created is: NEWS.SCR",
-          "9: Special String Assignment? YES.  Centering Lines",
-          "A: Title Daily News",
-          "B: Footer NONE",
-          "C: No, This is Not a Questionaire",
-          "",
+          "7: File Being read in is: NEWS.TXT", "8: File Being Created is: NEWS.SCR",
+          "9: Special String Assignment? YES.  Centering Lines", "A: Title Daily News",
+          "B: Footer NONE", "C: No, This is Not a Questionaire", "",
           "Change what Item? 1 - 9, A, B, (0 or Q or ESC Quits): "},
          0x1E,
          0x1F},
@@ -110,18 +104,13 @@ TEST(SettingsListing, ShowsBatchesLoadedFromEveryFormOfSettingsFile) {
              "The End; An Ending For the Bulletin",
              "Y; Yes this is a Questionaire",
          })),
-         {"",
-          "1: Is there a Border Set: YES",
+         {"", "1: Is there a Border Set: YES",
           "2: Bordertype is : Single Char Type, Special Char is *",
           "3: Color Type Set for Border/Line 1 ? FALSE  4: What Colors   ##### ",
           "5: Color Type Set for Border/Line 2 ? FALSE  6: What Colors   ##### ",
-          "7: File Being read in is: IN.TXT",
-          "8: File Being Created is: OUT.SCR",
-          "9: Special String Assignment? YES.  Left Justification of Lines.",
-          "A: Title NONE",
-          "B: Footer The End",
-          "C: Yes, This is a Questionaire",
-          "",
+          "7: File Being read in is: IN.TXT", "8: File Being Created is: OUT.SCR",
+          "9: Special String Assignment? YES.  Left Justification of Lines.", "A: Title NONE",
+          "B: Footer The End", "C: Yes, This is a Questionaire", "",
           "Change what Item? 1 - 9, A, B, (0 or Q or ESC Quits): "},
          0x00,
          0x00},
@@ -137,18 +126,12 @@ TEST(SettingsListing, ShowsBatchesLoadedFromEveryFormOfSettingsFile) {
              "@4e@ text colour",
              "notes.txt",
          }),
-         {"",
-          "1: Is there a Border Set: NO",
-          "2: Bordertype is : NONE",
+         {"", "1: Is there a Border Set: NO", "2: Bordertype is : NONE",
           "3: Color Type Set for Border/Line 1 ? FALSE  4: What Colors   ##### ",
           "5: Color Type Set for Border/Line 2 ? TRUE  6: What Colors @4e@  ##### ",
           "7: File Being read in is: notes.txt",
-          "8: File Being Created is: ",
-          "9: Special String Assignment? NO, Will be Left Justified.",
-          "A: Title NONE",
-          "B: Footer NONE",
-          "C: No, This is Not a Questionaire",
-          "",
+          "8: File Being Created is: ", "9: Special String Assignment? NO, Will be Left Justified.",
+          "A: Title NONE", "B: Footer NONE", "C: No, This is Not a Questionaire", "",
           "Change what Item? 1 - 9, A, B, (0 or Q or ESC Quits): "},
          0x00,
          0xCE},
@@ -169,36 +152,24 @@ TEST(SettingsListing, ShowsBatchesLoadedFromEveryFormOfSettingsFile) {
              " ",
              "y",
          }),
-         {"",
-          "1: Is there a Border Set: YES",
-          "2: Bordertype is : Single Type",
+         {"", "1: Is there a Border Set: YES", "2: Bordertype is : Single Type",
           "3: Color Type Set for Border/Line 1 ? TRUE  4: What Colors @70@  ##### ",
           "5: Color Type Set for Border/Line 2 ? FALSE  6: What Colors   ##### ",
-          "7: File Being read in is: in.txt",
-          "8: File Being Created is: out.scr",
-          "9: Special String Assignment? YES.",
-          "A: Title Hello",
-          "B: Footer NONE",
-          "C: No, This is Not a Questionaire",
-          "",
+          "7: File Being read in is: in.txt", "8: File Being Created is: out.scr",
+          "9: Special String Assignment? YES.", "A: Title Hello", "B: Footer NONE",
+          "C: No, This is Not a Questionaire", "",
           "Change what Item? 1 - 9, A, B, (0 or Q or ESC Quits): "},
          0x70,
          0x00},
         // An empty line is a data line: everything after it moves one on.
         {"hand-edited, an empty line among the data lines",
          CrLfLines({"/BL", "", "/C", "@1E@", "/C", "@1F@", "IN.TXT"}),
-         {"",
-          "1: Is there a Border Set: YES",
-          "2: Bordertype is : Line Type",
+         {"", "1: Is there a Border Set: YES", "2: Bordertype is : Line Type",
           "3: Color Type Set for Border/Line 1 ? FALSE  4: What Colors   ##### ",
           "5: Color Type Set for Border/Line 2 ? FALSE  6: What Colors   ##### ",
-          "7: File Being read in is: @1F@",
-          "8: File Being Created is: IN.TXT",
-          "9: Special String Assignment? NO, Will be Left Justified.",
-          "A: Title NONE",
-          "B: Footer NONE",
-          "C: No, This is Not a Questionaire",
-          "",
+          "7: File Being read in is: @1F@", "8: File Being Created is: IN.TXT",
+          "9: Special String Assignment? NO, Will be Left Justified.", "A: Title NONE",
+          "B: Footer NONE", "C: No, This is Not a Questionaire", "",
           "Change what Item? 1 - 9, A, B, (0 or Q or ESC Quits): "},
          0x00,
          0x00},
@@ -272,8 +243,7 @@ TEST(SettingsListing, LongValuesRunOnAndPushTheRowsBelowDown) {
     EXPECT_EQ(RowText(console, 12), Row(titleRow.substr(80)));
     EXPECT_EQ(RowText(console, 13), Row("B: Footer NONE"));
     EXPECT_EQ(RowText(console, 14), Row("C: No, This is Not a Questionaire"));
-    EXPECT_EQ(RowText(console, 16),
-              Row("Change what Item? 1 - 9, A, B, (0 or Q or ESC Quits): "));
+    EXPECT_EQ(RowText(console, 16), Row("Change what Item? 1 - 9, A, B, (0 or Q or ESC Quits): "));
     EXPECT_EQ(CursorRow(console), 16);
 }
 
@@ -285,8 +255,8 @@ TEST(SettingsListing, SampleColoursComeFromTheCodesSecondAndThirdCharacters) {
         int foreground;
     };
     const std::vector<SampleCase> cases = {
-        {true, "@1E@", 1, 14}, {true, "@07@", 0, 7},  {true, "@7F@", 7, 15},
-        {false, "@1E@", 0, 0}, {false, "", 0, 0},     {true, "@9Z@", 9, 35},
+        {true, "@1E@", 1, 14}, {true, "@07@", 0, 7},   {true, "@7F@", 7, 15},
+        {false, "@1E@", 0, 0}, {false, "", 0, 0},      {true, "@9Z@", 9, 35},
         {true, "@4e@", 4, 46}, {true, "@!0@", -22, 0}, {true, "@1", 1, 0},
     };
     for (const SampleCase& sample : cases) {

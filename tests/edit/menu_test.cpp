@@ -29,7 +29,9 @@ TEST(ItemPrompt, QuitKeysEndTheMenuWithoutADialog) {
         {"Esc", "\x1b"},
         {"0", "0"},
         {"PgDn (second code 81, Q)", std::string("\0Q", 2)},
-        {"extended key with second code 48", std::string("\0" "0", 2)},
+        {"extended key with second code 48", std::string("\0"
+                                                         "0",
+                                                         2)},
         {"keys outside the set first: D, x, F1, Up, F10", std::string("Dx\0;\0H\0Dq", 9)},
     };
     for (const auto& [name, keys] : cases) {
@@ -64,9 +66,11 @@ TEST(ItemPrompt, ItemKeysRunTheirDialogAndSetChanged) {
              s.hasTitle = true;
              s.title = "Top";
          })},
-        {"F8 is B", std::string("\0BYEnd\r0", 8),
-         with([](BatchSettings& s) { s.footer = "End"; })},
-        {"two items in a row", "9Yr" "7IN.TXT\r\x1b", with([](BatchSettings& s) {
+        {"F8 is B", std::string("\0BYEnd\r0", 8), with([](BatchSettings& s) { s.footer = "End"; })},
+        {"two items in a row",
+         "9Yr"
+         "7IN.TXT\r\x1b",
+         with([](BatchSettings& s) {
              s.justifyOn = true;
              s.justification = 'R';
              s.inputFile = "IN.TXT";
