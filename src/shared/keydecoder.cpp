@@ -1,5 +1,6 @@
 #include "shared/keydecoder.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "shared/console.h"
@@ -139,15 +140,18 @@ std::size_t DecodeEscape(KeyDecoder& decoder, std::string_view bytes, bool finis
         keys.push_back(kKeyEsc);
         return 1;
     }
+    // However the bytes arrive, a sequence is dropped once it reaches the
+    // longest length kept, so the keys never depend on how reads split them.
+    std::size_t limit = std::min(bytes.size(), kMaxKeySequence);
     std::size_t end = 2;
-    if (introducer == '[' && end < bytes.size() && bytes[end] == '[') ++end;
-    while (end < bytes.size() && IsParameterByte(bytes[end])) ++end;
-    while (end < bytes.size() && IsIntermediateByte(bytes[end])) ++end;
+    if (introducer == '[' && end < limit && bytes[end] == '[') ++end;
+    while (end < limit && IsParameterByte(bytes[end])) ++end;
+    while (end < limit && IsIntermediateByte(bytes[end])) ++end;
+    if (end == kMaxKeySequence) {
+        decoder.skippingSequence = true;
+        return end;
+    }
     if (end == bytes.size()) {
-        if (bytes.size() >= kMaxKeySequence) {
-            decoder.skippingSequence = true;
-            return bytes.size();
-        }
         if (!finished) return kNeedMore;
         if (bytes.size() == 2) {
             // Alt+[ or Alt+O, or Esc and the character typed quickly.

@@ -192,7 +192,8 @@ TEST(KeyDecoder, CarriageReturnAndLineFeedInSeparateReadsAreOneEnter) {
 TEST(KeyDecoder, OverlongSequenceIsDroppedUpToItsEnd) {
     for (bool inPieces : {false, true}) {
         SCOPED_TRACE(inPieces ? "in pieces" : "whole");
-        std::string bytes = "\x1b[" + std::string(200, '1') + "~x";
+        // Short, this would be Up with modifiers.
+        std::string bytes = "\x1b[1" + std::string(200, ';') + "Ax";
         KeyDecoder decoder;
         std::deque<int> keys;
         std::size_t longestPending = 0;
@@ -221,7 +222,8 @@ TEST(KeyDecoder, OverlongSequenceThatNeverEndsStopsAtTheWait) {
 }
 
 // Whatever arrives, the keys keep the PC form: codes 0..255, and every 0 is
-// followed by a scan code of a key the decoder knows; pending stays bounded.
+// followed by a scan code of a key the decoder knows; pending stays bounded,
+// and the keys do not depend on how the bytes were split into reads.
 TEST(KeyDecoder, ArbitraryBytesGiveOnlyWellFormedKeys) {
     const std::set<int> scanCodes = {15, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68,
                                      71, 72, 73, 75, 77, 79, 80, 81, 82, 83};
@@ -229,7 +231,7 @@ TEST(KeyDecoder, ArbitraryBytesGiveOnlyWellFormedKeys) {
     std::mt19937 random(12345);
     for (int round = 0; round < 3000; ++round) {
         std::string bytes;
-        std::size_t length = random() % 40;
+        std::size_t length = random() % 80;
         for (std::size_t i = 0; i < length; ++i) {
             bytes += random() % 4 == 0 ? static_cast<char>(random() % 256)
                                        : alphabet[random() % alphabet.size()];
@@ -245,6 +247,11 @@ TEST(KeyDecoder, ArbitraryBytesGiveOnlyWellFormedKeys) {
         }
         FinishPendingKeys(decoder, keys);
         ASSERT_FALSE(HasPendingBytes(decoder));
+        KeyDecoder wholeDecoder;
+        std::deque<int> wholeKeys;
+        DecodeKeys(wholeDecoder, bytes, wholeKeys);
+        FinishPendingKeys(wholeDecoder, wholeKeys);
+        ASSERT_EQ(ToKeys(keys), ToKeys(wholeKeys)) << "keys depend on how reads split the bytes";
         for (std::size_t i = 0; i < keys.size(); ++i) {
             ASSERT_GE(keys[i], 0);
             ASSERT_LE(keys[i], 255);
