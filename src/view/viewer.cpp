@@ -16,6 +16,28 @@ void SetPlainColours(Console& console) {
     SetBackground(console, 0);
 }
 
+// Codes that move the cursor or beep instead of showing a glyph.
+bool ActsOnConsole(char character) {
+    return character == 7 || character == 8 || character == 10 || character == 13;
+}
+
+// Characters without codes or form feeds: those that fit before column 80 go
+// to the console in one piece; a character that moves the cursor goes alone,
+// since the limit depends on where it leaves the cursor.
+void ShowOrdinaryCharacters(Console& console, std::string_view characters) {
+    while (!characters.empty() && CanShowAtCursor(console)) {
+        std::size_t room = static_cast<std::size_t>(kScreenColumns - CursorColumn(console));
+        std::size_t fitting = 0;
+        while (fitting < room && fitting < characters.size() &&
+               !ActsOnConsole(characters[fitting])) {
+            ++fitting;
+        }
+        if (fitting == 0) fitting = 1;
+        Write(console, characters.substr(0, fitting));
+        characters.remove_prefix(fitting);
+    }
+}
+
 void ClearRowFromStart(Console& console) {
     MoveCursor(console, 1, CursorRow(console));
     ClearToLineEnd(console);
@@ -44,7 +66,6 @@ bool ShowUntilPauseCode(Console& console, std::string_view& line) {
             }
             continue;
         }
-        // Runs of ordinary characters go to the console at once.
         std::size_t run = 0;
         while (run < line.size() && line[run] != '@' && line[run] != kFormFeed) ++run;
         if (run == 0) {
@@ -52,11 +73,7 @@ bool ShowUntilPauseCode(Console& console, std::string_view& line) {
             line.remove_prefix(1);
             continue;
         }
-        // Each character may move the cursor (8, 10, 13 act), so the column is
-        // tested before every one of them.
-        for (std::size_t i = 0; i < run; ++i) {
-            if (CanShowAtCursor(console)) WriteChar(console, static_cast<std::uint8_t>(line[i]));
-        }
+        ShowOrdinaryCharacters(console, line.substr(0, run));
         line.remove_prefix(run);
     }
     return false;

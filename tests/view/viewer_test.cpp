@@ -74,6 +74,8 @@ TEST(ShowScreenLine, CodesActAndCharactersStopBeforeColumn80) {
         {"two@12@@CLS@codes", "codes", "", 1, 2, 0x12},
         {"ab\fcd", "cd", "", 1, 2, 0x07},
         {"abc\rX", "previous", "Xbc", 1, 3, 0x07},
+        {"ab\bX", "previous", "aX", 1, 3, 0x07},
+        {std::string(78, 'x') + "\by" + "z", "previous", std::string(77, 'x') + "yz", 1, 3, 0x07},
         // Nothing is shown from column 80 on, and the row never wraps.
         {x85, "previous", x79, 1, 3, 0x07},
         {x79 + "@", "previous", x79, 1, 3, 0x07},
