@@ -23,9 +23,7 @@ std::string EditorSettingsPath(std::string_view batchName) {
     std::string path = ExpandPath(batchName);
     std::size_t point = path.find('.');
     if (point != std::string::npos) path.erase(point);
-    path += ".DAT";
-    // The file found here is the one read and, on saving, replaced.
-    return FromFsName(FindCaseBlind(ToFsPath(path)));
+    return path + ".DAT";
 }
 
 CheckResult CheckBatch(Console& console, EditorState& state, DataLines& dataLines,
@@ -49,6 +47,8 @@ CheckResult CheckBatch(Console& console, EditorState& state, DataLines& dataLine
         Flush(console);
         return CheckResult::kNotFound;
     }
+    // The file found, whatever the case of its letters, is the one a save replaces.
+    state.settingsPath = FromFsName(FindCaseBlind(ToFsPath(state.settingsPath)));
     failure = ReadDataLines(reader, dataLines);
     CloseTextReader(reader);
     return failure ? CheckResult::kFailed : CheckResult::kRead;

@@ -31,13 +31,14 @@ enum class CheckResult { kRead, kNotFound, kFailed };
 
 // One attempt after the name is known: the checking message on row 25, the
 // settings path, the file opened and read into dataLines (emptied first), or
-// the not-found message. failure is set for kFailed.
+// the not-found message. Once the file is open, settingsPath names the file
+// found (the case-blind lookup done), which a save replaces. failure is set
+// for kFailed.
 CheckResult CheckBatch(Console& console, EditorState& state, DataLines& dataLines,
                        Failure& failure);
 
 // The settings file of a batch name: the expanded path cut before its first
-// "." (wherever it stands), then ".DAT"; an existing file whose name differs
-// only in letter case is taken as that file.
+// "." (wherever it stands), then ".DAT".
 std::string EditorSettingsPath(std::string_view batchName);
 
 // Fills settings from the data lines by the editor's reading rules.

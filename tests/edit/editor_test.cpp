@@ -187,12 +187,22 @@ TEST_F(EditorRun, SettingsPathIsTheExpandedNameCutAtItsFirstPoint) {
         {"NEWS.", Here("NEWS.DAT")},          {"NEWS.DAT", Here("NEWS.DAT")},
         {Here("NEWS.BAT"), Here("NEWS.DAT")}, {"sub\\..\\NEWS.BAT", Here("NEWS.DAT")},
         {"mybatch.bat", Here("mybatch.DAT")}, {"OLD.DIR\\NEWS.BAT", Here("OLD.DAT")},
-        {"news.bat", Here("NEWS.DAT")},  // the file that exists, found case-blind
     };
     for (const auto& [name, path] : cases) {
         SCOPED_TRACE(name);
         EXPECT_EQ(EditorSettingsPath(name), path);
     }
+
+    // Once found, the path is the existing file's, whatever case was typed.
+    std::filesystem::create_directory("Sub");
+    std::filesystem::rename("NEWS.DAT", "Sub/News.Dat");
+    EditorState state;
+    state.batchName = "sub/news.bat";
+    DataLines dataLines;
+    Failure failure;
+    EXPECT_EQ(CheckBatch(console_, state, dataLines, failure), CheckResult::kRead);
+    EXPECT_EQ(state.settingsPath, Here("Sub/News.Dat"));
+    EXPECT_EQ(dataLines.values[0], "/BD");
 }
 
 TEST_F(EditorRun, BatchFoundThroughAnotherCaseIsSavedBackToTheSameFile) {
