@@ -10,7 +10,6 @@
 #include "edit/batchfiles.h"
 #include "edit/load.h"
 #include "edit/save.h"
-#include "shared/filename.h"
 
 namespace tack {
 namespace {
