@@ -222,6 +222,8 @@ TEST_F(EditorRun, SaveMessageNamesTheBatchUpperCased) {
     EditorState state;
     state.batchName = "mybatch.bat";
     state.settingsPath = Here("NEWS.DAT");
+    state.settings.inputFile = "IN.TXT";
+    state.settings.outputFile = "OUT.SCR";
     state.changed = true;
     PushKeys(console_, "y");
     EXPECT_FALSE(SaveBatch(console_, state));
@@ -243,8 +245,8 @@ TEST_F(EditorRun, SaveMessageNamesTheBatchUpperCased) {
                                          "A; Do not care what is here Just Something",
                                          "/N; No Color to Be added for Text",
                                          "A; Do not care what is here Just Something",
-                                         "; File to read in",
-                                         "; File to create",
+                                         "IN.TXT; File to read in",
+                                         "OUT.SCR; File to create",
                                          "/L; Using Default Left Justify",
                                          " ; No Header for this File",
                                          " ; An Ending For the Bulletin",
