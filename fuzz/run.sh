@@ -1,0 +1,55 @@
+#!/bin/sh
+# Runs one fuzz target for a given time:  fuzz/run.sh TARGET SECONDS [EXTRA libFuzzer OPTIONS]
+# TARGET is textfile, settingsfile, screencodes or keydecoder. The targets are
+# built with clang in build-fuzz (or $TACK_FUZZ_BUILD) when needed. Seeds: the
+# hand-made inputs in fuzz/corpus/TARGET plus the example files and the test
+# fixtures that suit the target; the inputs the run finds worth keeping go to
+# <build>/fuzz-corpus/TARGET (kept between runs), a failing input to
+# <build>/fuzz-findings/TARGET/. Exit status: 0 when no property broke.
+set -eu
+
+if [ $# -lt 2 ]; then
+    echo "usage: $0 TARGET SECONDS [libFuzzer options...]" >&2
+    exit 2
+fi
+target=$1
+seconds=$2
+shift 2
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${TACK_FUZZ_BUILD:-$root/build-fuzz}
+binary=$build/bin/${target}_fuzz
+
+if [ ! -f "$root/fuzz/${target}_fuzz.cpp" ]; then
+    echo "$0: no fuzz target named $target" >&2
+    exit 2
+fi
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DTACK_FUZZ=ON -DTACK_TESTS=OFF \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$build" --target "${target}_fuzz" -j"$(nproc)" >/dev/null
+
+# Fixture files as seeds, with the target's leading control bytes in front:
+# the line reader takes one (how the bytes are cut into reads), the screen
+# codes two (which keys are typed at pauses and how many).
+seeds=$build/fuzz-seeds/$target
+rm -rf "$seeds"
+mkdir -p "$seeds" "$build/fuzz-corpus/$target" "$build/fuzz-findings/$target"
+case $target in
+    textfile) prefix='\005'; pattern='*' ;;
+    settingsfile) prefix=''; pattern='*.[dD][aA][tT]' ;;
+    screencodes) prefix='\000\377'; pattern='*.[sS][cC][rR]' ;;
+    *) prefix=''; pattern='' ;;
+esac
+if [ -n "$pattern" ]; then
+    number=0
+    for file in $(find "$root/examples" "$root/tests/data" "$root/tests/e2e/data" -type f \
+                  -name "$pattern" -size -64k 2>/dev/null | sort); do
+        number=$((number + 1))
+        { printf "$prefix"; cat "$file"; } >"$seeds/fixture-$number"
+    done
+fi
+
+exec "$binary" -max_total_time="$seconds" -print_final_stats=1 \
+    -artifact_prefix="$build/fuzz-findings/$target/" "$@" \
+    "$build/fuzz-corpus/$target" "$root/fuzz/corpus/$target" "$seeds"
