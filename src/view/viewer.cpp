@@ -1,5 +1,8 @@
 #include "view/viewer.h"
 
+#include <algorithm>
+#include <array>
+
 #include "bulletin/screencodes.h"
 
 namespace tack {
@@ -16,27 +19,13 @@ void SetPlainColours(Console& console) {
     SetBackground(console, 0);
 }
 
-// Codes that move the cursor or beep instead of showing a glyph.
-bool ActsOnConsole(char character) {
-    return character == 7 || character == 8 || character == 10 || character == 13;
-}
-
-// Characters without codes or form feeds: those that fit before column 80 go
-// to the console in one piece; a character that moves the cursor goes alone,
-// since the limit depends on where it leaves the cursor.
-void ShowOrdinaryCharacters(Console& console, std::string_view characters) {
-    while (!characters.empty() && CanShowAtCursor(console)) {
-        std::size_t room = static_cast<std::size_t>(kScreenColumns - CursorColumn(console));
-        std::size_t fitting = 0;
-        while (fitting < room && fitting < characters.size() &&
-               !ActsOnConsole(characters[fitting])) {
-            ++fitting;
-        }
-        if (fitting == 0) fitting = 1;
-        Write(console, characters.substr(0, fitting));
-        characters.remove_prefix(fitting);
-    }
-}
+// Characters that end a run of plain ones: the start of a code, a form feed,
+// and the codes that move the cursor or beep instead of showing a glyph.
+constexpr std::array<bool, 256> kRunEnds = [] {
+    std::array<bool, 256> ends{};
+    for (unsigned char character : {'@', '\f', '\a', '\b', '\n', '\r'}) ends[character] = true;
+    return ends;
+}();
 
 void ClearRowFromStart(Console& console) {
     MoveCursor(console, 1, CursorRow(console));
@@ -47,6 +36,13 @@ void ClearRowFromStart(Console& console) {
 
 bool ShowUntilPauseCode(Console& console, std::string_view& line) {
     while (!line.empty()) {
+        if (!CanShowAtCursor(console)) {
+            // From column 80 on only codes act; characters and form feeds are dropped.
+            std::size_t at = line.find('@');
+            if (at == std::string_view::npos) at = line.size();
+            line.remove_prefix(at);
+            if (line.empty()) break;
+        }
         char first = line.front();
         if (first == '@') {
             ScreenCode code = RecogniseScreenCode(line);
@@ -66,15 +62,20 @@ bool ShowUntilPauseCode(Console& console, std::string_view& line) {
             }
             continue;
         }
-        std::size_t run = 0;
-        while (run < line.size() && line[run] != '@' && line[run] != kFormFeed) ++run;
-        if (run == 0) {
-            if (CanShowAtCursor(console)) ClearScreen(console);
+        if (first == kFormFeed) {
+            ClearScreen(console);
             line.remove_prefix(1);
             continue;
         }
-        ShowOrdinaryCharacters(console, line.substr(0, run));
-        line.remove_prefix(run);
+        // Plain characters that fit before column 80 go in one piece; one
+        // that moves the cursor goes alone, since the limit moves with it.
+        std::size_t room = static_cast<std::size_t>(kScreenColumns - CursorColumn(console));
+        std::size_t length = std::min(room, line.size());
+        std::size_t plain = 0;
+        while (plain < length && !kRunEnds[static_cast<unsigned char>(line[plain])]) ++plain;
+        if (plain == 0) plain = 1;
+        Write(console, line.substr(0, plain));
+        line.remove_prefix(plain);
     }
     return false;
 }
@@ -112,14 +113,23 @@ ViewStop ShowToNextPause(Console& console, TextReader& reader, ViewerState& stat
     }
 }
 
-void ShowPausePrompt(Console& console) {
+std::uint8_t DrawPausePrompt(Console& console) {
     std::uint8_t saved = ColourAttribute(console);
     SetPlainColours(console);
     ClearRowFromStart(console);
     Write(console, "PAUSE ");
-    if (GetKey(console) == kKeyExtended) GetKey(console);
-    SetColourAttribute(console, saved);
+    return saved;
+}
+
+void EndPausePrompt(Console& console, std::uint8_t savedAttribute) {
+    SetColourAttribute(console, savedAttribute);
     ClearRowFromStart(console);
+}
+
+void ShowPausePrompt(Console& console) {
+    std::uint8_t saved = DrawPausePrompt(console);
+    if (GetKey(console) == kKeyExtended) GetKey(console);
+    EndPausePrompt(console, saved);
 }
 
 void FinishViewing(Console& console) {
