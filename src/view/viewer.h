@@ -21,10 +21,10 @@ inline constexpr int kLinesPerPause = 24;
 
 // Where one showing of a screen file stands.
 struct ViewerState {
-    std::string line;             // the line being shown
-    std::size_t shown = 0;        // characters of line already taken
-    bool inLine = false;          // line is not finished: its rest and line end are to come
-    std::int16_t lineCount = 0;   // lines shown since the start or the last 24-line pause
+    std::string line;            // the line being shown
+    std::size_t shown = 0;       // characters of line already taken
+    bool inLine = false;         // line is not finished: its rest and line end are to come
+    std::int16_t lineCount = 0;  // lines shown since the start or the last 24-line pause
 };
 
 enum class ViewStop {
@@ -53,6 +53,11 @@ ViewStop ShowToNextPause(Console& console, TextReader& reader, ViewerState& stat
 // waits for any key (an extended key taken whole); then the colours are put
 // back and the row is cleared again from column 1.
 void ShowPausePrompt(Console& console);
+// The pause prompt in two halves around its key, for a caller that takes the
+// screen while the prompt stands: DrawPausePrompt shows it (the cursor after
+// "PAUSE ") and returns the colours that EndPausePrompt puts back.
+std::uint8_t DrawPausePrompt(Console& console);
+void EndPausePrompt(Console& console, std::uint8_t savedAttribute);
 
 // The end of a showing: light grey on black, the cursor's row cleared from
 // column 1, the cursor left at its start.

@@ -85,15 +85,12 @@ TEST(ColourCodeAttribute, ReadsBackgroundDigitAndForegroundValue) {
         int attribute;
     };
     const AttributeCase cases[] = {
-        {'1', 'E', 0x1E},          // yellow on blue
-        {'1', '2', 0x12},          // green on blue
-        {'0', '0', 0x00},          // black on black
-        {'7', 'F', 0x7F},
-        {'8', '9', 0x09},          // only the low three bits of the digit
-        {'9', '0', 0x10},
-        {'A', 'B', 0x0B},          // a background that is no digit is black
-        {'%', '1', 0x01},
-        {'C', 'L', 0x80 | 12},     // 76 - 48 = 28: blinking light red
+        {'1', 'E', 0x1E},                                 // yellow on blue
+        {'1', '2', 0x12},                                 // green on blue
+        {'0', '0', 0x00},                                 // black on black
+        {'7', 'F', 0x7F},         {'8', '9', 0x09},       // only the low three bits of the digit
+        {'9', '0', 0x10},         {'A', 'B', 0x0B},       // a background that is no digit is black
+        {'%', '1', 0x01},         {'C', 'L', 0x80 | 12},  // 76 - 48 = 28: blinking light red
         {'0', 'a', 0x80 | 1},      // lower case is no hex digit: 49, blinking blue
         {'0', 'f', 0x80 | 6},      // 54
         {'0', 'G', 0x80 | 7},      // 23

@@ -230,8 +230,8 @@ TEST_F(ViewerSession, FileOf23LinesEndsWithoutAPause) {
 }
 
 TEST_F(ViewerSession, PageBreakAndPauseCodeMidLine) {
-    WriteFile("BREAK.SCR", {"@CLS@", "@1E@one", "@PAUSE@@CLS@@12@two", "three@PAUSE@four",
-                            "@pau123@47@five"});
+    WriteFile("BREAK.SCR",
+              {"@CLS@", "@1E@one", "@PAUSE@@CLS@@12@two", "three@PAUSE@four", "@pau123@47@five"});
     ASSERT_NO_FATAL_FAILURE(StartViewer({"BREAK.SCR"}));
     ASSERT_NO_FATAL_FAILURE(WaitForPause(3));
     ExpectedScreen screen(25, Blank());
@@ -304,7 +304,8 @@ TEST_F(ViewerSession, ControlBytesOfTheFileShowAsGlyphsAndNeverReachTheTerminal)
     EXPECT_EQ(RowText(view_, 2).substr(0, 3), "\u2190");  // 27 is a left arrow
     for (const std::string& sequence : ControlSequences(view_.received)) {
         std::string shown;
-        for (unsigned char c : sequence) shown += c < 32 ? "^" + std::string(1, c + 64) : std::string(1, c);
+        for (unsigned char c : sequence)
+            shown += c < 32 ? "^" + std::string(1, c + 64) : std::string(1, c);
         EXPECT_TRUE(IsRendererSequence(sequence)) << shown;
     }
 }
@@ -368,7 +369,8 @@ TEST_F(ViewerSession, MessagesBeforeTheScreenAreOrdinaryLines) {
     const MessageCase cases[] = {
         {{},
          1,
-         {"before", " Syntax: TACKVUE filename", "", " where filename is a file created by TackGen"}},
+         {"before", " Syntax: TACKVUE filename", "",
+          " where filename is a file created by TackGen"}},
         {{"MISSING.SCR"}, 1, {"before", " Sorry Cannot read a file that not there!"}},
         {{"NO/SUCH/DIR.SCR"}, 1, {"before", " Sorry Cannot read a file that not there!"}},
         {{"SUB"}, 1, {"before", " Sorry Cannot read a file that not there!"}},

@@ -182,11 +182,13 @@ TEST(ViewScreenFile, PausesAfterEvery24LinesAndAtEachPauseCode) {
         {"24 empty lines", std::vector<std::string>(24, ""), 1},
         // Clears, form feeds and pause codes leave the line count alone.
         {"codes among 23 lines", withCodes, 1},
-        {"page break in 24 lines", [] {
+        {"page break in 24 lines",
+         [] {
              std::vector<std::string> lines = GeneratedLines(23);
              lines[10] = "@PAUSE@@CLS@" + lines[10];
              return lines;
-         }(), 2},
+         }(),
+         2},
     };
     for (const PauseCase& c : cases) {
         SCOPED_TRACE(c.name);
