@@ -199,6 +199,13 @@ std::vector<std::string> SettingsFileLines(const BatchSettings& settings, Settin
         lines.push_back(creator ? "N; No This is Not a Questionaire"
                                 : "N; This is Not a Questionaire");
     }
+    // A data line that would begin with ";" (an empty file name or colour, a
+    // value that begins with ";") would read back as a comment and shift every
+    // later setting; it is written empty instead, which reads back as what
+    // the value gives up to its first ";": nothing.
+    for (std::size_t line = 4; line < lines.size(); ++line) {
+        if (lines[line].front() == ';') lines[line].clear();
+    }
     return lines;
 }
 

@@ -92,7 +92,9 @@ BatchSettings ParseEditorSettings(const DataLines& dataLines);
 enum class SettingsWriter { kCreator, kEditor };
 
 // The 15 lines of the file (without line ends): four comment lines, then D1 to
-// D11 in the writer's texts, values written as they are held.
+// D11 in the writer's texts, values written as they are held. A data line
+// that would begin with ";" (an empty file name or colour code, a footer that
+// begins with ";") is written as an empty line, so that it stays a data line.
 std::vector<std::string> SettingsFileLines(const BatchSettings& settings, SettingsWriter writer);
 // Creates or replaces the settings file at name with SettingsFileLines, each
 // ended by CR LF, through a TextWriter (saved whole or not at all). Returns the

@@ -228,12 +228,20 @@ TEST(SettingsReadings, Justification) {
         char editorLetter;
     };
     const std::vector<Case> cases = {
-        {"/C", 'C', true, 'C'},   {"/c", 'C', true, 'c'},      {"/R", 'R', true, 'R'},
-        {"/r", 'R', true, 'r'},   {"/L", '\0', true, 'L'},  // the default line: left for both, a
-                                                            // chosen L for the editor
-        {"/X", '\0', true, 'X'},  {"/Centre", 'C', true, 'C'}, {"/", '\0', true, '\0'},
-        {"R", '\0', false, '\0'}, {"C", '\0', false, '\0'},    {"xC", '\0', false, '\0'},
-        {"x/R", '\0', true, '/'}, {"", '\0', false, '\0'},
+        {"/C", 'C', true, 'C'},
+        {"/c", 'C', true, 'c'},
+        {"/R", 'R', true, 'R'},
+        {"/r", 'R', true, 'r'},
+        {"/L", '\0', true, 'L'},  // the default line: left for both, a
+                                  // chosen L for the editor
+        {"/X", '\0', true, 'X'},
+        {"/Centre", 'C', true, 'C'},
+        {"/", '\0', true, '\0'},
+        {"R", '\0', false, '\0'},
+        {"C", '\0', false, '\0'},
+        {"xC", '\0', false, '\0'},
+        {"x/R", '\0', true, '/'},
+        {"", '\0', false, '\0'},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE("D8 \"" + test.d8 + "\"");
@@ -458,18 +466,54 @@ TEST(SettingsWriters, SemicolonsInValuesCutThemWhenReadBack) {
     BatchSettings settings = NewsSettings();
     settings.title = "News; and more";
     settings.inputFile = "in;put.txt";
-    settings.footer = "; begins with a semicolon";
     DataLines dataLines = Collect(SettingsFileLines(settings, SettingsWriter::kCreator));
-    EXPECT_EQ(dataLines.count, 10);  // the footer's line became a comment
+    EXPECT_EQ(dataLines.count, 11);
     for (const BatchSettings& read :
          {ParseGeneratorSettings(dataLines), ParseEditorSettings(dataLines)}) {
         EXPECT_EQ(read.title, "News");
         EXPECT_EQ(read.inputFile, "in");
-        EXPECT_EQ(read.footer, "Y");  // the questionnaire answer moved up into D10
+        EXPECT_TRUE(read.isQuestionnaire);
+    }
+}
+
+TEST(SettingsWriters, NoDataLineIsWrittenAsAComment) {
+    BatchSettings settings = NewsSettings();
+    settings.borderColor = "";
+    settings.textColor = "";
+    settings.inputFile = "";
+    settings.outputFile = ";name";
+    settings.footer = "; begins with a semicolon";
+    for (SettingsWriter writer : {SettingsWriter::kCreator, SettingsWriter::kEditor}) {
+        std::vector<std::string> lines = SettingsFileLines(settings, writer);
+        ASSERT_EQ(lines.size(), 15u);
+        for (std::size_t line : {6u, 8u, 9u, 10u, 13u}) EXPECT_EQ(lines[line], "");
+        DataLines dataLines = Collect(lines);
+        EXPECT_EQ(dataLines.count, 11);
+        for (const BatchSettings& read :
+             {ParseGeneratorSettings(dataLines), ParseEditorSettings(dataLines)}) {
+            EXPECT_TRUE(read.borderColorOn);
+            EXPECT_EQ(read.borderColor, "");
+            EXPECT_TRUE(read.textColorOn);
+            EXPECT_EQ(read.inputFile, "");
+            EXPECT_EQ(read.outputFile, "");
+            EXPECT_EQ(read.footer, "");
+            EXPECT_TRUE(read.isQuestionnaire);  // still D11
+        }
+    }
+}
+
+TEST(SettingsReadings, AFooterLineThatBeginsWithASemicolonIsAComment) {
+    // A file edited by hand: its footer line reads as a comment, so the
+    // questionnaire answer moves up into D10.
+    std::vector<std::string> fileLines = kCreatorNewsFile;
+    fileLines[13] = "; begins with a semicolon; An Ending For the Bulletin";
+    DataLines dataLines = Collect(fileLines);
+    EXPECT_EQ(dataLines.count, 10);
+    for (const BatchSettings& read :
+         {ParseGeneratorSettings(dataLines), ParseEditorSettings(dataLines)}) {
+        EXPECT_EQ(read.footer, "Y");
         EXPECT_FALSE(read.isQuestionnaire);
     }
-    EXPECT_EQ(SettingsFileLines(settings, SettingsWriter::kCreator)[13],
-              "; begins with a semicolon; An Ending For the Bulletin");
 }
 
 TEST(SettingsWriters, AMissingLineShiftsEveryLaterSetting) {
