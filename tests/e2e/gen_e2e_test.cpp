@@ -226,6 +226,8 @@ TEST_F(Generator, FailuresOfTheInputAndScreenFilesEndWithTheirErrorNumber) {
         {"NEWS.TXT", "nodir/NEWS.SCR", 3, "Runtime error 003 at 0003:0018.\n"},
         {"NEWS.TXT", "adir", 5, "Runtime error 005 at 0003:0018.\n"},
         {"NEWS.TXT", "/dev/full", 101, "Runtime error 101 at 0003:0040.\n"},
+        // Opens, but the first read fails: the new screen file is dropped.
+        {"/proc/self/mem", "NEWS.SCR", 100, "Runtime error 100 at 0003:0020.\n"},
     };
     WriteFile(work / "NEWS.TXT", "some text\r\n");
     WriteFile(work / "NEWS.SCR", "the screen file of an earlier run\r\n");
@@ -240,6 +242,15 @@ TEST_F(Generator, FailuresOfTheInputAndScreenFilesEndWithTheirErrorNumber) {
         EXPECT_EQ(Names(work), (std::set<std::string>{"NEWS.DAT", "NEWS.TXT", "NEWS.SCR", "adir"}));
         EXPECT_TRUE(fs::is_empty(work / "adir"));
     }
+}
+
+TEST_F(Generator, AFailedReadOfTheSettingsFileEndsTheRun) {
+    fs::create_symlink("/proc/self/mem", work / "NEWS.DAT");  // opens, but cannot be read
+    WriteFile(work / "NEWS.TXT", "text\r\n");
+    Outcome outcome = RunGen(work, {"NEWS"});
+    EXPECT_EQ(outcome.exitCode, 100);
+    EXPECT_EQ(outcome.err, "Runtime error 100 at 0002:0110.\n");
+    EXPECT_EQ(Names(work), (std::set<std::string>{"NEWS.DAT", "NEWS.TXT"}));
 }
 
 TEST_F(Generator, AMissingInputCreatesNoScreenFile) {
