@@ -1,0 +1,44 @@
+// Pages as text for other programs: a classic ANSI art file in code page 437
+// for ANSI drivers, BBS software and ANSI editors, and UTF-8 text with ECMA-48
+// colours for modern terminals (cat, less -R).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "export/pages.h"
+
+namespace tack {
+
+// True for a character whose glyph has no foreground pixels (0, 32, 255), so
+// only its background shows.
+bool IsBlankGlyph(std::uint8_t character);
+
+// The ANSI art form: "ESC[0m" first, then every page's 25 rows in code page
+// 437 with the SGR codes of the PC's ANSI driver (0 reset, 1 bright, 5 blink,
+// 30-37, 40-47). A row's trailing blanks on black are left out and CR LF ends
+// it; a row that reaches column 80 has no line end, as the driver wraps there.
+// The codes that an ANSI reader acts on (7, 8, 9, 10, 13, 26, 27) are written
+// as the nearest glyph it shows. No SAUCE record.
+std::string AnsiForm(const Pages& pages);
+
+// The UTF-8 form: every page's 25 rows as the glyphs' Unicode characters with
+// SGR colours (30-37 and 90-97, 40-47, 5 blink), no cursor movement; a row's
+// trailing blanks on black are left out, colours are reset before the LF
+// that ends each row.
+std::string Utf8Form(const Pages& pages);
+
+// The text of the first page's title box: rows 2 to 4 in one colour, blank but
+// for text in columns 6 to 75 of row 3, as the generator draws a title after
+// its clear code. Blanks around it are stripped; empty when there is no box.
+std::string PageTitle(const ScreenCells& page);
+
+// A SAUCE record (with the end-of-file mark 26 in front) describing ANSI data
+// of dataSize bytes and lineCount rows of 80 columns: title cut to 35
+// characters, date as "CCYYMMDD", 8-pixel IBM VGA font, blink mode.
+std::string SauceRecord(std::string_view title, std::string_view date, std::size_t dataSize,
+                        int lineCount);
+
+}  // namespace tack
