@@ -136,11 +136,11 @@ TEST_F(Generator, WritesTheWholeScreenFileOfEachFixtureBatch) {
 TEST_F(Generator, AnEmptyInputAndOutputNameMeanStandardInputAndOutput) {
     CopyFixture("commentsonly", work);
     WriteFile(work / "typed.txt", "from standard input\r\nsecond line\r\n");
-    Outcome outcome = RunGen(work, {"NEWS"}, (work / "typed.txt").string());
+    Outcome outcome = RunGen(work, {"COMMENTS"}, (work / "typed.txt").string());
     EXPECT_EQ(outcome.exitCode, 0);
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.out, Expected("commentsonly"));
-    EXPECT_EQ(Names(work), (std::set<std::string>{"NEWS.DAT", "typed.txt"}));
+    EXPECT_EQ(Names(work), (std::set<std::string>{"COMMENTS.DAT", "typed.txt"}));
 }
 
 TEST_F(Generator, TheArgumentNamesTheSettingsFileWhateverItsExtension) {
