@@ -1,0 +1,96 @@
+// Terminals too small for the 80 x 25 screen: each interactive program shows
+// what size it needs and has, waits, and once the terminal is 80 x 25 shows
+// exactly the screen it would have shown at that size, then goes on.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fault_support.h"
+#include "harness.h"
+
+namespace tack::fault {
+namespace {
+
+struct Scenario {
+    const char* what;
+    const char* program;
+    std::vector<std::string> arguments;
+    std::string prompt;  // the text of its first screen that waits for a key
+};
+
+struct Size {
+    int columns;
+    int rows;
+    bool shrunkWhileRunning;  // otherwise the program starts at this size
+};
+
+std::string SizeMessage(int columns, int rows) {
+    return "This program needs a terminal of 80 x 25; this one is " + std::to_string(columns) +
+           " x " + std::to_string(rows) + ". Please make it larger.";
+}
+
+TEST(SmallTerminal, SizeMessageThenTheRightScreenOnceLargeEnough) {
+    ScratchDirectory scratch;
+    WriteFile(scratch / "NEWS.DAT", ReadFile(std::string(TACK_E2E_DATA) + "/edit/news.dat"));
+    WriteFile(scratch / "P.SCR", "@CLS@\r\n@1E@shown in colour\r\n@PAUSE@\r\nafter\r\n");
+    const Scenario scenarios[] = {
+        {"viewer", "tackvue", {"P.SCR"}, "PAUSE"},
+        {"creator", "tackmake", {}, "Batch File Name you Wish to Create"},
+        {"editor", "tackedit", {"NEWS"}, "Change what Item?"},
+    };
+    const Size sizes[] = {{79, 25, false}, {80, 24, false}, {79, 24, true}};
+    for (const Scenario& scenario : scenarios) {
+        // The screen at the right size, to compare with.
+        e2e::Session reference;
+        e2e::LaunchOptions options = e2e::Program(Program(scenario.program), scenario.arguments);
+        options.workingDirectory = scratch.path.string();
+        ASSERT_TRUE(e2e::Start(reference, options)) << reference.error;
+        ASSERT_TRUE(e2e::WaitForText(reference, scenario.prompt)) << e2e::ScreenText(reference);
+        const std::string screen = e2e::ScreenText(reference);
+        const e2e::CursorPosition cursor = e2e::Cursor(reference);
+        const e2e::ScreenCell colouredCell = e2e::CellAt(reference, 1, 2);
+
+        for (const Size& size : sizes) {
+            SCOPED_TRACE(std::string(scenario.what) + " at " + std::to_string(size.columns) +
+                         " x " + std::to_string(size.rows) +
+                         (size.shrunkWhileRunning ? " while running" : " from the start"));
+            e2e::Session session;
+            e2e::LaunchOptions small = options;
+            if (!size.shrunkWhileRunning) {
+                small.columns = size.columns;
+                small.rows = size.rows;
+            }
+            ASSERT_TRUE(e2e::Start(session, small)) << session.error;
+            if (size.shrunkWhileRunning) {
+                ASSERT_TRUE(e2e::WaitForText(session, scenario.prompt));
+                e2e::Resize(session, size.columns, size.rows);
+            }
+            // The message may run over two rows of a narrow terminal.
+            const std::string message = SizeMessage(size.columns, size.rows);
+            ASSERT_TRUE(e2e::WaitForScreen(session, [&](const e2e::Session& s) {
+                std::string text = e2e::ScreenText(s);
+                std::erase(text, '\n');
+                return text.find(message) != std::string::npos;
+            })) << e2e::ScreenText(session);
+            e2e::Resize(session, 80, 25);
+            EXPECT_TRUE(e2e::WaitForScreen(session, [&](const e2e::Session& s) {
+                return e2e::ScreenText(s) == screen && e2e::Cursor(s) == cursor;
+            })) << e2e::ScreenText(session);
+            EXPECT_EQ(e2e::CellAt(session, 1, 2), colouredCell);
+            // It goes on: the viewer to its end, the others until Ctrl+C.
+            if (std::string(scenario.program) == "tackvue") {
+                e2e::TypeKeys(session, "x");
+                EXPECT_EQ(e2e::WaitForExit(session).code, 0);
+                EXPECT_EQ(e2e::RowText(session, 4), "after");
+            } else {
+                e2e::TypeKeys(session, "\x03");
+                EXPECT_EQ(e2e::WaitForExit(session).code, 255);
+            }
+            EXPECT_EQ(e2e::ModeDifferences(session.modesBefore, session.modesAfter), "");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tack::fault
