@@ -94,16 +94,20 @@ void ExpectTerminalGivenBack(const Session& session) {
 }
 
 // The control sequences a renderer of the console sends: cursor moves and
-// positions, colours, erasing, the scroll region, modes, and the plain CR, LF,
-// BS and BEL. Anything else came from somewhere it should not.
+// positions, colours, erasing, the scroll region, autowrap and the cursor's
+// visibility, and the plain CR, LF, BS and BEL. Anything else came from
+// somewhere it should not.
 bool IsRendererSequence(const std::string& sequence) {
     if (sequence == "\r" || sequence == "\n" || sequence == "\b" || sequence == "\a") return true;
+    for (const char* mode : {"\x1b[?7l", "\x1b[?7h", "\x1b[?25l", "\x1b[?25h"}) {
+        if (sequence == mode) return true;
+    }
     if (sequence.size() < 3 || sequence.compare(0, 2, "\x1b[") != 0) return false;
     for (std::size_t i = 2; i + 1 < sequence.size(); ++i) {
         char c = sequence[i];
-        if (!(c >= '0' && c <= '9') && c != ';' && c != '?') return false;
+        if (!(c >= '0' && c <= '9') && c != ';') return false;
     }
-    return std::string("ABCDGHJKdfhlmrt").find(sequence.back()) != std::string::npos;
+    return std::string("ABCDGHJKdfmr").find(sequence.back()) != std::string::npos;
 }
 
 class ViewerSession : public ::testing::Test {
