@@ -5,6 +5,7 @@
 
 #include "gen/generator.h"
 #include "shared/cp437.h"
+#include "shared/textfile.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
         WriteAll(STDOUT_FILENO, std::string("tackgen ") + TACK_VERSION + "\n");
         return 0;
     }
+    tack::RemoveUnfinishedFilesOnSignals();
     std::optional<std::string> argument;
     if (argc > 1) argument = tack::Utf8ToCp437(argv[1]);
     std::string report;

@@ -123,6 +123,39 @@ std::string ReplacedPath(const std::string& path) {
     return path;
 }
 
+// New files not yet renamed over their old ones, for the signal handler of
+// RemoveUnfinishedFilesOnSignals (plain memory: it runs inside the handler).
+constexpr int kPendingSlots = 8;
+char gPendingPaths[kPendingSlots][PATH_MAX];
+volatile sig_atomic_t gPendingUsed[kPendingSlots] = {};
+
+void NotePending(const std::string& path) {
+    if (path.size() >= PATH_MAX) return;
+    for (int slot = 0; slot < kPendingSlots; ++slot) {
+        if (gPendingUsed[slot]) continue;
+        std::memcpy(gPendingPaths[slot], path.c_str(), path.size() + 1);
+        gPendingUsed[slot] = 1;
+        return;
+    }
+}
+
+void ForgetPending(const std::string& path) {
+    for (int slot = 0; slot < kPendingSlots; ++slot) {
+        if (gPendingUsed[slot] && path == gPendingPaths[slot]) {
+            gPendingUsed[slot] = 0;
+            return;
+        }
+    }
+}
+
+void RemovePendingAndEnd(int signalNumber) {
+    for (int slot = 0; slot < kPendingSlots; ++slot) {
+        if (gPendingUsed[slot]) unlink(gPendingPaths[slot]);
+    }
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+}
+
 }  // namespace
 
 std::string RuntimeErrorText(const Failure& failure) {
@@ -277,6 +310,7 @@ int CreateTextWriter(TextWriter& writer, std::string_view name) {
     writer.direct = false;
     writer.targetPath = path;
     writer.tempPath = temp;
+    NotePending(temp);
     return 0;
 }
 
@@ -320,6 +354,7 @@ int CommitTextWriter(TextWriter& writer) {
         AbandonTextWriter(writer);
         return writer.error;
     }
+    ForgetPending(writer.tempPath);
     writer.tempPath.clear();
     writer.committed = true;
     int directory = open(DirectoryOf(writer.targetPath).c_str(), O_RDONLY | O_DIRECTORY);
@@ -334,9 +369,19 @@ void AbandonTextWriter(TextWriter& writer) {
     if (writer.direct) return;
     if (writer.fd >= 0) close(writer.fd);
     writer.fd = -1;
-    if (!writer.tempPath.empty()) unlink(writer.tempPath.c_str());
+    if (!writer.tempPath.empty()) {
+        unlink(writer.tempPath.c_str());
+        ForgetPending(writer.tempPath);
+    }
     writer.tempPath.clear();
     writer.used = 0;
+}
+
+void RemoveUnfinishedFilesOnSignals() {
+    struct sigaction action {};
+    sigfillset(&action.sa_mask);
+    action.sa_handler = RemovePendingAndEnd;
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaction(signalNumber, &action, nullptr);
 }
 
 }  // namespace tack

@@ -102,5 +102,9 @@ int WriteTextLine(TextWriter& writer, std::string_view line);
 int CommitTextWriter(TextWriter& writer);
 // Removes the new file; the old one stays as it was.
 void AbandonTextWriter(TextWriter& writer);
+// For a program without a terminal (the generator): SIGINT, SIGTERM and
+// SIGHUP first remove the new file of every unfinished TextWriter, then end
+// the program as the signal would have.
+void RemoveUnfinishedFilesOnSignals();
 
 }  // namespace tack

@@ -2,6 +2,7 @@
 // exit codes and messages out.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -315,6 +316,45 @@ TEST_F(Generator, AFullDiskKeepsTheEarlierScreenFileAndLeavesNoStrayFile) {
         << outcome.err;
     EXPECT_EQ(kept, earlier);
     EXPECT_EQ(names, (std::set<std::string>{"NEWS.DAT", "NEWS.SCR"}));
+}
+
+TEST_F(Generator, AnInterruptedRunKeepsTheEarlierScreenFileAndLeavesNoStrayFile) {
+    const std::string earlier = "the screen file of an earlier run\r\n";
+    WriteFile(work / "NEWS.SCR", earlier);
+    WriteFile(work / "NEWS.DAT", Settings({"/BD", "/N", "A", "/N", "A", "", "NEWS.SCR"}));
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE("signal " + std::to_string(signalNumber));
+        int input[2];
+        ASSERT_EQ(pipe(input), 0);
+        std::string program = std::string(TACK_BIN_DIR) + "/tackgen";
+        pid_t child = fork();
+        if (child == 0) {
+            if (chdir(work.c_str()) != 0) _exit(126);
+            dup2(input[0], 0);
+            close(input[0]);
+            close(input[1]);
+            execl(program.c_str(), program.c_str(), "NEWS", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(input[0]);
+        // Lines keep coming from the pipe; the new screen file exists beside the old one.
+        std::string lines;
+        for (int number = 0; number < 2000; ++number) lines += "a line of text\r\n";
+        ASSERT_EQ(write(input[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+        bool started = false;
+        for (int attempt = 0; attempt < 500 && !started; ++attempt) {
+            started = Names(work).size() > 2;
+            if (!started) usleep(10000);
+        }
+        EXPECT_TRUE(started) << "no new screen file appeared";
+        kill(child, signalNumber);
+        int status = 0;
+        waitpid(child, &status, 0);
+        close(input[1]);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber);
+        EXPECT_EQ(ReadFile(work / "NEWS.SCR"), earlier);
+        EXPECT_EQ(Names(work), (std::set<std::string>{"NEWS.DAT", "NEWS.SCR"}));
+    }
 }
 
 TEST_F(Generator, HelpAndVersion) {
