@@ -21,7 +21,7 @@ bool IsBlankGlyph(std::uint8_t character);
 // 30-37, 40-47). A row's trailing blanks on black are left out and CR LF ends
 // it; a row that reaches column 80 has no line end, as the driver wraps there.
 // The codes that an ANSI reader acts on (7, 8, 9, 10, 13, 26, 27) are written
-// as the nearest glyph it shows. No SAUCE record.
+// as the nearest glyph it shows, and 0 as a blank. No SAUCE record.
 std::string AnsiForm(const Pages& pages);
 
 // The UTF-8 form: every page's 25 rows as the glyphs' Unicode characters with

@@ -1,0 +1,148 @@
+// Helpers of the export tests: fixture files, pages taken from them, and an
+// ANSI driver that reads ANSI art back into cells.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "export/pages.h"
+#include "export/textforms.h"
+
+namespace tack::testing_export {
+
+inline std::string FixturePath(const std::string& name) {
+    return std::string(TACK_TEST_DATA) + "/export/" + name;
+}
+
+inline std::string ReadBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    EXPECT_TRUE(file.good()) << path;
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+inline Pages PagesOfFile(const std::string& path, PageOptions options = {}) {
+    TextReader reader;
+    EXPECT_EQ(OpenTextReader(reader, path), 0) << path;
+    Pages pages;
+    EXPECT_FALSE(TakePages(reader, options, pages)) << path;
+    return pages;
+}
+
+inline const Cell& CellOf(const ScreenCells& page, int column, int row) {
+    return page[(row - 1) * kScreenColumns + column - 1];
+}
+
+// Row text of a page, columns 1 to 80.
+inline std::string RowOf(const ScreenCells& page, int row) {
+    std::string text;
+    for (int column = 1; column <= kScreenColumns; ++column) {
+        text += static_cast<char>(CellOf(page, column, row).character);
+    }
+    return text;
+}
+
+// What a cell shows: its glyph, its background and blink, and its foreground
+// unless the glyph is blank.
+inline bool SameLook(const Cell& a, const Cell& b) {
+    if (IsBlankGlyph(a.character) && IsBlankGlyph(b.character)) {
+        return (a.attribute & 0xF0) == (b.attribute & 0xF0);
+    }
+    return a == b;
+}
+
+// Every cell equal, the first difference reported.
+inline void ExpectSamePages(const Pages& actual, const Pages& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t page = 0; page < expected.size(); ++page) {
+        for (int row = 1; row <= kScreenRows; ++row) {
+            for (int column = 1; column <= kScreenColumns; ++column) {
+                const Cell& a = CellOf(actual[page], column, row);
+                const Cell& e = CellOf(expected[page], column, row);
+                ASSERT_TRUE(a == e) << "page " << page + 1 << ", column " << column << ", row "
+                                    << row << ": character " << int(a.character) << " attribute "
+                                    << int(a.attribute) << ", expected character "
+                                    << int(e.character) << " attribute " << int(e.attribute);
+            }
+        }
+    }
+}
+
+inline void ExpectSameLook(const Pages& actual, const Pages& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t page = 0; page < expected.size(); ++page) {
+        for (int row = 1; row <= kScreenRows; ++row) {
+            for (int column = 1; column <= kScreenColumns; ++column) {
+                const Cell& a = CellOf(actual[page], column, row);
+                const Cell& e = CellOf(expected[page], column, row);
+                ASSERT_TRUE(SameLook(a, e))
+                    << "page " << page + 1 << ", column " << column << ", row " << row
+                    << ": character " << int(a.character) << " attribute " << int(a.attribute)
+                    << ", expected character " << int(e.character) << " attribute "
+                    << int(e.attribute);
+            }
+        }
+    }
+}
+
+// Plays ANSI art as the PC's ANSI driver does on an endless screen of 80
+// columns: SGR 0, 1, 5, 30-37, 40-47; CR, LF; wrapping at column 80. Every
+// 25 rows make one page. Fails the test on any other control.
+inline Pages PlayAnsi(std::string_view art) {
+    constexpr int kSgrToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    std::vector<Cell> cells;
+    int column = 0;
+    int row = 0;
+    std::uint8_t attribute = kStartAttribute;
+    auto put = [&](std::uint8_t character) {
+        std::size_t at = static_cast<std::size_t>(row) * kScreenColumns + column;
+        if (cells.size() <= at) cells.resize((at / kScreenColumns + 1) * kScreenColumns);
+        cells[at] = Cell{character, attribute};
+        if (++column == kScreenColumns) {
+            column = 0;
+            ++row;
+        }
+    };
+    for (std::size_t i = 0; i < art.size(); ++i) {
+        auto byte = static_cast<std::uint8_t>(art[i]);
+        if (byte == 27) {
+            EXPECT_EQ(art.substr(i + 1, 1), "[") << "at byte " << i;
+            std::size_t end = art.find('m', i);
+            EXPECT_NE(end, std::string_view::npos);
+            std::string parameters(art.substr(i + 2, end - i - 2));
+            std::size_t start = 0;
+            while (start <= parameters.size()) {
+                std::size_t semicolon = parameters.find(';', start);
+                if (semicolon == std::string::npos) semicolon = parameters.size();
+                int value = std::stoi(parameters.substr(start, semicolon - start));
+                if (value == 0) attribute = kStartAttribute;
+                else if (value == 1) attribute |= 0x08;
+                else if (value == 5) attribute |= 0x80;
+                else if (value >= 30 && value <= 37) attribute = (attribute & 0xF8) | kSgrToPc[value - 30];
+                else if (value >= 40 && value <= 47) attribute = (attribute & 0x8F) | (kSgrToPc[value - 40] << 4);
+                else ADD_FAILURE() << "SGR " << value;
+                start = semicolon + 1;
+            }
+            i = end;
+        } else if (byte == 13) {
+            column = 0;
+        } else if (byte == 10) {
+            ++row;
+        } else {
+            EXPECT_TRUE(byte != 7 && byte != 8 && byte != 9 && byte != 26) << "byte " << int(byte);
+            put(byte);
+        }
+    }
+    std::size_t rows = std::max<std::size_t>(row + (column > 0 ? 1 : 0), cells.size() / kScreenColumns);
+    Pages pages((rows + kScreenRows - 1) / kScreenRows);
+    for (ScreenCells& page : pages) page.fill(Cell{});
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        pages[i / (kScreenColumns * kScreenRows)][i % (kScreenColumns * kScreenRows)] = cells[i];
+    }
+    return pages;
+}
+
+}  // namespace tack::testing_export

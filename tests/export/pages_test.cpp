@@ -1,0 +1,139 @@
+#include "export/pages.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "pagecheck.h"
+#include "view/viewer.h"
+
+namespace tack {
+namespace {
+
+using testing_export::CellOf;
+using testing_export::ExpectSamePages;
+using testing_export::FixturePath;
+using testing_export::PagesOfFile;
+
+// A page built from a blank screen in one attribute, with texts put on it.
+struct PageText {
+    int column;
+    int row;
+    std::string text;
+    std::uint8_t attribute;
+};
+
+ScreenCells MakePage(std::uint8_t fill, const std::vector<PageText>& texts) {
+    ScreenCells page;
+    page.fill(Cell{' ', fill});
+    for (const PageText& text : texts) {
+        for (std::size_t i = 0; i < text.text.size(); ++i) {
+            page[(text.row - 1) * kScreenColumns + text.column - 1 + i] =
+                Cell{static_cast<std::uint8_t>(text.text[i]), text.attribute};
+        }
+    }
+    return page;
+}
+
+// A row's cells from column 1 to 80 set to one attribute, blank.
+void FillRow(ScreenCells& page, int row, std::uint8_t attribute) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+        page[(row - 1) * kScreenColumns + column - 1] = Cell{' ', attribute};
+    }
+}
+
+std::string WriteScreenFile(const std::string& name, const std::vector<std::string>& lines) {
+    std::string path = testing::TempDir() + "pages_" + name;
+    std::ofstream file(path, std::ios::binary);
+    for (const std::string& line : lines) file << line << "\r\n";
+    return path;
+}
+
+std::vector<std::string> NumberedLines(int count) {
+    std::vector<std::string> lines = {"@CLS@"};
+    for (int i = 1; i < count; ++i) lines.push_back("line " + std::to_string(i));
+    return lines;
+}
+
+TEST(TakePages, PageBreakGivesTheScreenAtThePauseAndTheLastScreen) {
+    std::string path = FixturePath("pagebreak.scr");
+    ScreenCells first = MakePage(0x07, {{1, 2, "first page", 0x1E}, {1, 3, "still the first", 0x1F}});
+    // The clear after the key fills the screen in the colours in force.
+    ScreenCells second = MakePage(0x1F, {{1, 1, "second page", 0x2E}, {1, 2, "last line", 0x2E}});
+    FillRow(second, 3, 0x07);  // the viewer's end clears the cursor's row
+    ExpectSamePages(PagesOfFile(path), (Pages{first, second}));
+
+    ScreenCells prompted = first;
+    for (int column = 1; column <= 6; ++column) {
+        prompted[3 * kScreenColumns + column - 1] = Cell{static_cast<std::uint8_t>("PAUSE "[column - 1]), 0x07};
+    }
+    ExpectSamePages(PagesOfFile(path, PageOptions{true}), (Pages{prompted, second}));
+}
+
+TEST(TakePages, PauseCodeInsideALineShowsThePromptRowCleared) {
+    std::string path = WriteScreenFile("midline", {"@1E@abc@PAUSE@def"});
+    // "abc" stood on row 1 until the prompt cleared it in light grey on black.
+    ScreenCells atPause = MakePage(0x07, {});
+    // After the key the row is cleared again, in the line's colours.
+    ScreenCells atEnd = MakePage(0x07, {});
+    FillRow(atEnd, 1, 0x1E);
+    atEnd[0].character = 'd';
+    atEnd[1].character = 'e';
+    atEnd[2].character = 'f';
+    ExpectSamePages(PagesOfFile(path), (Pages{atPause, atEnd}));
+}
+
+TEST(TakePages, ClearCodeAfterColumn80ActsAndCharactersThereAreDropped) {
+    ScreenCells page = MakePage(0x4E, {{1, 1, "after the clear", 0x4E}, {1, 2, "next line", 0x1F}});
+    FillRow(page, 3, 0x07);
+    ExpectSamePages(PagesOfFile(FixturePath("clear80.scr")), Pages{page});
+}
+
+TEST(TakePages, PageCountFollowsTheTwentyFourLinePauses) {
+    struct CountCase {
+        int lines;
+        bool withPrompt;
+        std::size_t pages;
+    };
+    // The last screen of a file that ends with a pause equals the page at the
+    // pause unless the prompt is kept on it.
+    const CountCase cases[] = {
+        {0, false, 1},  {1, false, 1},  {23, false, 1}, {24, false, 1},
+        {24, true, 2},  {25, false, 2}, {48, false, 2}, {49, false, 3},
+    };
+    for (const CountCase& test : cases) {
+        SCOPED_TRACE(std::to_string(test.lines) + " lines, prompt " +
+                     std::to_string(test.withPrompt));
+        std::vector<std::string> lines = NumberedLines(test.lines);
+        if (test.lines == 0) lines.clear();
+        std::string path = WriteScreenFile("count", lines);
+        Pages pages = PagesOfFile(path, PageOptions{test.withPrompt});
+        EXPECT_EQ(pages.size(), test.pages);
+        if (test.lines >= 24) {
+            // The first pause: "@CLS@" and 23 lines on rows 2 to 24, the prompt on row 25.
+            EXPECT_EQ(testing_export::RowOf(pages[0], 24).substr(0, 8), "line 23 ");
+            EXPECT_EQ(CellOf(pages[0], 1, 25).character, test.withPrompt ? 'P' : ' ');
+        }
+    }
+}
+
+TEST(TakePages, LastPageIsTheViewersLastScreen) {
+    const char* fixtures[] = {"news.scr",  "colours.scr",   "blink.scr",
+                              "glyphs.scr", "pagebreak.scr", "clear80.scr"};
+    for (const char* fixture : fixtures) {
+        SCOPED_TRACE(fixture);
+        Pages pages = PagesOfFile(FixturePath(fixture));
+        ASSERT_FALSE(pages.empty());
+        Console console;
+        PushKeys(console, std::string(16, ' '));
+        TextReader reader;
+        ASSERT_EQ(OpenTextReader(reader, FixturePath(fixture)), 0);
+        ASSERT_EQ(ViewScreenFile(console, reader), 0);
+        EXPECT_TRUE(console.cells == pages.back());
+    }
+}
+
+}  // namespace
+}  // namespace tack

@@ -1,0 +1,188 @@
+#include "export/textforms.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pagecheck.h"
+
+namespace tack {
+namespace {
+
+using testing_export::ExpectSameLook;
+using testing_export::FixturePath;
+using testing_export::PagesOfFile;
+using testing_export::PlayAnsi;
+using testing_export::ReadBytes;
+
+struct CellText {
+    int column;
+    int row;
+    std::string text;
+    std::uint8_t attribute;
+};
+
+ScreenCells BlankPage() {
+    ScreenCells page;
+    page.fill(Cell{});
+    return page;
+}
+
+ScreenCells PageWith(const std::vector<CellText>& texts) {
+    ScreenCells page = BlankPage();
+    for (const CellText& text : texts) {
+        for (std::size_t i = 0; i < text.text.size(); ++i) {
+            page[(text.row - 1) * kScreenColumns + text.column - 1 + i] =
+                Cell{static_cast<std::uint8_t>(text.text[i]), text.attribute};
+        }
+    }
+    return page;
+}
+
+std::string Repeat(std::string_view text, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += text;
+    return out;
+}
+
+struct FormCase {
+    const char* name;
+    ScreenCells page;
+    std::string ansi;  // after the leading reset, the first row and its end
+    std::string utf8;  // the first row and its LF
+};
+
+// Rows after the first are blank here: CR LF each in ANSI, LF each in UTF-8.
+// A row that reaches column 80 has no CR LF of its own.
+TEST(TextForms, RowsAsAnsiArtAndAsUtf8) {
+    const FormCase cases[] = {
+        {"blank page", BlankPage(), "\r\n", "\n"},
+        {"bright on blue, reset before the line end",
+         PageWith({{1, 1, "Hi", 0x1E}}),
+         "\x1b[1;33;44mHi\x1b[0m\r\n",
+         "\x1b[93;44mHi\x1b[0m\n"},
+        {"trailing blanks on black left out, inner ones kept",
+         PageWith({{3, 1, "a", 0x02}, {6, 1, "b", 0x02}}),
+         "  \x1b[32ma  b\r\n",
+         "  \x1b[32ma  b\x1b[0m\n"},
+        {"blanks on colour are kept to column 80: no line end, the row wraps",
+         PageWith({{1, 1, std::string(80, ' '), 0x40}}),
+         "\x1b[41m" + std::string(80, ' ') + "\x1b[0m",
+         "\x1b[41m" + std::string(80, ' ') + "\x1b[0m\n"},
+        {"a blank keeps the foreground in force",
+         PageWith({{1, 1, "a", 0x0E}, {2, 1, " ", 0x0A}, {3, 1, "b", 0x0E}}),
+         "\x1b[1;33ma b\r\n",
+         "\x1b[93ma b\x1b[0m\n"},
+        {"blink and bright switched off",
+         PageWith({{1, 1, "a", 0x8C}, {2, 1, "b", 0x04}, {3, 1, "c", 0x07}}),
+         "\x1b[1;5;31ma\x1b[0;31mb\x1b[37mc\r\n",
+         "\x1b[5;91ma\x1b[25;31mb\x1b[37mc\n"},
+        {"blink on a blank shows",
+         PageWith({{1, 1, " ", 0x87}}),
+         "\x1b[5m \x1b[0m\r\n",
+         "\x1b[5m \x1b[0m\n"},
+        {"codes an ANSI reader acts on become glyphs it shows",
+         PageWith({{1, 1, std::string("\x00\x07\x08\x09\x0a\x0d\x1a\x1b.", 9), 0x07}}),
+         " \xf9\xdbo\xdb\x0e\x10\x11.\r\n",
+         " •◘○◙♪→←.\n"},
+        {"glyphs", PageWith({{1, 1, "\x01\xb0\xc9\xcd\xe0\xff|", 0x07}}),
+         "\x01\xb0\xc9\xcd\xe0\xff|\r\n", "☺░╔═α\u00a0|\n"},
+    };
+    for (const FormCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(AnsiForm({test.page}), "\x1b[0m" + test.ansi + Repeat("\r\n", 24));
+        EXPECT_EQ(Utf8Form({test.page}), test.utf8 + Repeat("\n", 24));
+    }
+}
+
+TEST(TextForms, PagesFollowOneAnother) {
+    Pages pages = {PageWith({{1, 25, "one", 0x1F}}), PageWith({{1, 1, "two", 0x07}})};
+    EXPECT_EQ(AnsiForm(pages), "\x1b[0m" + Repeat("\r\n", 24) + "\x1b[1;44mone\x1b[0m\r\n" +
+                                   "two\r\n" + Repeat("\r\n", 24));
+    EXPECT_EQ(Utf8Form(pages), Repeat("\n", 24) + "\x1b[97;44mone\x1b[0m\n" + "two\n" +
+                                   Repeat("\n", 24));
+}
+
+const char* const kFixtures[] = {"news",      "colours", "blink",
+                                 "glyphs",    "pagebreak", "clear80"};
+
+TEST(TextForms, FixturesGiveTheExpectedFiles) {
+    for (const char* fixture : kFixtures) {
+        SCOPED_TRACE(fixture);
+        Pages pages = PagesOfFile(FixturePath(std::string(fixture) + ".scr"));
+        EXPECT_EQ(AnsiForm(pages), ReadBytes(FixturePath(std::string(fixture) + ".ans")));
+        EXPECT_EQ(Utf8Form(pages), ReadBytes(FixturePath(std::string(fixture) + ".txt")));
+    }
+}
+
+// An ANSI driver playing the art shows every page as the viewer did; only the
+// glyphs it cannot show stand in for themselves.
+TEST(TextForms, AnsiArtPlaysBackAsThePages) {
+    for (const char* fixture : kFixtures) {
+        SCOPED_TRACE(fixture);
+        Pages pages = PagesOfFile(FixturePath(std::string(fixture) + ".scr"));
+        Pages expected = pages;
+        for (ScreenCells& page : expected) {
+            for (Cell& cell : page) {
+                if (cell.character == 9) cell.character = 'o';
+                if (cell.character == 27) cell.character = 17;
+            }
+        }
+        ExpectSameLook(PlayAnsi(AnsiForm(pages)), expected);
+    }
+}
+
+TEST(PageTitle, TakesTheTitleBoxUnderTheClearCode) {
+    ScreenCells boxed = PageWith({{1, 2, std::string(79, ' '), 0x1F},
+                                  {1, 3, std::string(79, ' '), 0x1F},
+                                  {1, 4, std::string(79, ' '), 0x1F},
+                                  {20, 3, "Winter News", 0x1F}});
+    ScreenCells otherColour = boxed;
+    otherColour[3 * kScreenColumns + 10].attribute = 0x1E;
+    ScreenCells textOutside = boxed;
+    textOutside[2 * kScreenColumns + 77].character = '*';
+    ScreenCells emptyBox = PageWith({{1, 2, std::string(79, ' '), 0x1F},
+                                     {1, 3, std::string(79, ' '), 0x1F},
+                                     {1, 4, std::string(79, ' '), 0x1F}});
+    struct TitleCase {
+        const char* name;
+        ScreenCells page;
+        std::string title;
+    };
+    const TitleCase cases[] = {
+        {"box", boxed, "Winter News"},
+        {"a cell of another colour", otherColour, ""},
+        {"text beside the box's text columns", textOutside, ""},
+        {"box without text", emptyBox, ""},
+        {"no box", PageWith({{1, 2, "  ╔═══", 0x1E}}), ""},
+        {"the example bulletin", PagesOfFile(FixturePath("news.scr")).front(),
+         "Maple Street Community News"},
+    };
+    for (const TitleCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(PageTitle(test.page), test.title);
+    }
+}
+
+TEST(SauceRecord, FieldsAtTheirPlaces) {
+    std::string record = SauceRecord(std::string(40, 'T'), "20261224", 0x012345, 50);
+    ASSERT_EQ(record.size(), 129u);
+    EXPECT_EQ(record[0], '\x1a');
+    std::string sauce = record.substr(1);
+    EXPECT_EQ(sauce.substr(0, 7), "SAUCE00");
+    EXPECT_EQ(sauce.substr(7, 35), std::string(35, 'T'));       // title, cut
+    EXPECT_EQ(sauce.substr(42, 40), std::string(40, ' '));      // author, group
+    EXPECT_EQ(sauce.substr(82, 8), "20261224");
+    EXPECT_EQ(sauce.substr(90, 4), std::string("\x45\x23\x01\x00", 4));  // size
+    EXPECT_EQ(sauce.substr(94, 2), "\x01\x01");                 // character data, ANSi
+    EXPECT_EQ(sauce.substr(96, 4), std::string("\x50\x00\x32\x00", 4));  // 80 x 50
+    EXPECT_EQ(sauce.substr(100, 4), std::string(4, '\0'));
+    EXPECT_EQ(sauce.substr(104, 2), std::string("\x00\x02", 2));  // no comments; flags
+    EXPECT_EQ(sauce.substr(106), "IBM VGA" + std::string(15, '\0'));
+
+    EXPECT_EQ(SauceRecord("Short", "20260101", 1, 25).substr(8, 35), "Short" + std::string(30, ' '));
+}
+
+}  // namespace
+}  // namespace tack
