@@ -17,6 +17,16 @@ namespace {
 
 // A run may use this much more memory than the same run on a tiny file.
 constexpr long kFlatKilobytes = 4096;
+// Megabytes of the huge inputs (smaller under the sanitizers, which are slow).
+constexpr std::size_t kHugeLine = kSanitizedPrograms ? 10 : 100;
+constexpr std::size_t kHugeText = kSanitizedPrograms ? 20 : 200;
+
+// Peak memory of a run with a huge input against one with a small input.
+void ExpectFlatMemory(const RunResult& huge, const RunResult& small) {
+    if (kSanitizedPrograms) return;
+    EXPECT_LE(huge.peakKilobytes, small.peakKilobytes + kFlatKilobytes)
+        << "small input: " << small.peakKilobytes << " KB";
+}
 
 // Random bytes with Ctrl-Z taken out, so that the whole file is read
 // (Ctrl-Z ends a text file, and random bytes hold one every 256 bytes).
@@ -82,7 +92,7 @@ TEST_F(HostileInput, ViewerShowsTheStartOfA100MegabyteLineWithoutALineEnd) {
     std::string block;
     for (int i = 0; block.size() < (1 << 20); ++i) block += static_cast<char>('A' + i % 26);
     block.resize(1 << 20);
-    WriteRepeated(scratch / "LONG.SCR", block, 100);
+    WriteRepeated(scratch / "LONG.SCR", block, kHugeLine);
 
     e2e::Session session;
     e2e::LaunchOptions options = e2e::Program(Program("tackvue"), {"LONG.SCR"});
@@ -105,13 +115,12 @@ TEST_F(HostileInput, ViewerMemoryStaysFlat) {
 
     const std::string random = RandomText(8, 3 << 20);
     WriteFile(scratch / "RANDOM.SCR", random);
-    WriteRepeated(scratch / "LONG.SCR", std::string(1 << 20, 'L'), 100);
+    WriteRepeated(scratch / "LONG.SCR", std::string(1 << 20, 'L'), kHugeLine);
     for (const char* name : {"RANDOM.SCR", "LONG.SCR"}) {
         SCOPED_TRACE(name);
         RunResult big = RunProgram(Program("tackvue"), {{name}, scratch.path, KeysFor(random.size())});
         EXPECT_EQ(big.exitCode, 0) << big.err;
-        EXPECT_LE(big.peakKilobytes, tiny.peakKilobytes + kFlatKilobytes)
-            << "tiny file: " << tiny.peakKilobytes << " KB";
+        ExpectFlatMemory(big, tiny);
     }
 }
 
@@ -193,12 +202,11 @@ TEST_F(HostileInput, GeneratorOnA200MegabyteLineWritesItsFirst255Characters) {
     ASSERT_EQ(small.exitCode, 0) << small.err;
     const std::string expected = ReadFile(scratch / "NEWS.SCR");
 
-    WriteRepeated(scratch / "NEWS.TXT", block, 200);
+    WriteRepeated(scratch / "NEWS.TXT", block, kHugeText);
     RunResult big = RunProgram(Program("tackgen"), {{"NEWS"}, scratch.path, "", true});
     EXPECT_EQ(big.exitCode, 0) << big.err;
     EXPECT_EQ(ReadFile(scratch / "NEWS.SCR"), expected);
-    EXPECT_LE(big.peakKilobytes, small.peakKilobytes + kFlatKilobytes)
-        << "small text: " << small.peakKilobytes << " KB";
+    ExpectFlatMemory(big, small);
 }
 
 TEST_F(HostileInput, GeneratorOn200MegabytesOfLinesWritesEveryLine) {
@@ -216,13 +224,12 @@ TEST_F(HostileInput, GeneratorOn200MegabytesOfLinesWritesEveryLine) {
     ASSERT_EQ(small.exitCode, 0) << small.err;
     const std::string expected = ReadFile(scratch / "NEWS.SCR");
 
-    const std::size_t copies = (200u << 20) / block.size();
+    const std::size_t copies = (kHugeText << 20) / block.size();
     WriteRepeated(scratch / "NEWS.TXT", block, copies);
     RunResult big = RunProgram(Program("tackgen"), {{"NEWS"}, scratch.path, "", true});
     ASSERT_EQ(big.exitCode, 0) << big.err;
     ExpectRepeatedBody(scratch / "NEWS.SCR", expected, copies);
-    EXPECT_LE(big.peakKilobytes, small.peakKilobytes + kFlatKilobytes)
-        << "small text: " << small.peakKilobytes << " KB";
+    ExpectFlatMemory(big, small);
 }
 
 }  // namespace

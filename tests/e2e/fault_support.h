@@ -27,6 +27,21 @@ namespace tack::fault {
 
 namespace fs = std::filesystem;
 
+// The programs are built as this test is: under AddressSanitizer their memory
+// is the sanitizer's (shadow and quarantine), so memory bounds cannot be
+// judged, and huge inputs are made smaller to keep the run short.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitizedPrograms = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kSanitizedPrograms = true;
+#else
+inline constexpr bool kSanitizedPrograms = false;
+#endif
+#else
+inline constexpr bool kSanitizedPrograms = false;
+#endif
+
 inline std::string Program(const std::string& name) { return std::string(TACK_BIN_DIR) + "/" + name; }
 
 // A fresh directory without "." in its path (the programs cut paths at one),
