@@ -1,0 +1,132 @@
+#include "export/htmlform.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pagecheck.h"
+#include "shared/cp437.h"
+
+namespace tack {
+namespace {
+
+using testing_export::FixturePath;
+using testing_export::PagesOfFile;
+
+// One cell as the web page spells it.
+struct HtmlCell {
+    char32_t codePoint = 0;
+    int foreground = -1;
+    int background = -1;
+    bool blink = false;
+    bool operator==(const HtmlCell&) const = default;
+};
+
+using HtmlRow = std::vector<HtmlCell>;
+using HtmlPage = std::vector<HtmlRow>;
+
+char32_t DecodeUtf8(std::string_view text, std::size_t& at) {
+    auto byte = static_cast<unsigned char>(text[at++]);
+    if (byte < 0x80) return byte;
+    int extra = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
+    char32_t codePoint = byte & (0x3F >> extra);
+    for (int i = 0; i < extra; ++i) codePoint = (codePoint << 6) | (text[at++] & 0x3F);
+    return codePoint;
+}
+
+// Reads the pages back from the markup: page blocks, row blocks, colour runs,
+// and in them characters, entities and one-glyph boxes.
+std::vector<HtmlPage> ReadHtmlPages(const std::string& html) {
+    std::vector<HtmlPage> pages;
+    HtmlCell run;
+    std::size_t at = html.find("<body>");
+    while (at < html.size()) {
+        if (html.compare(at, 17, "<div class=\"page\"") == 0) {
+            pages.emplace_back();
+            at = html.find('>', at) + 1;
+        } else if (html.compare(at, 15, "<div class=\"r\">") == 0) {
+            pages.back().emplace_back();
+            at += 15;
+        } else if (html.compare(at, 13, "<span class=\"") == 0) {
+            std::size_t end = html.find("\">", at);
+            std::string classes = html.substr(at + 13, end - at - 13);
+            run = HtmlCell{};
+            std::sscanf(classes.c_str(), "f%d b%d", &run.foreground, &run.background);
+            run.blink = classes.find(" k") != std::string::npos;
+            at = end + 2;
+        } else if (html.compare(at, 3, "<i>") == 0 || html.compare(at, 4, "</i>") == 0) {
+            at = html.find('>', at) + 1;
+        } else if (html[at] == '<' || html[at] == '\n') {
+            at = html[at] == '<' ? html.find('>', at) + 1 : at + 1;
+        } else {
+            HtmlCell cell = run;
+            if (html[at] == '&') {
+                std::size_t end = html.find(';', at);
+                std::string entity = html.substr(at, end - at + 1);
+                cell.codePoint = entity == "&amp;" ? '&' : entity == "&lt;" ? '<' : entity == "&gt;" ? '>' : 0;
+                at = end + 1;
+            } else {
+                cell.codePoint = DecodeUtf8(html, at);
+            }
+            pages.back().back().push_back(cell);
+        }
+    }
+    return pages;
+}
+
+// Every glyph 0-255 in every attribute somewhere on two pages.
+Pages AllGlyphPages() {
+    Pages pages(2);
+    for (std::size_t page = 0; page < pages.size(); ++page) {
+        for (std::size_t i = 0; i < pages[page].size(); ++i) {
+            pages[page][i] = Cell{static_cast<std::uint8_t>(i % 256),
+                                  static_cast<std::uint8_t>((i / 7 + page * 128) % 256)};
+        }
+    }
+    return pages;
+}
+
+TEST(HtmlForm, PagesReadBackCellForCell) {
+    const Pages sets[] = {AllGlyphPages(), PagesOfFile(FixturePath("news.scr")),
+                          PagesOfFile(FixturePath("blink.scr"))};
+    for (const Pages& pages : sets) {
+        std::vector<HtmlPage> read = ReadHtmlPages(HtmlForm(pages, "t"));
+        ASSERT_EQ(read.size(), pages.size());
+        for (std::size_t page = 0; page < pages.size(); ++page) {
+            ASSERT_EQ(read[page].size(), 25u) << "page " << page + 1;
+            for (int row = 1; row <= kScreenRows; ++row) {
+                ASSERT_EQ(read[page][row - 1].size(), 80u) << "row " << row;
+                for (int column = 1; column <= kScreenColumns; ++column) {
+                    const Cell& cell = testing_export::CellOf(pages[page], column, row);
+                    HtmlCell expected{Cp437Glyph(cell.character), cell.attribute & 15,
+                                      (cell.attribute >> 4) & 7, (cell.attribute & 0x80) != 0};
+                    ASSERT_EQ(read[page][row - 1][column - 1], expected)
+                        << "page " << page + 1 << ", column " << column << ", row " << row;
+                }
+            }
+        }
+    }
+}
+
+TEST(HtmlForm, StandsAlone) {
+    std::string html = HtmlForm(PagesOfFile(FixturePath("news.scr")), "Maple <&> \"News\"");
+    EXPECT_NE(html.find("<title>Maple &lt;&amp;&gt; &quot;News&quot;</title>"), std::string::npos);
+    EXPECT_NE(html.find("content=\"default-src 'none'; style-src 'unsafe-inline'\""),
+              std::string::npos);
+    for (const char* reference : {"http:", "https:", "//", "url(", "src=", "href=", "@import",
+                                  "<script", "<link", "<img"}) {
+        SCOPED_TRACE(reference);
+        EXPECT_EQ(html.find(reference), std::string::npos);
+    }
+    // The VGA palette, brown included, and blinking as an animation.
+    for (const char* rule : {".f6{color:#AA5500}", ".b6{background:#AA5500}", ".f8{color:#555555}",
+                             ".f14{color:#FFFF55}", ".b1{background:#0000AA}",
+                             "@keyframes k{50%{color:transparent}}"}) {
+        SCOPED_TRACE(rule);
+        EXPECT_NE(html.find(rule), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace tack
