@@ -19,6 +19,12 @@ void NoticeBreak(Console& console) {
     }
 }
 
+// The codes that move the cursor or beep instead of showing a glyph.
+bool ActsOnConsole(std::uint8_t character) {
+    constexpr unsigned kActing = (1u << 7) | (1u << 8) | (1u << 10) | (1u << 13);
+    return character < 14 && ((kActing >> character) & 1u) != 0;
+}
+
 void ScrollUp(Console& console) {
     std::copy(console.cells.begin() + kScreenColumns, console.cells.end(), console.cells.begin());
     std::fill(console.cells.end() - kScreenColumns, console.cells.end(),
@@ -148,7 +154,25 @@ void WriteChar(Console& console, std::uint8_t character) {
 
 void Write(Console& console, std::string_view text) {
     NoticeBreak(console);
-    for (char character : text) PutChar(console, static_cast<std::uint8_t>(character));
+    const char* next = text.data();
+    const char* end = next + text.size();
+    while (next < end) {
+        // A run of glyphs that ends before column 80 goes straight into the
+        // row; the codes that act and the wrap at column 80 go one by one.
+        const char* rowEnd = next + std::min<std::ptrdiff_t>(end - next, kScreenColumns - console.column);
+        const char* runEnd = next;
+        while (runEnd < rowEnd && !ActsOnConsole(static_cast<std::uint8_t>(*runEnd))) ++runEnd;
+        if (runEnd == next) {
+            PutChar(console, static_cast<std::uint8_t>(*next++));
+            continue;
+        }
+        Cell* cell = &CellAt(console, console.column, console.row);
+        for (const char* character = next; character < runEnd; ++character) {
+            *cell++ = Cell{static_cast<std::uint8_t>(*character), console.attribute};
+        }
+        console.column += static_cast<int>(runEnd - next);
+        next = runEnd;
+    }
 }
 
 void WriteLine(Console& console, std::string_view text) {
