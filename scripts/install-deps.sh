@@ -6,7 +6,7 @@ what=${1:-test}
 packages=(g++ make cmake pkg-config)
 if [ "$what" = test ]; then
     packages+=(googletest libgtest-dev libbenchmark-dev libvterm-dev clang libclang-rt-14-dev
-               valgrind procps util-linux mount)
+               valgrind procps util-linux mount libansilove-dev libpng-dev chromium)
 fi
 missing=()
 for package in "${packages[@]}"; do

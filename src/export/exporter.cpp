@@ -57,8 +57,7 @@ std::string DateOf(const std::string& screenFile) {
     system_clock::time_point when = system_clock::now();
     if (screenFile != kStandardStream) {
         std::error_code error;
-        auto written =
-            std::filesystem::last_write_time(FindCaseBlind(ToFsPath(screenFile)), error);
+        auto written = std::filesystem::last_write_time(FindCaseBlind(ToFsPath(screenFile)), error);
         if (!error) when = file_clock::to_sys(written);
     }
     year_month_day day{floor<days>(when)};
@@ -121,8 +120,7 @@ std::string PageFileName(std::string_view name, int number) {
            std::string(name.substr(point));
 }
 
-std::string ReadExportArguments(const std::vector<std::string>& arguments,
-                                ExportOptions& options) {
+std::string ReadExportArguments(const std::vector<std::string>& arguments, ExportOptions& options) {
     std::vector<std::string> names;
     bool onlyNames = false;
     for (const std::string& argument : arguments) {
@@ -180,10 +178,10 @@ int RunExport(const ExportOptions& options, std::string& report) {
         case ExportFormat::kAnsi: {
             std::string art = AnsiForm(pages);
             if (options.sauce) {
-                int lines = static_cast<int>(std::min<std::size_t>(pages.size() * kScreenRows,
-                                                                   0xFFFF));
-                art += SauceRecord(PageTitle(pages.front()), DateOf(options.screenFile),
-                                   art.size(), lines);
+                int lines =
+                    static_cast<int>(std::min<std::size_t>(pages.size() * kScreenRows, 0xFFFF));
+                art += SauceRecord(PageTitle(pages.front()), DateOf(options.screenFile), art.size(),
+                                   lines);
             }
             outputs.emplace_back(outName, std::move(art));
             break;
@@ -206,9 +204,8 @@ int RunExport(const ExportOptions& options, std::string& report) {
                               " cannot be drawn: " + problem + "\n";
                     return ReportFailure(Failure{kErrorNoMemory, kDrawPlace}, report);
                 }
-                std::string name = pages.size() == 1
-                                       ? outName
-                                       : PageFileName(outName, static_cast<int>(i + 1));
+                std::string name =
+                    pages.size() == 1 ? outName : PageFileName(outName, static_cast<int>(i + 1));
                 outputs.emplace_back(std::move(name), std::move(png));
             }
             break;

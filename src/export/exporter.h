@@ -13,8 +13,8 @@ namespace tack {
 enum class ExportFormat { kAnsi, kUtf8, kHtml, kPng };
 
 struct ExportOptions {
-    std::string screenFile;  // code page 437 name; "-" is standard input
-    std::string outFile;     // code page 437 name; "-" is standard output
+    std::string screenFile;              // code page 437 name; "-" is standard input
+    std::string outFile;                 // code page 437 name; "-" is standard output
     std::optional<ExportFormat> format;  // from --format; else from outFile's extension
     bool sauce = false;                  // a SAUCE record after ANSI art
     bool withPrompt = false;             // "PAUSE " kept on the pages taken at a pause
@@ -22,8 +22,7 @@ struct ExportOptions {
 
 // Reads the arguments after the program name (code page 437). Returns "" or
 // what is wrong with them.
-std::string ReadExportArguments(const std::vector<std::string>& arguments,
-                                ExportOptions& options);
+std::string ReadExportArguments(const std::vector<std::string>& arguments, ExportOptions& options);
 
 // The format named by a file name's extension (.ans, .txt, .html or .htm,
 // .png; any letter case), if any.

@@ -48,10 +48,17 @@ std::string StyleSheet() {
 
 void AppendEscaped(std::string& out, std::uint8_t character) {
     switch (character) {
-        case '&': out += "&amp;"; return;
-        case '<': out += "&lt;"; return;
-        case '>': out += "&gt;"; return;
-        default: break;
+        case '&':
+            out += "&amp;";
+            return;
+        case '<':
+            out += "&lt;";
+            return;
+        case '>':
+            out += "&gt;";
+            return;
+        default:
+            break;
     }
     if (character >= 32 && character < 127) {
         out += static_cast<char>(character);
@@ -66,11 +73,20 @@ std::string EscapedText(std::string_view text) {
     std::string out;
     for (char character : text) {
         switch (character) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: AppendUtf8(out, Cp437Glyph(static_cast<std::uint8_t>(character)));
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                AppendUtf8(out, Cp437Glyph(static_cast<std::uint8_t>(character)));
         }
     }
     return out;

@@ -99,8 +99,8 @@ std::string Differences(const Session& session, const Screen& page) {
         for (int column = 1; column <= 80; ++column) {
             ScreenCell shown = CellAt(session, column, row);
             const ScreenCell& exported = page[(row - 1) * 80 + column - 1];
-            bool same = shown.character == exported.character &&
-                        shown.background == exported.background;
+            bool same =
+                shown.character == exported.character && shown.background == exported.background;
             if (same && exported.codePoint != U' ' && exported.codePoint != 0xA0) {
                 same = shown.foreground == exported.foreground && shown.blink == exported.blink;
             }
@@ -108,9 +108,9 @@ std::string Differences(const Session& session, const Screen& page) {
                 return "column " + std::to_string(column) + ", row " + std::to_string(row) +
                        ": the viewer shows \"" + shown.character + "\" " +
                        std::to_string(shown.foreground) + " on " +
-                       std::to_string(shown.background) + ", the export \"" +
-                       exported.character + "\" " + std::to_string(exported.foreground) +
-                       " on " + std::to_string(exported.background);
+                       std::to_string(shown.background) + ", the export \"" + exported.character +
+                       "\" " + std::to_string(exported.foreground) + " on " +
+                       std::to_string(exported.background);
             }
         }
     }
@@ -129,8 +129,8 @@ class ExportSession : public ::testing::Test {
     // Runs a program to its end with standard output and errors collected.
     ExitStatus Run(const std::string& program, std::vector<std::string> arguments,
                    Session& session) {
-        LaunchOptions options = Program(std::string(TACK_BIN_DIR) + "/" + program,
-                                        std::move(arguments));
+        LaunchOptions options =
+            Program(std::string(TACK_BIN_DIR) + "/" + program, std::move(arguments));
         options.workingDirectory = directory_.string();
         options.outputPipe = true;
         options.errorPipe = true;
@@ -158,9 +158,8 @@ class ExportSession : public ::testing::Test {
         ASSERT_TRUE(Start(view, options)) << view.error;
         for (std::size_t page = 0; page + 1 < pages.size(); ++page) {
             SCOPED_TRACE("page " + std::to_string(page + 1));
-            bool shown = WaitForScreen(view, [&](const Session& s) {
-                return Differences(s, pages[page]).empty();
-            });
+            bool shown = WaitForScreen(
+                view, [&](const Session& s) { return Differences(s, pages[page]).empty(); });
             ASSERT_TRUE(shown) << Differences(view, pages[page]) << "\n" << ScreenText(view);
             TypeKeys(view, " ");
         }
@@ -189,8 +188,8 @@ TEST_F(ExportSession, ExampleBulletinExportsWhatTheViewerShows) {
 }
 
 TEST_F(ExportSession, FixturesExportWhatTheViewerShows) {
-    for (const char* fixture : {"colours.scr", "blink.scr", "glyphs.scr", "pagebreak.scr",
-                                "clear80.scr"}) {
+    for (const char* fixture :
+         {"colours.scr", "blink.scr", "glyphs.scr", "pagebreak.scr", "clear80.scr"}) {
         SCOPED_TRACE(fixture);
         fs::copy_file(fs::path(TACK_SOURCE_DIR) / "tests/data/export" / fixture,
                       directory_ / fixture);
@@ -210,7 +209,8 @@ TEST_F(ExportSession, ArgumentsAndExitCodes) {
         {{"page.scr", "out.ans"}, 0, ""},
         {{}, 1, "tackexport: a screen file and an output file are needed"},
         {{"page.scr", "out.png", "--format=gif"}, 1, "tackexport: unknown format 'gif'"},
-        {{"page.scr", "-", "--format=png"}, 1,
+        {{"page.scr", "-", "--format=png"},
+         1,
          "tackexport: PNG images cannot go to standard output"},
         {{"missing.scr", "out.txt"}, 1, "tackexport: cannot read the screen file missing.scr"},
         {{"page.scr", "gone/out.html"}, 3, "Runtime error 003 at 0008:0021."},

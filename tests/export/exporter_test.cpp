@@ -81,10 +81,11 @@ TEST(PageFileName, NumberBeforeTheExtension) {
 }
 
 class RunExportTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         directory = fs::path(testing::TempDir()) /
-                    ("export_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+                    ("export_" +
+                     std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(directory);
         fs::create_directories(directory);
     }
@@ -128,8 +129,8 @@ TEST_F(RunExportTest, SauceRecordCarriesTitleDateAndSize) {
     std::string plain = ReadBytes(FixturePath("news.ans"));
     ASSERT_EQ(art.size(), plain.size() + 129);
     EXPECT_EQ(art.substr(0, plain.size()), plain);
-    EXPECT_EQ(art.substr(plain.size()), SauceRecord("Maple Street Community News", "20261224",
-                                                    plain.size(), 50));
+    EXPECT_EQ(art.substr(plain.size()),
+              SauceRecord("Maple Street Community News", "20261224", plain.size(), 50));
 }
 
 TEST_F(RunExportTest, OutputReplacesAnOldFileWhole) {

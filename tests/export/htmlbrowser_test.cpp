@@ -67,7 +67,8 @@ int RunProgram(const std::vector<std::string>& arguments, const std::string& log
         dup2(log, 1);
         dup2(log, 2);
         std::vector<char*> argv;
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
         execv(argv[0], argv.data());
         _exit(127);
@@ -128,7 +129,8 @@ TEST(HtmlInBrowser, FirstPageOfTheExampleBulletinShowsEveryCellWhereTheModelHasI
         << ReadBytes((work / "chromium.log").string());
     std::string netLog = ReadBytes((work / "net.json").string());
     ASSERT_NE(netLog.find("URL_REQUEST_START_JOB"), std::string::npos);
-    EXPECT_EQ(PageRequests(netLog), std::vector<std::string>{}) << "the page made a network request";
+    EXPECT_EQ(PageRequests(netLog), std::vector<std::string>{})
+        << "the page made a network request";
 
     PngImage shot;
     ASSERT_TRUE(ReadPngImage(ReadBytes((work / "shot.png").string()), shot));
@@ -157,8 +159,8 @@ TEST(HtmlInBrowser, FirstPageOfTheExampleBulletinShowsEveryCellWhereTheModelHasI
                 ASSERT_EQ(differing, 0) << place << ": a blank shows only its background";
                 backgroundsSeen.push_back((cell.attribute >> 4) & 7);
             } else {
-                ASSERT_GT(differing, 0) << place << ": the glyph " << int(cell.character)
-                                        << " is missing";
+                ASSERT_GT(differing, 0)
+                    << place << ": the glyph " << int(cell.character) << " is missing";
             }
         }
     }

@@ -64,7 +64,10 @@ std::vector<HtmlPage> ReadHtmlPages(const std::string& html) {
             if (html[at] == '&') {
                 std::size_t end = html.find(';', at);
                 std::string entity = html.substr(at, end - at + 1);
-                cell.codePoint = entity == "&amp;" ? '&' : entity == "&lt;" ? '<' : entity == "&gt;" ? '>' : 0;
+                cell.codePoint = entity == "&amp;"  ? '&'
+                                 : entity == "&lt;" ? '<'
+                                 : entity == "&gt;" ? '>'
+                                                    : 0;
                 at = end + 1;
             } else {
                 cell.codePoint = DecodeUtf8(html, at);

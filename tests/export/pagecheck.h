@@ -118,12 +118,18 @@ inline Pages PlayAnsi(std::string_view art) {
                 std::size_t semicolon = parameters.find(';', start);
                 if (semicolon == std::string::npos) semicolon = parameters.size();
                 int value = std::stoi(parameters.substr(start, semicolon - start));
-                if (value == 0) attribute = kStartAttribute;
-                else if (value == 1) attribute |= 0x08;
-                else if (value == 5) attribute |= 0x80;
-                else if (value >= 30 && value <= 37) attribute = (attribute & 0xF8) | kSgrToPc[value - 30];
-                else if (value >= 40 && value <= 47) attribute = (attribute & 0x8F) | (kSgrToPc[value - 40] << 4);
-                else ADD_FAILURE() << "SGR " << value;
+                if (value == 0)
+                    attribute = kStartAttribute;
+                else if (value == 1)
+                    attribute |= 0x08;
+                else if (value == 5)
+                    attribute |= 0x80;
+                else if (value >= 30 && value <= 37)
+                    attribute = (attribute & 0xF8) | kSgrToPc[value - 30];
+                else if (value >= 40 && value <= 47)
+                    attribute = (attribute & 0x8F) | (kSgrToPc[value - 40] << 4);
+                else
+                    ADD_FAILURE() << "SGR " << value;
                 start = semicolon + 1;
             }
             i = end;
@@ -136,7 +142,8 @@ inline Pages PlayAnsi(std::string_view art) {
             put(byte);
         }
     }
-    std::size_t rows = std::max<std::size_t>(row + (column > 0 ? 1 : 0), cells.size() / kScreenColumns);
+    std::size_t rows =
+        std::max<std::size_t>(row + (column > 0 ? 1 : 0), cells.size() / kScreenColumns);
     Pages pages((rows + kScreenRows - 1) / kScreenRows);
     for (ScreenCells& page : pages) page.fill(Cell{});
     for (std::size_t i = 0; i < cells.size(); ++i) {

@@ -59,7 +59,8 @@ std::vector<std::string> NumberedLines(int count) {
 
 TEST(TakePages, PageBreakGivesTheScreenAtThePauseAndTheLastScreen) {
     std::string path = FixturePath("pagebreak.scr");
-    ScreenCells first = MakePage(0x07, {{1, 2, "first page", 0x1E}, {1, 3, "still the first", 0x1F}});
+    ScreenCells first =
+        MakePage(0x07, {{1, 2, "first page", 0x1E}, {1, 3, "still the first", 0x1F}});
     // The clear after the key fills the screen in the colours in force.
     ScreenCells second = MakePage(0x1F, {{1, 1, "second page", 0x2E}, {1, 2, "last line", 0x2E}});
     FillRow(second, 3, 0x07);  // the viewer's end clears the cursor's row
@@ -67,7 +68,8 @@ TEST(TakePages, PageBreakGivesTheScreenAtThePauseAndTheLastScreen) {
 
     ScreenCells prompted = first;
     for (int column = 1; column <= 6; ++column) {
-        prompted[3 * kScreenColumns + column - 1] = Cell{static_cast<std::uint8_t>("PAUSE "[column - 1]), 0x07};
+        prompted[3 * kScreenColumns + column - 1] =
+            Cell{static_cast<std::uint8_t>("PAUSE "[column - 1]), 0x07};
     }
     ExpectSamePages(PagesOfFile(path, PageOptions{true}), (Pages{prompted, second}));
 }
@@ -100,8 +102,8 @@ TEST(TakePages, PageCountFollowsTheTwentyFourLinePauses) {
     // The last screen of a file that ends with a pause equals the page at the
     // pause unless the prompt is kept on it.
     const CountCase cases[] = {
-        {0, false, 1},  {1, false, 1},  {23, false, 1}, {24, false, 1},
-        {24, true, 2},  {25, false, 2}, {48, false, 2}, {49, false, 3},
+        {0, false, 1}, {1, false, 1},  {23, false, 1}, {24, false, 1},
+        {24, true, 2}, {25, false, 2}, {48, false, 2}, {49, false, 3},
     };
     for (const CountCase& test : cases) {
         SCOPED_TRACE(std::to_string(test.lines) + " lines, prompt " +
@@ -120,7 +122,7 @@ TEST(TakePages, PageCountFollowsTheTwentyFourLinePauses) {
 }
 
 TEST(TakePages, LastPageIsTheViewersLastScreen) {
-    const char* fixtures[] = {"news.scr",  "colours.scr",   "blink.scr",
+    const char* fixtures[] = {"news.scr",   "colours.scr",   "blink.scr",
                               "glyphs.scr", "pagebreak.scr", "clear80.scr"};
     for (const char* fixture : fixtures) {
         SCOPED_TRACE(fixture);

@@ -88,8 +88,7 @@ TEST(DrawPagePng, ExampleBulletinFirstPage) {
         {1, 25, {0x000000}},            // the prompt's row, cleared
     };
     for (const CellColoursCase& test : cases) {
-        SCOPED_TRACE("column " + std::to_string(test.column) + ", row " +
-                     std::to_string(test.row));
+        SCOPED_TRACE("column " + std::to_string(test.column) + ", row " + std::to_string(test.row));
         EXPECT_EQ(CellColours(image, test.column, test.row), test.colours);
     }
 }

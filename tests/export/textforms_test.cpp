@@ -58,34 +58,26 @@ struct FormCase {
 TEST(TextForms, RowsAsAnsiArtAndAsUtf8) {
     const FormCase cases[] = {
         {"blank page", BlankPage(), "\r\n", "\n"},
-        {"bright on blue, reset before the line end",
-         PageWith({{1, 1, "Hi", 0x1E}}),
-         "\x1b[1;33;44mHi\x1b[0m\r\n",
-         "\x1b[93;44mHi\x1b[0m\n"},
+        {"bright on blue, reset before the line end", PageWith({{1, 1, "Hi", 0x1E}}),
+         "\x1b[1;33;44mHi\x1b[0m\r\n", "\x1b[93;44mHi\x1b[0m\n"},
         {"trailing blanks on black left out, inner ones kept",
-         PageWith({{3, 1, "a", 0x02}, {6, 1, "b", 0x02}}),
-         "  \x1b[32ma  b\r\n",
+         PageWith({{3, 1, "a", 0x02}, {6, 1, "b", 0x02}}), "  \x1b[32ma  b\r\n",
          "  \x1b[32ma  b\x1b[0m\n"},
         {"blanks on colour are kept to column 80: no line end, the row wraps",
          PageWith({{1, 1, std::string(80, ' '), 0x40}}),
          "\x1b[41m" + std::string(80, ' ') + "\x1b[0m",
          "\x1b[41m" + std::string(80, ' ') + "\x1b[0m\n"},
         {"a blank keeps the foreground in force",
-         PageWith({{1, 1, "a", 0x0E}, {2, 1, " ", 0x0A}, {3, 1, "b", 0x0E}}),
-         "\x1b[1;33ma b\r\n",
+         PageWith({{1, 1, "a", 0x0E}, {2, 1, " ", 0x0A}, {3, 1, "b", 0x0E}}), "\x1b[1;33ma b\r\n",
          "\x1b[93ma b\x1b[0m\n"},
         {"blink and bright switched off",
          PageWith({{1, 1, "a", 0x8C}, {2, 1, "b", 0x04}, {3, 1, "c", 0x07}}),
-         "\x1b[1;5;31ma\x1b[0;31mb\x1b[37mc\r\n",
-         "\x1b[5;91ma\x1b[25;31mb\x1b[37mc\n"},
-        {"blink on a blank shows",
-         PageWith({{1, 1, " ", 0x87}}),
-         "\x1b[5m \x1b[0m\r\n",
+         "\x1b[1;5;31ma\x1b[0;31mb\x1b[37mc\r\n", "\x1b[5;91ma\x1b[25;31mb\x1b[37mc\n"},
+        {"blink on a blank shows", PageWith({{1, 1, " ", 0x87}}), "\x1b[5m \x1b[0m\r\n",
          "\x1b[5m \x1b[0m\n"},
         {"codes an ANSI reader acts on become glyphs it shows",
          PageWith({{1, 1, std::string("\x00\x07\x08\x09\x0a\x0d\x1a\x1b.", 9), 0x07}}),
-         " \xf9\xdbo\xdb\x0e\x10\x11.\r\n",
-         " •◘○◙♪→←.\n"},
+         " \xf9\xdbo\xdb\x0e\x10\x11.\r\n", " •◘○◙♪→←.\n"},
         {"glyphs", PageWith({{1, 1, "\x01\xb0\xc9\xcd\xe0\xff|", 0x07}}),
          "\x01\xb0\xc9\xcd\xe0\xff|\r\n", "☺░╔═α\u00a0|\n"},
     };
@@ -100,12 +92,11 @@ TEST(TextForms, PagesFollowOneAnother) {
     Pages pages = {PageWith({{1, 25, "one", 0x1F}}), PageWith({{1, 1, "two", 0x07}})};
     EXPECT_EQ(AnsiForm(pages), "\x1b[0m" + Repeat("\r\n", 24) + "\x1b[1;44mone\x1b[0m\r\n" +
                                    "two\r\n" + Repeat("\r\n", 24));
-    EXPECT_EQ(Utf8Form(pages), Repeat("\n", 24) + "\x1b[97;44mone\x1b[0m\n" + "two\n" +
-                                   Repeat("\n", 24));
+    EXPECT_EQ(Utf8Form(pages),
+              Repeat("\n", 24) + "\x1b[97;44mone\x1b[0m\n" + "two\n" + Repeat("\n", 24));
 }
 
-const char* const kFixtures[] = {"news",      "colours", "blink",
-                                 "glyphs",    "pagebreak", "clear80"};
+const char* const kFixtures[] = {"news", "colours", "blink", "glyphs", "pagebreak", "clear80"};
 
 TEST(TextForms, FixturesGiveTheExpectedFiles) {
     for (const char* fixture : kFixtures) {
@@ -171,17 +162,18 @@ TEST(SauceRecord, FieldsAtTheirPlaces) {
     EXPECT_EQ(record[0], '\x1a');
     std::string sauce = record.substr(1);
     EXPECT_EQ(sauce.substr(0, 7), "SAUCE00");
-    EXPECT_EQ(sauce.substr(7, 35), std::string(35, 'T'));       // title, cut
-    EXPECT_EQ(sauce.substr(42, 40), std::string(40, ' '));      // author, group
+    EXPECT_EQ(sauce.substr(7, 35), std::string(35, 'T'));   // title, cut
+    EXPECT_EQ(sauce.substr(42, 40), std::string(40, ' '));  // author, group
     EXPECT_EQ(sauce.substr(82, 8), "20261224");
     EXPECT_EQ(sauce.substr(90, 4), std::string("\x45\x23\x01\x00", 4));  // size
-    EXPECT_EQ(sauce.substr(94, 2), "\x01\x01");                 // character data, ANSi
+    EXPECT_EQ(sauce.substr(94, 2), "\x01\x01");                          // character data, ANSi
     EXPECT_EQ(sauce.substr(96, 4), std::string("\x50\x00\x32\x00", 4));  // 80 x 50
     EXPECT_EQ(sauce.substr(100, 4), std::string(4, '\0'));
     EXPECT_EQ(sauce.substr(104, 2), std::string("\x00\x02", 2));  // no comments; flags
     EXPECT_EQ(sauce.substr(106), "IBM VGA" + std::string(15, '\0'));
 
-    EXPECT_EQ(SauceRecord("Short", "20260101", 1, 25).substr(8, 35), "Short" + std::string(30, ' '));
+    EXPECT_EQ(SauceRecord("Short", "20260101", 1, 25).substr(8, 35),
+              "Short" + std::string(30, ' '));
 }
 
 }  // namespace
