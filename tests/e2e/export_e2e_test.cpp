@@ -230,6 +230,19 @@ TEST_F(ExportSession, ArgumentsAndExitCodes) {
     EXPECT_EQ(ReadFile(directory_ / "out.ans"),
               ReadFile(fs::path(TACK_SOURCE_DIR) / "tests/data/export/pagebreak.ans"));
 
+    // Standard input to standard output.
+    Session piped;
+    LaunchOptions options = Program(std::string(TACK_BIN_DIR) + "/tackexport",
+                                    {"--format=ansi", "-", "-"});
+    options.workingDirectory = directory_.string();
+    options.inputPipe = true;
+    options.outputPipe = true;
+    ASSERT_TRUE(Start(piped, options)) << piped.error;
+    TypeKeys(piped, ReadFile(directory_ / "page.scr"));
+    CloseInput(piped);
+    ASSERT_EQ(WaitForExit(piped).code, 0);
+    EXPECT_EQ(piped.pipedOutput, ReadFile(directory_ / "out.ans"));
+
     Session help;
     ASSERT_EQ(Run("tackexport", {"--help"}, help).code, 0);
     EXPECT_EQ(help.pipedOutput.rfind("Usage: tackexport [OPTIONS] SCREENFILE OUTFILE\n", 0), 0u);
