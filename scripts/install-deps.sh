@@ -3,10 +3,10 @@
 # Usage: scripts/install-deps.sh [build|test]
 set -euo pipefail
 what=${1:-test}
-packages=(g++ make cmake pkg-config)
+packages=(g++ make cmake pkg-config libansilove-dev libpng-dev)
 if [ "$what" = test ]; then
     packages+=(googletest libgtest-dev libbenchmark-dev libvterm-dev clang libclang-rt-14-dev
-               valgrind procps util-linux mount libansilove-dev libpng-dev chromium)
+               valgrind procps util-linux mount chromium)
 fi
 missing=()
 for package in "${packages[@]}"; do
