@@ -114,10 +114,10 @@ TEST(HostileListing, ShowsGlyphsOnlyPagesBy110AndReturnsToTheInputLine) {
     int total = 0;
     for (const auto& [entry, count] : seen) total += count;
     EXPECT_EQ(total, listed);
-    for (int number = 0; number < kOrdinaryFiles; number += 997) {
+    for (int number = 0; number < kOrdinaryFiles; ++number) {
         char name[16];
         std::snprintf(name, sizeof name, "F%05d.TXT", number);
-        EXPECT_EQ(seen[name], 1) << name;
+        if (seen[name] != 1) ADD_FAILURE() << name << " listed " << seen[name] << " times";
     }
     EXPECT_EQ(seen.count(".hidden"), 0u);
     EXPECT_EQ(seen.count("SUBDIR"), 0u);

@@ -50,13 +50,14 @@ class Valgrind : public ::testing::Test {
         return options;
     }
 
-    // Every memcheck report so far: no error, and every block freed or reachable only.
+    // Every memcheck report so far: no error, and no block left at exit, on
+    // every way out (normal end, runtime error, break).
     void ExpectCleanReports() {
         for (const std::string& log : logs) {
             std::string report = ReadFile(log);
             SCOPED_TRACE(log);
             EXPECT_NE(report.find("ERROR SUMMARY: 0 errors"), std::string::npos) << report;
-            EXPECT_EQ(report.find("definitely lost: "), report.find("definitely lost: 0 bytes"))
+            EXPECT_NE(report.find("in use at exit: 0 bytes in 0 blocks"), std::string::npos)
                 << report;
             EXPECT_EQ(report.find("Invalid "), std::string::npos) << report;
         }
