@@ -149,27 +149,40 @@ TEST_F(FailingDisk, GeneratorKeepsTheEarlierScreenFileOnAReadOnlyDiskOrAFullDevi
         << full.err;
 }
 
-// Kills tackgen once its new screen file has grown past a few MB; returns the
-// names that appeared beside the earlier files.
+// Runs tackgen on an input that never ends (a FIFO fed with lines) and kills
+// it once its new screen file has grown past 4 MB; returns the names that
+// appeared beside the earlier files.
 std::set<std::string> KillGeneratorWhileWriting(const fs::path& directory) {
     std::set<std::string> before = Names(directory);
+    if (mkfifo((directory / "ENDLESS.TXT").c_str(), 0644) != 0) {
+        ADD_FAILURE() << "mkfifo: " << std::strerror(errno);
+        return {};
+    }
+    signal(SIGPIPE, SIG_IGN);
     pid_t child = Launch(Program("tackgen"), {"NEWS"}, directory);
-    std::set<std::string> stray;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-        bool growing = false;
+    int feed = open((directory / "ENDLESS.TXT").c_str(), O_WRONLY);  // waits for the reader
+    std::string lines;
+    for (int number = 0; number < 1000; ++number) {
+        lines += "line " + std::to_string(number) + " of a text without end\r\n";
+    }
+    bool killed = false;
+    while (feed >= 0 && !killed) {
+        if (write(feed, lines.data(), lines.size()) < 0) break;  // the generator ended
         for (const std::string& name : Names(directory)) {
             std::error_code error;
-            if (before.count(name) == 0 && fs::file_size(directory / name, error) > (4u << 20)) {
-                growing = true;
+            if (before.count(name) == 0 && name != "ENDLESS.TXT" &&
+                fs::file_size(directory / name, error) > (4u << 20)) {
+                killed = kill(child, SIGKILL) == 0;
             }
         }
-        int status = 0;
-        if (growing || waitpid(child, &status, WNOHANG) == child) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
+    if (!killed) kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (feed >= 0) close(feed);
+    fs::remove(directory / "ENDLESS.TXT");
+    EXPECT_TRUE(killed && WIFSIGNALED(status)) << "the generator ended before it was killed";
+    std::set<std::string> stray;
     for (const std::string& name : Names(directory)) {
         if (before.count(name) == 0) stray.insert(name);
     }
@@ -177,20 +190,17 @@ std::set<std::string> KillGeneratorWhileWriting(const fs::path& directory) {
 }
 
 TEST_F(FailingDisk, AKilledRunLeavesTheEarlierFileAndTheNextRunRemovesItsLeftover) {
-    std::string lines;
-    for (int number = 0; number < 1000; ++number) {
-        lines += "line " + std::to_string(number) + " of a long text\r\n";
-    }
-    WriteRepeated(scratch / "NEWS.TXT", lines, 3000);  // 80 MB
-    WriteFile(scratch / "NEWS.DAT", Settings("NEWS.TXT", "NEWS.SCR"));
+    WriteFile(scratch / "NEWS.DAT", Settings("ENDLESS.TXT", "NEWS.SCR"));
     WriteFile(scratch / "NEWS.SCR", kEarlierScreen);
     const std::set<std::string> files = {"NEWS.DAT", "NEWS.SCR", "NEWS.TXT"};
+    WriteFile(scratch / "NEWS.TXT", "");
 
     std::set<std::string> stray = KillGeneratorWhileWriting(scratch.path);
     EXPECT_EQ(ReadFile(scratch / "NEWS.SCR"), kEarlierScreen);
     ASSERT_LE(stray.size(), 1u);
 
     // The next run of the generator: its own leftover goes, the new file comes.
+    WriteFile(scratch / "NEWS.DAT", Settings("NEWS.TXT", "NEWS.SCR"));
     WriteFile(scratch / "NEWS.TXT", "short\r\n");
     RunResult next = RunProgram(Program("tackgen"), {{"NEWS"}, scratch.path, "", true});
     EXPECT_EQ(next.exitCode, 0) << next.err;
