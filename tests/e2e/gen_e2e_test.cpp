@@ -63,6 +63,18 @@ Outcome RunGen(const fs::path& directory, const std::vector<std::string>& argume
     fs::path outFile = fs::temp_directory_path() / ("tack-gen-out-" + std::to_string(getpid()));
     fs::path errFile = fs::temp_directory_path() / ("tack-gen-err-" + std::to_string(getpid()));
     std::string program = std::string(TACK_BIN_DIR) + "/tackgen";
+    // The build tree may sit in a folder that the unprivileged user cannot
+    // enter: that run takes a copy of the program from a folder it can.
+    fs::path programCopyDirectory;
+    if (asNobody && geteuid() == 0) {
+        char pattern[] = "/tmp/tack-gen-bin-XXXXXX";
+        programCopyDirectory = mkdtemp(pattern);
+        fs::permissions(programCopyDirectory, fs::perms::owner_all | fs::perms::group_read |
+                                                  fs::perms::group_exec | fs::perms::others_read |
+                                                  fs::perms::others_exec);
+        fs::copy_file(program, programCopyDirectory / "tackgen");
+        program = (programCopyDirectory / "tackgen").string();
+    }
     pid_t child = fork();
     if (child == 0) {
         if (chdir(directory.c_str()) != 0) _exit(126);
@@ -90,6 +102,7 @@ Outcome RunGen(const fs::path& directory, const std::vector<std::string>& argume
     outcome.err = ReadFile(errFile);
     fs::remove(outFile);
     fs::remove(errFile);
+    if (!programCopyDirectory.empty()) fs::remove_all(programCopyDirectory);
     return outcome;
 }
 
