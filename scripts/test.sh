@@ -12,3 +12,5 @@ cmake -S "$top" -B "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTACK_SANITIZE=ON
 cmake --build "$top/build-asan" -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$top/build-asan" --output-on-failure -j"$jobs"
+# Every fuzz target for a short, bounded time (TACK_FUZZ_SECONDS, 30 by default).
+bash "$top/fuzz/ci.sh"
