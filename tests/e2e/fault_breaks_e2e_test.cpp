@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -190,6 +191,69 @@ TEST_F(BreakAtPrompt, EndsWith255OrResumesAndGivesTheTerminalBack) {
             EXPECT_EQ(status.code, 255) << e2e::ScreenText(session);
             EXPECT_EQ(e2e::ModeDifferences(session.modesBefore, session.modesAfter), "");
             EXPECT_EQ(e2e::StateOf(session), kGivenBack);
+        }
+    }
+}
+
+// A careless user: thousands of keys at random, letters, digits, Enter, Esc,
+// Backspace, Tab, function and cursor keys (nothing that names another
+// directory, and not the keys the terminal turns into signals), typed into
+// each interactive program without looking at the screen. Whatever the
+// program makes of them, it never dies of a signal, ends with one of its
+// exit codes (after a final Ctrl+C if it still runs) and gives the terminal
+// back.
+TEST_F(BreakAtPrompt, RandomKeysNeverBreakAProgram) {
+    const std::vector<std::string> keys = {
+        "a", "b", "c", "n", "y", "q", "Y", "N", "C", "D", "S", "B", "L", "P", "R", "T", "0",
+        "1", "7", "9", "e", "f", "F", " ", "\r", "\r", "\x1b", "\x7f", "\t", "~", "\x1bOP",
+        "\x1bOQ", "\x1b[A", "\x1b[B", "\x1b[D", "\x1b[3~", "\x1b[6~", "\x1b[15~", "\x1b[1;5C"};
+    struct Case {
+        const char* program;
+        std::vector<std::string> arguments;
+        std::string firstScreen;
+        std::string keysLeftOut;  // keys that would end the run at once
+    };
+    std::string pages;
+    for (int number = 0; number < 3000; ++number) {
+        pages += number % 50 == 0 ? "@PAUSE@@CLS@page\r\n" : "@1E@line\x0c@PAUSE@\r\n";
+    }
+    WriteFile(scratch / "PAGES.SCR", pages);
+    const Case cases[] = {
+        {"tackmake", {}, "Batch File Name you Wish to Create", ""},
+        {"tackedit", {"NEWS"}, "Change what Item?", "q0\x1b"},
+        {"tackvue", {"PAGES.SCR"}, "PAUSE", ""},
+    };
+    for (const Case& c : cases) {
+        for (unsigned seed = 1; seed <= 4; ++seed) {
+            SCOPED_TRACE(std::string(c.program) + ", seed " + std::to_string(seed));
+            std::mt19937 generator(seed);
+            std::string typed;
+            while (typed.size() < 6000) {
+                const std::string& key = keys[generator() % keys.size()];
+                if (c.keysLeftOut.find(key) == std::string::npos) typed += key;
+            }
+            e2e::Session session;
+            e2e::LaunchOptions options = e2e::Program(Program(c.program), c.arguments);
+            options.workingDirectory = scratch.path.string();
+            ASSERT_TRUE(e2e::Start(session, options)) << session.error;
+            ASSERT_TRUE(e2e::WaitForText(session, c.firstScreen)) << e2e::ScreenText(session);
+            e2e::TypeKeys(session, typed);
+            e2e::ExitStatus status = e2e::WaitForExit(session, std::chrono::seconds(2));
+            if (!status.ended) {
+                e2e::TypeKeys(session, "\x03");
+                status = e2e::WaitForExit(session);
+            }
+            ASSERT_TRUE(status.ended) << e2e::ScreenText(session);
+            EXPECT_EQ(status.signal, 0);
+            EXPECT_TRUE(status.code == 0 || status.code == 1 || status.code == 255)
+                << status.code << "\n" << e2e::ScreenText(session);
+            EXPECT_EQ(e2e::ModeDifferences(session.modesBefore, session.modesAfter), "");
+            EXPECT_EQ(e2e::StateOf(session), kGivenBack);
+            // (What the terminal received is not judged here: keys left over
+            // when a program ends are echoed by the terminal itself.)
+            // The batch the editor opens is the fixture again for the next seed.
+            WriteFile(scratch / "NEWS.DAT",
+                      ReadFile(std::string(TACK_E2E_DATA) + "/edit/news.dat"));
         }
     }
 }

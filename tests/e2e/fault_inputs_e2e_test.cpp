@@ -165,6 +165,47 @@ TEST_F(HostileInput, GeneratorOnRandomSettingsAndRandomTextEndsNormally) {
     }
 }
 
+// Lines of a saved settings file that are data lines (not starting with ";").
+int DataLineCount(const std::string& file) {
+    int count = 0;
+    std::size_t start = 0;
+    while (start < file.size()) {
+        std::size_t end = file.find("\r\n", start);
+        if (end == std::string::npos) end = file.size();
+        if (end == start || file[start] != ';') ++count;
+        start = end + 2;
+    }
+    return count;
+}
+
+TEST_F(HostileInput, EditorListsRandomSettingsAsGlyphsAndSavesElevenDataLines) {
+    for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const std::string settings = RandomText(500 + seed, 3000);
+        WriteFile(scratch / "NEWS.DAT", settings);
+        e2e::Session session;
+        e2e::LaunchOptions options = e2e::Program(Program("tackedit"), {"NEWS"});
+        options.workingDirectory = scratch.path.string();
+        ASSERT_TRUE(e2e::Start(session, options)) << session.error;
+        for (const auto& [text, keys] : std::vector<std::pair<std::string, std::string>>{
+                 {"Change what Item?", "c"},
+                 {"Is this a Questionaire?", "N"},
+                 {"Change what Item?", "q"},
+                 {"Do you wish to Save them?", "Y"}}) {
+            ASSERT_TRUE(e2e::WaitForText(session, text)) << e2e::ScreenText(session);
+            e2e::TypeKeys(session, keys);
+        }
+        e2e::ExitStatus status = e2e::WaitForExit(session);
+        ASSERT_TRUE(status.ended);
+        EXPECT_EQ(status.code, 0) << e2e::ScreenText(session);
+        for (const std::string& sequence : e2e::ControlSequences(session.received)) {
+            EXPECT_TRUE(IsRendererSequence(sequence)) << Shown(sequence);
+        }
+        const std::string saved = ReadFile(scratch / "NEWS.DAT");
+        EXPECT_EQ(DataLineCount(saved), 11) << Shown(saved);
+    }
+}
+
 // The screen file of a text made of count copies of block equals the one of
 // a single copy with its body lines repeated: runs of 200 MB are checked
 // against runs of a few lines without holding either in memory.
