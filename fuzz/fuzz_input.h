@@ -22,8 +22,8 @@ inline int FileWithBytes(std::string_view bytes) {
     if (ftruncate(fd, 0) != 0) std::abort();
     std::size_t written = 0;
     while (written < bytes.size()) {
-        ssize_t count = pwrite(fd, bytes.data() + written, bytes.size() - written,
-                               static_cast<off_t>(written));
+        ssize_t count =
+            pwrite(fd, bytes.data() + written, bytes.size() - written, static_cast<off_t>(written));
         if (count <= 0) std::abort();
         written += static_cast<std::size_t>(count);
     }

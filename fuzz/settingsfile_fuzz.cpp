@@ -137,9 +137,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     BatchSettings generator = ParseGeneratorSettings(dataLines);
     BatchSettings editor = ParseEditorSettings(dataLines);
     for (const BatchSettings* settings : {&generator, &editor}) {
-        for (const std::string* text : {&settings->borderColor, &settings->textColor,
-                                        &settings->inputFile, &settings->outputFile,
-                                        &settings->title, &settings->footer}) {
+        for (const std::string* text :
+             {&settings->borderColor, &settings->textColor, &settings->inputFile,
+              &settings->outputFile, &settings->title, &settings->footer}) {
             CheckText(*text);
         }
         if (!settings->borderColorOn && !settings->borderColor.empty()) Fail("colour while off");

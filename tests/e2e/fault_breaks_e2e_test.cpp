@@ -133,8 +133,7 @@ bool WaitUntilStopped(pid_t pid) {
 class BreakAtPrompt : public ::testing::Test {
   protected:
     void SetUp() override {
-        WriteFile(scratch / "NEWS.DAT",
-                  ReadFile(std::string(TACK_E2E_DATA) + "/edit/news.dat"));
+        WriteFile(scratch / "NEWS.DAT", ReadFile(std::string(TACK_E2E_DATA) + "/edit/news.dat"));
         WriteFile(scratch / "P.SCR", "@CLS@\r\nshown\r\n@PAUSE@\r\nnever shown\r\n");
     }
     ScratchDirectory scratch;
@@ -204,9 +203,11 @@ TEST_F(BreakAtPrompt, EndsWith255OrResumesAndGivesTheTerminalBack) {
 // back.
 TEST_F(BreakAtPrompt, RandomKeysNeverBreakAProgram) {
     const std::vector<std::string> keys = {
-        "a", "b", "c", "n", "y", "q", "Y", "N", "C", "D", "S", "B", "L", "P", "R", "T", "0",
-        "1", "7", "9", "e", "f", "F", " ", "\r", "\r", "\x1b", "\x7f", "\t", "~", "\x1bOP",
-        "\x1bOQ", "\x1b[A", "\x1b[B", "\x1b[D", "\x1b[3~", "\x1b[6~", "\x1b[15~", "\x1b[1;5C"};
+        "a",      "b",      "c",      "n",       "y",       "q",        "Y",        "N",
+        "C",      "D",      "S",      "B",       "L",       "P",        "R",        "T",
+        "0",      "1",      "7",      "9",       "e",       "f",        "F",        " ",
+        "\r",     "\r",     "\x1b",   "\x7f",    "\t",      "~",        "\x1bOP",   "\x1bOQ",
+        "\x1b[A", "\x1b[B", "\x1b[D", "\x1b[3~", "\x1b[6~", "\x1b[15~", "\x1b[1;5C"};
     struct Case {
         const char* program;
         std::vector<std::string> arguments;
@@ -246,7 +247,8 @@ TEST_F(BreakAtPrompt, RandomKeysNeverBreakAProgram) {
             ASSERT_TRUE(status.ended) << e2e::ScreenText(session);
             EXPECT_EQ(status.signal, 0);
             EXPECT_TRUE(status.code == 0 || status.code == 1 || status.code == 255)
-                << status.code << "\n" << e2e::ScreenText(session);
+                << status.code << "\n"
+                << e2e::ScreenText(session);
             EXPECT_EQ(e2e::ModeDifferences(session.modesBefore, session.modesAfter), "");
             EXPECT_EQ(e2e::StateOf(session), kGivenBack);
             // (What the terminal received is not judged here: keys left over

@@ -118,7 +118,8 @@ TEST_F(HostileInput, ViewerMemoryStaysFlat) {
     WriteRepeated(scratch / "LONG.SCR", std::string(1 << 20, 'L'), kHugeLine);
     for (const char* name : {"RANDOM.SCR", "LONG.SCR"}) {
         SCOPED_TRACE(name);
-        RunResult big = RunProgram(Program("tackvue"), {{name}, scratch.path, KeysFor(random.size())});
+        RunResult big =
+            RunProgram(Program("tackvue"), {{name}, scratch.path, KeysFor(random.size())});
         EXPECT_EQ(big.exitCode, 0) << big.err;
         ExpectFlatMemory(big, tiny);
     }
@@ -160,7 +161,8 @@ TEST_F(HostileInput, GeneratorOnRandomSettingsAndRandomTextEndsNormally) {
         std::string screen = ReadFile(scratch / "NEWS.SCR");
         EXPECT_EQ(screen.substr(0, 7), "@CLS@\r\n");
         EXPECT_EQ(screen.substr(screen.size() - 2), "\r\n");
-        RunResult view = RunProgram(Program("tackvue"), {{"NEWS.SCR"}, scratch.path, KeysFor(screen.size())});
+        RunResult view =
+            RunProgram(Program("tackvue"), {{"NEWS.SCR"}, scratch.path, KeysFor(screen.size())});
         EXPECT_EQ(view.exitCode, 0) << view.err;
     }
 }
@@ -187,11 +189,11 @@ TEST_F(HostileInput, EditorListsRandomSettingsAsGlyphsAndSavesElevenDataLines) {
         e2e::LaunchOptions options = e2e::Program(Program("tackedit"), {"NEWS"});
         options.workingDirectory = scratch.path.string();
         ASSERT_TRUE(e2e::Start(session, options)) << session.error;
-        for (const auto& [text, keys] : std::vector<std::pair<std::string, std::string>>{
-                 {"Change what Item?", "c"},
-                 {"Is this a Questionaire?", "N"},
-                 {"Change what Item?", "q"},
-                 {"Do you wish to Save them?", "Y"}}) {
+        for (const auto& [text, keys] :
+             std::vector<std::pair<std::string, std::string>>{{"Change what Item?", "c"},
+                                                              {"Is this a Questionaire?", "N"},
+                                                              {"Change what Item?", "q"},
+                                                              {"Do you wish to Save them?", "Y"}}) {
             ASSERT_TRUE(e2e::WaitForText(session, text)) << e2e::ScreenText(session);
             e2e::TypeKeys(session, keys);
         }

@@ -56,8 +56,13 @@ TEST(HostileListing, ShowsGlyphsOnlyPagesBy110AndReturnsToTheInputLine) {
         WriteFile(scratch / name, "");
     }
     const std::vector<std::string> hostile = {
-        "\x1b[31mRED", "\x1b]0;TITLE\x07", "bad\xff\xfe.TXT", std::string(255, 'L'),
-        "CSI\xc2\x9b" "2J", "two\nlines",
+        "\x1b[31mRED",
+        "\x1b]0;TITLE\x07",
+        "bad\xff\xfe.TXT",
+        std::string(255, 'L'),
+        "CSI\xc2\x9b"
+        "2J",
+        "two\nlines",
     };
     for (const std::string& name : hostile) WriteFile(scratch / name, "");
     WriteFile(scratch / ".hidden", "");
@@ -83,10 +88,13 @@ TEST(HostileListing, ShowsGlyphsOnlyPagesBy110AndReturnsToTheInputLine) {
     std::string previousRow2;
     for (;;) {
         bool last = false;
-        ASSERT_TRUE(e2e::WaitForScreen(session, [&](const e2e::Session& s) {
-            last = PageShown(s, kReturn, previousRow2);
-            return last || PageShown(s, kContinue, previousRow2);
-        })) << "page " << pages + 1 << "\n" << e2e::ScreenText(session);
+        ASSERT_TRUE(e2e::WaitForScreen(session,
+                                       [&](const e2e::Session& s) {
+                                           last = PageShown(s, kReturn, previousRow2);
+                                           return last || PageShown(s, kContinue, previousRow2);
+                                       }))
+            << "page " << pages + 1 << "\n"
+            << e2e::ScreenText(session);
         ++pages;
         SCOPED_TRACE("page " + std::to_string(pages));
         EXPECT_EQ(e2e::RowText(session, 1), " Dir: *.*");

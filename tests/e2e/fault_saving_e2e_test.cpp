@@ -49,7 +49,7 @@ bool MakeReadOnly(const fs::path& disk, std::string& why) {
 // Waits until the session shows text on some row, then types keys.
 void Answer(e2e::Session& session, const std::string& text, const std::string& keys) {
     ASSERT_TRUE(e2e::WaitForText(session, text)) << "waiting for \"" << text << "\"\n"
-                                                  << e2e::ScreenText(session);
+                                                 << e2e::ScreenText(session);
     e2e::TypeKeys(session, keys);
 }
 
@@ -144,8 +144,8 @@ TEST_F(FailingDisk, GeneratorKeepsTheEarlierScreenFileOnAReadOnlyDiskOrAFullDevi
     WriteFile(scratch / "NEWS.TXT", "a line\r\n");
     RunResult full = RunProgram(Program("tackgen"), {{"NEWS"}, scratch.path, "", true});
     EXPECT_EQ(full.exitCode, 101);
-    EXPECT_TRUE(std::regex_match(full.err,
-                                 std::regex("Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n")))
+    EXPECT_TRUE(
+        std::regex_match(full.err, std::regex("Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n")))
         << full.err;
 }
 

@@ -42,7 +42,9 @@ inline constexpr bool kSanitizedPrograms = false;
 inline constexpr bool kSanitizedPrograms = false;
 #endif
 
-inline std::string Program(const std::string& name) { return std::string(TACK_BIN_DIR) + "/" + name; }
+inline std::string Program(const std::string& name) {
+    return std::string(TACK_BIN_DIR) + "/" + name;
+}
 
 // A fresh directory without "." in its path (the programs cut paths at one),
 // removed with everything below it; a file system mounted on a directory
@@ -129,8 +131,8 @@ struct RunOptions {
 // output and error collected in files, the peak memory taken from wait4.
 inline RunResult RunProgram(const std::string& program, const RunOptions& options) {
     static int serial = 0;
-    std::string stem = "/tmp/tack-fault-run-" + std::to_string(getpid()) + "-" +
-                       std::to_string(++serial);
+    std::string stem =
+        "/tmp/tack-fault-run-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
     std::string outPath = stem + ".out";
     std::string errPath = stem + ".err";
     int keys[2];
@@ -159,8 +161,8 @@ inline RunResult RunProgram(const std::string& program, const RunOptions& option
     // The program may end before it has read every key.
     std::size_t written = 0;
     while (written < options.input.size()) {
-        ssize_t count = write(keys[1], options.input.data() + written,
-                              options.input.size() - written);
+        ssize_t count =
+            write(keys[1], options.input.data() + written, options.input.size() - written);
         if (count <= 0) break;
         written += static_cast<std::size_t>(count);
     }

@@ -33,11 +33,13 @@ class Valgrind : public ::testing::Test {
     std::vector<std::string> Memcheck(const std::string& program,
                                       const std::vector<std::string>& arguments) {
         logs.push_back((scratch / ("memcheck-" + std::to_string(logs.size()) + ".log")).string());
-        std::vector<std::string> line = {
-            "--tool=memcheck", "--leak-check=full", "--show-leak-kinds=all",
-            "--errors-for-leak-kinds=definite,indirect,possible",
-            "--error-exitcode=" + std::to_string(kValgrindFound), "--log-file=" + logs.back(),
-            Program(program)};
+        std::vector<std::string> line = {"--tool=memcheck",
+                                         "--leak-check=full",
+                                         "--show-leak-kinds=all",
+                                         "--errors-for-leak-kinds=definite,indirect,possible",
+                                         "--error-exitcode=" + std::to_string(kValgrindFound),
+                                         "--log-file=" + logs.back(),
+                                         Program(program)};
         line.insert(line.end(), arguments.begin(), arguments.end());
         return line;
     }
@@ -99,13 +101,12 @@ TEST_F(Valgrind, GeneratorOnEveryFixture) {
         EXPECT_EQ(typed ? run.out : ReadFile(work / "NEWS.SCR"), ReadFile(work / "expected.scr"));
     }
     // A missing settings file and a failed write end through their own paths.
-    RunResult missing = RunProgram(kValgrind,
-                                   {Memcheck("tackgen", {"NOSUCH"}), scratch.path, "", true});
+    RunResult missing =
+        RunProgram(kValgrind, {Memcheck("tackgen", {"NOSUCH"}), scratch.path, "", true});
     EXPECT_EQ(missing.exitCode, 1);
     WriteFile(scratch / "FULL.DAT", "/NN\r\n/N\r\nA\r\n/N\r\nA\r\nFULL.TXT\r\n/dev/full\r\n");
     WriteFile(scratch / "FULL.TXT", "text\r\n");
-    RunResult full = RunProgram(kValgrind,
-                                {Memcheck("tackgen", {"FULL"}), scratch.path, "", true});
+    RunResult full = RunProgram(kValgrind, {Memcheck("tackgen", {"FULL"}), scratch.path, "", true});
     EXPECT_EQ(full.exitCode, 101);
     ExpectCleanReports();
 }
@@ -116,7 +117,8 @@ TEST_F(Valgrind, ViewerOnABulletinRandomBytesAndAMissingFile) {
     }
     ASSERT_EQ(RunProgram(Program("tackgen"), {{"NEWS"}, scratch.path, "", true}).exitCode, 0);
     std::string lines;
-    for (int number = 0; number < 60; ++number) lines += "@1E@line " + std::to_string(number) + "\r\n";
+    for (int number = 0; number < 60; ++number)
+        lines += "@1E@line " + std::to_string(number) + "\r\n";
     WriteFile(scratch / "LONG.SCR", lines + "@PAUSE@@CLS@\x0c@4F@end\r\n");
     WriteFile(scratch / "RANDOM.SCR", RandomBytes(11, 1 << 16));
     for (const char* file : {"NEWS.SCR", "LONG.SCR", "RANDOM.SCR"}) {
@@ -133,8 +135,8 @@ TEST_F(Valgrind, ViewerOnABulletinRandomBytesAndAMissingFile) {
     ASSERT_TRUE(e2e::Start(broken, Session("tackvue", {"LONG.SCR"}, scratch.path)));
     Answer(broken, "PAUSE", "\x03");
     EXPECT_EQ(ExitCode(broken), 255);
-    RunResult missing = RunProgram(kValgrind,
-                                   {Memcheck("tackvue", {"NOSUCH.SCR"}), scratch.path, "", true});
+    RunResult missing =
+        RunProgram(kValgrind, {Memcheck("tackvue", {"NOSUCH.SCR"}), scratch.path, "", true});
     EXPECT_EQ(missing.exitCode, 1);
     ExpectCleanReports();
 }
