@@ -1,0 +1,114 @@
+// File names from outside (typed, read from a settings file or from a
+// directory) on any bytes: a code page 437 name survives the way to the file
+// system and back, the way there is valid UTF-8, the mask matching agrees
+// with a plain table-driven matcher, and an expanded path is absolute, holds
+// no "." or ".." part and expands to itself.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shared/paths.h"
+
+namespace {
+
+using namespace tack;
+
+[[noreturn]] void Fail(const char* what) {
+    fprintf(stderr, "property broken: %s\n", what);
+    std::abort();
+}
+
+bool IsUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = lead < 0x80                    ? 1
+                             : lead >= 0xC2 && lead <= 0xDF ? 2
+                             : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                            : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+char Lower(char character) {
+    return character >= 'A' && character <= 'Z' ? static_cast<char>(character + 32) : character;
+}
+
+// "?" one character, "*" any run, letters a to z in either case.
+bool Matches(std::string_view name, std::string_view mask) {
+    std::vector<std::vector<char>> table(name.size() + 1, std::vector<char>(mask.size() + 1, 0));
+    table[0][0] = 1;
+    for (std::size_t m = 1; m <= mask.size(); ++m) {
+        table[0][m] = mask[m - 1] == '*' && table[0][m - 1];
+    }
+    for (std::size_t n = 1; n <= name.size(); ++n) {
+        for (std::size_t m = 1; m <= mask.size(); ++m) {
+            char wanted = mask[m - 1];
+            if (wanted == '*') {
+                table[n][m] = table[n][m - 1] || table[n - 1][m];
+            } else {
+                table[n][m] =
+                    (wanted == '?' || Lower(wanted) == Lower(name[n - 1])) && table[n - 1][m - 1];
+            }
+        }
+    }
+    return table[name.size()][mask.size()];
+}
+
+bool MatchesAsDos(std::string_view name, std::string_view mask) {
+    if (mask == "*.*" || Matches(name, mask)) return true;
+    return mask.size() >= 2 && mask.substr(mask.size() - 2) == ".*" &&
+           name.find('.') == std::string_view::npos &&
+           Matches(name, mask.substr(0, mask.size() - 2));
+}
+
+void CheckExpanded(const std::string& path) {
+    if (path.empty() || path[0] != '/') Fail("expanded path not absolute");
+    std::size_t start = 1;
+    while (start < path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        std::string_view part(path.data() + start, end - start);
+        if (part == "." || part == "..") Fail("expanded path holds . or ..");
+        if (part.empty() && end != path.size()) Fail("expanded path holds an empty part");
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0 || size > 600) return 0;
+    std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+    std::size_t cut = bytes.size() * data[0] / 256;
+    std::string_view name = bytes.substr(0, cut);
+    std::string_view mask = bytes.substr(cut);
+
+    if (MatchesMask(name, mask) != MatchesAsDos(name, mask)) Fail("mask matching differs");
+
+    std::string fsPath = ToFsPath(bytes);
+    if (!IsUtf8(fsPath)) Fail("file system path not UTF-8");
+    if (bytes.find('\0') == std::string_view::npos) {
+        std::string slashed(bytes);
+        for (char& character : slashed) {
+            if (character == '\\') character = '/';
+        }
+        if (FromFsName(fsPath) != slashed) Fail("name changed on its way to the file system");
+    }
+    if (FromFsName(bytes).size() > bytes.size()) Fail("name read back grew");
+
+    if (bytes.find('\0') == std::string_view::npos) {
+        std::string expanded = ExpandPath(bytes);
+        CheckExpanded(expanded);
+        if (ExpandPath(expanded) != expanded) Fail("expanding twice differs");
+    }
+    return 0;
+}
