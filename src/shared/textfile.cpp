@@ -95,10 +95,19 @@ int FlushWriter(TextWriter& writer) {
     return writer.error;
 }
 
-// New files left by a run that was killed: "." + name + ".tack~" + the pid of
-// a process that no longer runs.
+// The start of the new file's name beside base: "." + base + ".tack~", base
+// cut so that the name with any pid still fits the file system's 255 bytes.
+std::string TempPrefix(const std::string& base) {
+    constexpr std::size_t kNameMax = 255;
+    constexpr std::size_t kPidDigits = 10;
+    std::size_t kept = kNameMax - 1 - kTempMarker.size() - kPidDigits;
+    return "." + base.substr(0, kept) + std::string(kTempMarker);
+}
+
+// New files left by a run that was killed: TempPrefix(name) + the pid of a
+// process that no longer runs.
 void RemoveStrayTempFiles(const std::string& directory, const std::string& base) {
-    std::string prefix = "." + base + std::string(kTempMarker);
+    std::string prefix = TempPrefix(base);
     DIR* dir = opendir(directory.c_str());
     if (dir == nullptr) return;
     while (dirent* entry = readdir(dir)) {
@@ -301,8 +310,7 @@ int CreateTextWriter(TextWriter& writer, std::string_view name) {
     if (!IsDirectory(directory)) return kErrorPathNotFound;
     if (exists && access(path.c_str(), W_OK) != 0 && errno == EACCES) return kErrorAccessDenied;
     RemoveStrayTempFiles(directory, base);
-    std::string temp =
-        directory + "/." + base + std::string(kTempMarker) + std::to_string(getpid());
+    std::string temp = directory + "/" + TempPrefix(base) + std::to_string(getpid());
     int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return DosErrorFromErrno(errno, temp);
     if (exists) fchmod(fd, old.st_mode & 07777);
