@@ -167,6 +167,20 @@ TEST_F(HostileInput, GeneratorOnRandomSettingsAndRandomTextEndsNormally) {
     }
 }
 
+TEST_F(HostileInput, GeneratorSavesUnderTheLongestNamesTheFileSystemTakes) {
+    WriteFile(scratch / "NEWS.TXT", "text\r\n");
+    for (std::size_t length : {240, 250, 255}) {
+        SCOPED_TRACE(length);
+        const std::string name(length, 'n');
+        WriteFile(scratch / "NEWS.DAT", PlainSettings("NEWS.TXT", name));
+        RunResult run = RunProgram(Program("tackgen"), {{"NEWS"}, scratch.path, "", true});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(ReadFile(scratch / name).substr(0, 7), "@CLS@\r\n");
+        EXPECT_EQ(Names(scratch.path), (std::set<std::string>{"NEWS.DAT", "NEWS.TXT", name}));
+        fs::remove(scratch / name);
+    }
+}
+
 // Lines of a saved settings file that are data lines (not starting with ";").
 int DataLineCount(const std::string& file) {
     int count = 0;
