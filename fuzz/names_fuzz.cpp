@@ -42,25 +42,26 @@ char Lower(char character) {
     return character >= 'A' && character <= 'Z' ? static_cast<char>(character + 32) : character;
 }
 
-// "?" one character, "*" any run, letters a to z in either case.
+// "?" one character, "*" any run, letters a to z in either case: the table
+// of which name prefixes match which mask prefixes, one name row at a time.
 bool Matches(std::string_view name, std::string_view mask) {
-    std::vector<std::vector<char>> table(name.size() + 1, std::vector<char>(mask.size() + 1, 0));
-    table[0][0] = 1;
-    for (std::size_t m = 1; m <= mask.size(); ++m) {
-        table[0][m] = mask[m - 1] == '*' && table[0][m - 1];
-    }
+    std::vector<char> row(mask.size() + 1, 0);
+    row[0] = 1;
+    for (std::size_t m = 1; m <= mask.size(); ++m) row[m] = mask[m - 1] == '*' && row[m - 1];
+    std::vector<char> next(mask.size() + 1, 0);
     for (std::size_t n = 1; n <= name.size(); ++n) {
+        next[0] = 0;
         for (std::size_t m = 1; m <= mask.size(); ++m) {
             char wanted = mask[m - 1];
             if (wanted == '*') {
-                table[n][m] = table[n][m - 1] || table[n - 1][m];
+                next[m] = next[m - 1] || row[m];
             } else {
-                table[n][m] =
-                    (wanted == '?' || Lower(wanted) == Lower(name[n - 1])) && table[n - 1][m - 1];
+                next[m] = (wanted == '?' || Lower(wanted) == Lower(name[n - 1])) && row[m - 1];
             }
         }
+        row.swap(next);
     }
-    return table[name.size()][mask.size()];
+    return row[mask.size()];
 }
 
 bool MatchesAsDos(std::string_view name, std::string_view mask) {
