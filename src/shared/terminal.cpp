@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -289,14 +290,29 @@ void WaitForSignal() {
     sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
-const std::string& GlyphBytes(std::uint8_t code) {
-    static const std::array<std::string, 256> glyphs = [] {
-        std::array<std::string, 256> table;
-        for (int c = 0; c < 256; ++c)
-            AppendUtf8(table[c], Cp437Glyph(static_cast<std::uint8_t>(c)));
-        return table;
+// The UTF-8 bytes of each code's glyph, made once.
+struct GlyphTable {
+    std::array<char, 4 * 256> bytes{};
+    std::array<std::uint8_t, 256> sizes{};
+};
+
+const GlyphTable& Glyphs() {
+    static const GlyphTable table = [] {
+        GlyphTable glyphs;
+        for (int c = 0; c < 256; ++c) {
+            std::string utf8;
+            AppendUtf8(utf8, Cp437Glyph(static_cast<std::uint8_t>(c)));
+            std::copy(utf8.begin(), utf8.end(), glyphs.bytes.begin() + 4 * c);
+            glyphs.sizes[c] = static_cast<std::uint8_t>(utf8.size());
+        }
+        return glyphs;
     }();
-    return glyphs[code];
+    return table;
+}
+
+std::string_view GlyphBytes(std::uint8_t code) {
+    const GlyphTable& glyphs = Glyphs();
+    return std::string_view(glyphs.bytes.data() + 4 * code, glyphs.sizes[code]);
 }
 
 void AppendColours(Terminal& terminal, std::string& out, std::uint8_t attribute) {
@@ -321,17 +337,25 @@ const Cell& ShownAt(const Terminal& terminal, int column, int row) {
 // right (or rewriting a few cells already shown), or an absolute position.
 void AppendMove(Terminal& terminal, std::string& out, int column, int row) {
     if (terminal.shownRow == row && terminal.shownColumn == column) return;
-    std::string absolute = "\x1b[" + std::to_string(row);
-    if (column != 1) absolute += ";" + std::to_string(column);
-    absolute += 'H';
-    std::string best = absolute;
+    char sequence[16];
+    if (column == 1) {
+        std::snprintf(sequence, sizeof sequence, "\x1b[%dH", row);
+    } else {
+        std::snprintf(sequence, sizeof sequence, "\x1b[%d;%dH", row, column);
+    }
+    std::string_view best = sequence;
+    std::string rewrite;
     if (terminal.shownRow == row && terminal.shownColumn > 0) {
         if (column == 1) {
             best = "\r";
         } else if (column > terminal.shownColumn) {
             int gap = column - terminal.shownColumn;
-            best = "\x1b[" + (gap == 1 ? std::string() : std::to_string(gap)) + "C";
-            std::string rewrite;
+            if (gap == 1) {
+                best = "\x1b[C";
+            } else {
+                std::snprintf(sequence, sizeof sequence, "\x1b[%dC", gap);
+                best = sequence;
+            }
             bool sameColours = true;
             for (int c = terminal.shownColumn; c < column && sameColours; ++c) {
                 const Cell& cell = ShownAt(terminal, c, row);
@@ -394,14 +418,18 @@ void RenderToTerminal(Terminal& terminal, Console& console) {
     }
     console.scrollsSinceRender = 0;
 
+    const GlyphTable& glyphs = Glyphs();
+    out.reserve(out.size() + 4 * sizeof console.cells);
     for (int row = 1; row <= kScreenRows; ++row) {
         for (int column = 1; column <= kScreenColumns; ++column) {
             std::size_t index = static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1);
             const Cell& cell = console.cells[index];
             if (!drawRow[row - 1] && cell == terminal.shown[index]) continue;
-            AppendMove(terminal, out, column, row);
-            AppendColours(terminal, out, cell.attribute);
-            out += GlyphBytes(cell.character);
+            if (terminal.shownRow != row || terminal.shownColumn != column) {
+                AppendMove(terminal, out, column, row);
+            }
+            if (terminal.shownAttribute != cell.attribute) AppendColours(terminal, out, cell.attribute);
+            out.append(glyphs.bytes.data() + 4 * cell.character, glyphs.sizes[cell.character]);
             terminal.shown[index] = cell;
             // Autowrap is off: the cursor stays in column 80, but not every
             // terminal agrees, so the next move is absolute.
