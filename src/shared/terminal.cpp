@@ -97,7 +97,22 @@ void RestoreModes(Terminal& terminal) {
     if (terminal.savedModesValid) tcsetattr(terminal.inputFd, TCSANOW, &SavedModes(terminal));
 }
 
-void OnBreakSignal(int) { gBreakSignal = 1; }
+// A break is taken at the next console operation. A second one before that
+// (the program is busy without the console, such as reading an endless line)
+// ends the program at once, the terminal given back first.
+void OnBreakSignal(int) {
+    if (gBreakSignal == 0) {
+        gBreakSignal = 1;
+        return;
+    }
+    Terminal* terminal = gActive;
+    if (terminal != nullptr) {
+        SendRestoreSequence(*terminal);
+        WriteRaw(terminal->outputFd, "^C\r\n", 4);
+        RestoreModes(*terminal);
+    }
+    _exit(255);
+}
 void OnResize(int) { gResized = 1; }
 void OnContinue(int) { gResumed = 1; }
 

@@ -1,0 +1,86 @@
+// A viewer busy without the console (reading a line that never ends) cannot
+// take a break at its next console operation: a second break ends it at once,
+// with the terminal given back.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "harness.h"
+
+namespace tack::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ViewerEndlessLine, ASecondBreakEndsItAndGivesTheTerminalBack) {
+    char pattern[] = "/tmp/tack-endless-XXXXXX";
+    fs::path work = mkdtemp(pattern);
+    fs::path fifo = work / "ENDLESS.SCR";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+    // The screen file: a pause, then one line that never ends. The writer is
+    // stopped and joined after the session (declared later) has gone.
+    struct Writer {
+        std::atomic<bool> stop{false};
+        std::atomic<long long> written{0};
+        std::thread thread;
+        ~Writer() {
+            stop = true;
+            if (thread.joinable()) thread.join();
+        }
+    } writer;
+    signal(SIGPIPE, SIG_IGN);
+    writer.thread = std::thread([&writer, fifo] {
+        int fd = open(fifo.c_str(), O_WRONLY);
+        if (fd < 0) return;
+        const std::string start = "@PAUSE@\r\n";
+        if (write(fd, start.data(), start.size()) < 0) writer.stop = true;
+        const std::string endless(4096, 'x');
+        ssize_t count = 0;
+        while (!writer.stop && (count = write(fd, endless.data(), endless.size())) > 0) {
+            writer.written += count;
+        }
+        close(fd);
+    });
+
+    ExitStatus status;
+    {
+        Session session;
+        ASSERT_TRUE(
+            Start(session, Program(std::string(TACK_BIN_DIR) + "/tackvue", {fifo.string()})))
+            << session.error;
+        ASSERT_TRUE(WaitForText(session, "PAUSE")) << ScreenText(session);
+        TypeKeys(session, " ");
+        // Far more than a pipe holds has gone through: the viewer is reading the line.
+        for (int wait = 0; wait < 15000 && writer.written < (8 << 20); ++wait) usleep(1000);
+        ASSERT_GE(writer.written, 8 << 20);
+        // Ctrl+C pressed again and again, as a user would: one that comes
+        // after the first was taken ends the program. (Two sent at once may
+        // arrive as one.)
+        for (int press = 0; press < 300 && !status.ended; ++press) {
+            SendSignal(session, SIGINT);
+            status = WaitForExit(session, std::chrono::milliseconds(50));
+        }
+        EXPECT_EQ(ModeDifferences(session.modesBefore, session.modesAfter), "");
+        TerminalState state = StateOf(session);
+        EXPECT_TRUE(state.cursorVisible);
+        EXPECT_TRUE(state.autowrap);
+        EXPECT_TRUE(state.penIsDefault);
+        EXPECT_EQ(state.scrollTop, 1);
+        EXPECT_EQ(state.scrollBottom, 25);
+    }
+    fs::remove_all(work);
+
+    ASSERT_TRUE(status.ended);
+    EXPECT_EQ(status.code, 255);
+}
+
+}  // namespace
+}  // namespace tack::e2e
