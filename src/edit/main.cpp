@@ -10,20 +10,6 @@
 #include "shared/paths.h"
 #include "shared/terminal.h"
 
-namespace {
-
-// Shows the last screen and gives the terminal back on every way out.
-struct TerminalGuard {
-    tack::Console& console;
-    tack::Terminal& terminal;
-    ~TerminalGuard() {
-        tack::Flush(console);
-        tack::CloseTerminal(terminal);
-    }
-};
-
-}  // namespace
-
 int main(int argc, char** argv) {
     if (argc == 2) {
         std::string_view only = argv[1];
@@ -46,7 +32,7 @@ int main(int argc, char** argv) {
     tack::Console console;
     tack::Terminal terminal;
     tack::AttachTerminal(console, terminal, 0, 1);
-    TerminalGuard guard{console, terminal};
+    tack::TerminalGuard guard{console, terminal};
     try {
         return tack::RunEditor(console, argument);
     } catch (const tack::ProgramEnd& end) {

@@ -15,16 +15,6 @@ constexpr const char* kUsage =
     "and whether it is a questionnaire, then writes NAME.DAT and NAME.BAT.\n"
     "Run the batch with: tackgen NAME.BAT\n";
 
-// Shows the last screen and gives the terminal back its modes on every way out.
-struct TerminalGuard {
-    tack::Console& console;
-    tack::Terminal& terminal;
-    ~TerminalGuard() {
-        tack::Flush(console);
-        tack::CloseTerminal(terminal);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -39,7 +29,7 @@ int main(int argc, char** argv) {
     tack::Console console;
     tack::Terminal terminal;
     tack::AttachTerminal(console, terminal, 0, 1);
-    TerminalGuard guard{console, terminal};
+    tack::TerminalGuard guard{console, terminal};
     try {
         return tack::RunCreator(console);
     } catch (const tack::ProgramEnd& end) {

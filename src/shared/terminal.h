@@ -52,4 +52,15 @@ bool BreakRequested(const Terminal& terminal);
 // visible cursor, leaving the cursor where the program left it. Idempotent.
 void CloseTerminal(Terminal& terminal);
 
+// Shows the last screen and gives the terminal back its modes on every way
+// out of the scope that holds it (a program's main routine).
+struct TerminalGuard {
+    Console& console;
+    Terminal& terminal;
+    ~TerminalGuard() {
+        Flush(console);
+        CloseTerminal(terminal);
+    }
+};
+
 }  // namespace tack

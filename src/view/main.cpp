@@ -17,16 +17,6 @@ constexpr const char* kUsage =
     "for any key. Exit code 0 when the whole file was shown, 1 when no file was\n"
     "named or it cannot be opened, otherwise the error number of a failed read.\n";
 
-// Shows the last screen and gives the terminal back its modes on every way out.
-struct TerminalGuard {
-    tack::Console& console;
-    tack::Terminal& terminal;
-    ~TerminalGuard() {
-        tack::Flush(console);
-        tack::CloseTerminal(terminal);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,7 +43,7 @@ int main(int argc, char** argv) {
     tack::Console console;
     tack::Terminal terminal;
     tack::AttachTerminal(console, terminal, 0, 1);
-    TerminalGuard guard{console, terminal};
+    tack::TerminalGuard guard{console, terminal};
     try {
         return tack::ViewScreenFile(console, reader);
     } catch (const tack::ProgramEnd& end) {
