@@ -132,7 +132,7 @@ TEST_F(Generator, WritesTheWholeScreenFileOfEachFixtureBatch) {
     // footer boxes of 0, 1 and more characters, questionnaires with form
     // feeds, an empty input text and a settings file short of data lines.
     for (const std::string name :
-         {"double", "single", "block", "line", "paper", "special", "noborder", "nocolour",
+         {"double", "single", "block", "line", "paper", "charborder", "noborder", "nocolour",
           "shortboxes", "tinyboxes", "quiz", "quizcentred", "quizoff", "empty", "missinglines"}) {
         SCOPED_TRACE("fixture " + name);
         fs::path directory = work / name;
