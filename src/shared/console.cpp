@@ -159,7 +159,8 @@ void Write(Console& console, std::string_view text) {
     while (next < end) {
         // A run of glyphs that ends before column 80 goes straight into the
         // row; the codes that act and the wrap at column 80 go one by one.
-        const char* rowEnd = next + std::min<std::ptrdiff_t>(end - next, kScreenColumns - console.column);
+        const char* rowEnd =
+            next + std::min<std::ptrdiff_t>(end - next, kScreenColumns - console.column);
         const char* runEnd = next;
         while (runEnd < rowEnd && !ActsOnConsole(static_cast<std::uint8_t>(*runEnd))) ++runEnd;
         if (runEnd == next) {

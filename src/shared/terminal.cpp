@@ -443,7 +443,8 @@ void RenderToTerminal(Terminal& terminal, Console& console) {
             if (terminal.shownRow != row || terminal.shownColumn != column) {
                 AppendMove(terminal, out, column, row);
             }
-            if (terminal.shownAttribute != cell.attribute) AppendColours(terminal, out, cell.attribute);
+            if (terminal.shownAttribute != cell.attribute)
+                AppendColours(terminal, out, cell.attribute);
             out.append(glyphs.bytes.data() + 4 * cell.character, glyphs.sizes[cell.character]);
             terminal.shown[index] = cell;
             // Autowrap is off: the cursor stays in column 80, but not every

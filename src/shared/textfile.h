@@ -76,11 +76,11 @@ void CloseTextReader(TextReader& reader);
 
 struct TextWriter {
     int fd = -1;
-    bool direct = false;      // standard output or a device: written in place
+    bool direct = false;  // standard output or a device: written in place
     bool committed = false;
-    std::string targetPath;   // file system path that the new file replaces
-    std::string tempPath;     // the new file beside it, until it is renamed
-    int error = 0;            // first DOS error of a write
+    std::string targetPath;  // file system path that the new file replaces
+    std::string tempPath;    // the new file beside it, until it is renamed
+    int error = 0;           // first DOS error of a write
     std::size_t used = 0;
     char buffer[1 << 16];
     TextWriter() = default;

@@ -232,8 +232,8 @@ TEST_F(ExportSession, ArgumentsAndExitCodes) {
 
     // Standard input to standard output.
     Session piped;
-    LaunchOptions options = Program(std::string(TACK_BIN_DIR) + "/tackexport",
-                                    {"--format=ansi", "-", "-"});
+    LaunchOptions options =
+        Program(std::string(TACK_BIN_DIR) + "/tackexport", {"--format=ansi", "-", "-"});
     options.workingDirectory = directory_.string();
     options.inputPipe = true;
     options.outputPipe = true;

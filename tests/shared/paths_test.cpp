@@ -20,10 +20,17 @@ TEST(MatchesMask, DosWildcardsIgnoringCase) {
         bool matches;
     };
     const Case cases[] = {
-        {"NEWS.SCR", "*.*", true},   {"README", "*.*", true},     {"news.scr", "*.SCR", true},
-        {"news.txt", "*.SCR", false}, {"NEWS.DAT", "NEWS.*", true}, {"NEWS", "NEWS.*", true},
-        {"NEWS1.DAT", "NEWS?.DAT", true}, {"NEWS.DAT", "NEWS?.DAT", false},
-        {"a.b.c", "*.c", true},     {"abc", "a*c", true},         {"abd", "a*c", false},
+        {"NEWS.SCR", "*.*", true},
+        {"README", "*.*", true},
+        {"news.scr", "*.SCR", true},
+        {"news.txt", "*.SCR", false},
+        {"NEWS.DAT", "NEWS.*", true},
+        {"NEWS", "NEWS.*", true},
+        {"NEWS1.DAT", "NEWS?.DAT", true},
+        {"NEWS.DAT", "NEWS?.DAT", false},
+        {"a.b.c", "*.c", true},
+        {"abc", "a*c", true},
+        {"abd", "a*c", false},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(std::string(test.name) + " ~ " + test.mask);
@@ -40,7 +47,7 @@ TEST(ExpandPath, PutsTheCurrentDirectoryInFrontAndResolvesDots) {
 }
 
 class PathsOnDisk : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/tack-paths-XXXXXX";
         path = mkdtemp(pattern);
@@ -79,9 +86,9 @@ TEST_F(PathsOnDisk, ListsOrdinaryFilesOnly) {
 }
 
 TEST_F(PathsOnDisk, NamesTheCodePageCannotSpellShowAQuestionMark) {
-    Put("caf\xc3\xa9.txt");         // é is 130
-    Put("snow\xe2\x98\x83.txt");    // a snowman is not in the code page
-    Put("bad\xff.txt");             // not UTF-8 at all
+    Put("caf\xc3\xa9.txt");       // é is 130
+    Put("snow\xe2\x98\x83.txt");  // a snowman is not in the code page
+    Put("bad\xff.txt");           // not UTF-8 at all
     std::vector<std::string> names = ListOrdinaryFiles(path, "*.*");
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"bad?.txt", "caf\x82.txt", "snow?.txt"}));

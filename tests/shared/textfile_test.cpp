@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 // A fresh directory that the test works in, removed afterwards.
 class TempDir : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/tack-textfile-XXXXXX";
         path = mkdtemp(pattern);
@@ -50,10 +50,14 @@ TEST_F(TextFileReading, SplitsLinesAsTheTextRulesSay) {
         {"abc\r\n", {"abc"}},
         {"abc\r\n\r\n", {"abc", ""}},
         {"a\rb\r", {"a", "b"}},
-        {"a\nb\r\nc", {"a\nb", "c"}},          // a lone LF is an ordinary character
-        {"a\r\n\nb", {"a", "\nb"}},            // only the LF right after the CR belongs to it
-        {"a\r\nb\x1a" "c\r\nd", {"a", "b"}},   // Ctrl-Z ends the file
-        {"\x1a" "abc", {}},
+        {"a\nb\r\nc", {"a\nb", "c"}},  // a lone LF is an ordinary character
+        {"a\r\n\nb", {"a", "\nb"}},    // only the LF right after the CR belongs to it
+        {"a\r\nb\x1a"
+         "c\r\nd",
+         {"a", "b"}},  // Ctrl-Z ends the file
+        {"\x1a"
+         "abc",
+         {}},
         {"a\r\n\x1a", {"a"}},
         {longLine + "\r\nnext", {std::string(255, 'x'), "next"}},
         {std::string(255, 'y') + "\r\n", {std::string(255, 'y')}},
@@ -146,7 +150,8 @@ TEST_F(TextFileWriting, ReplacesTheFileWhoseNameDiffersInCaseKeepingItsMode) {
     ASSERT_EQ(WriteTextLine(writer, "new"), 0);
     ASSERT_EQ(CommitTextWriter(writer), 0);
     EXPECT_EQ(Get("News.Dat"), "new\r\n");
-    EXPECT_FALSE(fs::exists(File("NEWS.DAT")) && !fs::equivalent(File("NEWS.DAT"), File("News.Dat")));
+    EXPECT_FALSE(fs::exists(File("NEWS.DAT")) &&
+                 !fs::equivalent(File("NEWS.DAT"), File("News.Dat")));
     struct stat status {};
     ASSERT_EQ(stat(File("News.Dat").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0640u);
@@ -186,8 +191,10 @@ TEST_F(TextFileWriting, RemovesANewFileLeftByAKilledRun) {
 }
 
 TEST(RuntimeError, TextHasThreeDigitsAndHexPlace) {
-    EXPECT_EQ(RuntimeErrorText({kErrorDiskWrite, {0x0002, 0x01A4}}), "Runtime error 101 at 0002:01A4.");
-    EXPECT_EQ(RuntimeErrorText({kErrorFileNotFound, {0x0001, 0x0010}}), "Runtime error 002 at 0001:0010.");
+    EXPECT_EQ(RuntimeErrorText({kErrorDiskWrite, {0x0002, 0x01A4}}),
+              "Runtime error 101 at 0002:01A4.");
+    EXPECT_EQ(RuntimeErrorText({kErrorFileNotFound, {0x0001, 0x0010}}),
+              "Runtime error 002 at 0001:0010.");
 }
 
 }  // namespace
