@@ -16,7 +16,8 @@ struct Scenario {
     const char* what;
     const char* program;
     std::vector<std::string> arguments;
-    std::string prompt;  // the text of its first screen that waits for a key
+    std::string prompt;          // the text of its first screen that waits for a key
+    e2e::CursorPosition cursor;  // where the cursor stands on that screen
 };
 
 struct Size {
@@ -35,9 +36,9 @@ TEST(SmallTerminal, SizeMessageThenTheRightScreenOnceLargeEnough) {
     WriteFile(scratch / "NEWS.DAT", ReadFile(std::string(TACK_E2E_DATA) + "/edit/news.dat"));
     WriteFile(scratch / "P.SCR", "@CLS@\r\n@1E@shown in colour\r\n@PAUSE@\r\nafter\r\n");
     const Scenario scenarios[] = {
-        {"viewer", "tackvue", {"P.SCR"}, "PAUSE"},
-        {"creator", "tackmake", {}, "Batch File Name you Wish to Create"},
-        {"editor", "tackedit", {"NEWS"}, "Change what Item?"},
+        {"viewer", "tackvue", {"P.SCR"}, "PAUSE", {7, 3}},
+        {"creator", "tackmake", {}, "Batch File Name you Wish to Create", {1, 12}},
+        {"editor", "tackedit", {"NEWS"}, "Change what Item?", {55, 14}},
     };
     const Size sizes[] = {{79, 25, false}, {80, 24, false}, {79, 24, true}};
     for (const Scenario& scenario : scenarios) {
@@ -46,7 +47,12 @@ TEST(SmallTerminal, SizeMessageThenTheRightScreenOnceLargeEnough) {
         e2e::LaunchOptions options = e2e::Program(Program(scenario.program), scenario.arguments);
         options.workingDirectory = scratch.path.string();
         ASSERT_TRUE(e2e::Start(reference, options)) << reference.error;
-        ASSERT_TRUE(e2e::WaitForText(reference, scenario.prompt)) << e2e::ScreenText(reference);
+        // The whole screen has arrived once the cursor stands at the prompt:
+        // the text alone may come in a read before the cursor's last move.
+        ASSERT_TRUE(e2e::WaitForScreen(reference, [&](const e2e::Session& s) {
+            return e2e::ScreenText(s).find(scenario.prompt) != std::string::npos &&
+                   e2e::Cursor(s) == scenario.cursor;
+        })) << e2e::ScreenText(reference);
         const std::string screen = e2e::ScreenText(reference);
         const e2e::CursorPosition cursor = e2e::Cursor(reference);
         const e2e::ScreenCell colouredCell = e2e::CellAt(reference, 1, 2);
