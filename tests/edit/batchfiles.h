@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bulletin/settingsfile.h"
+#include "bulletin/settingslines.h"
 #include "shared/console.h"
 
 namespace tack::testing {
@@ -41,13 +42,6 @@ inline std::string ReadBytes(const std::string& path) {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
-}
-
-// The lines each ended by CR LF, as the writers write them.
-inline std::string CrLfLines(const std::vector<std::string>& lines) {
-    std::string bytes;
-    for (const std::string& line : lines) bytes += line + "\r\n";
-    return bytes;
 }
 
 inline std::string CharField(char value) {

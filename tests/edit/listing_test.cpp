@@ -15,23 +15,11 @@ using testing::Attributes;
 using testing::CrLfLines;
 using testing::Row;
 using testing::ScratchDirectory;
+using testing::SettingsLines;
 using testing::WriteBytes;
 
 constexpr int kGrey = 0x07;
 constexpr int kBright = 0x0F;
-
-const std::vector<std::string> kComments = {
-    "; Use the \";\" to Comment out Lines.  Place the  \";\" at the beginning",
-    "; of a line to Comment the entire Line.  If placed after a Command",
-    "; the rest of the line will be commented out.",
-    ";",
-};
-
-std::vector<std::string> WithComments(const std::vector<std::string>& dataLines) {
-    std::vector<std::string> lines = kComments;
-    lines.insert(lines.end(), dataLines.begin(), dataLines.end());
-    return lines;
-}
 
 // Rows 2 to 14 of the listing (row 1 names the batch) and the colours of the
 // two samples " ##### " on rows 5 and 6.
@@ -68,7 +56,7 @@ void ExpectListing(const Console& console, const std::vector<std::string>& rows,
 TEST(SettingsListing, ShowsBatchesLoadedFromEveryFormOfSettingsFile) {
     const std::vector<ListingCase> cases = {
         {"written by the creator",
-         CrLfLines(WithComments({
+         CrLfLines(SettingsLines({
              "/BD;  Yes We have a Border",
              "/C; yes we want color",
              "@1E@; This is the color for border",
@@ -91,7 +79,7 @@ TEST(SettingsListing, ShowsBatchesLoadedFromEveryFormOfSettingsFile) {
          0x1E,
          0x1F},
         {"written by the editor, without colours",
-         CrLfLines(WithComments({
+         CrLfLines(SettingsLines({
              "/B*;  Yes We have a Border",
              "/N; No Color to Be added for Border",
              "A; Do not care what is here Just Something",

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "bulletin/settingslines.h"
+
 namespace tack {
 namespace {
 
@@ -19,25 +21,8 @@ const std::string kF1("\0\x3b", 2);
 const std::string kF2("\0\x3c", 2);
 constexpr char kEsc = 27;
 
-// The lines joined, each ended by CR LF, as both files are written.
-std::string CrLfLines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
-}
-
-const std::vector<std::string> kCommentLines = {
-    "; Use the \";\" to Comment out Lines.  Place the  \";\" at the beginning",
-    "; of a line to Comment the entire Line.  If placed after a Command",
-    "; the rest of the line will be commented out.",
-    ";",
-};
-
-std::vector<std::string> SettingsLines(const std::vector<std::string>& dataLines) {
-    std::vector<std::string> lines = kCommentLines;
-    lines.insert(lines.end(), dataLines.begin(), dataLines.end());
-    return lines;
-}
+using testing::CrLfLines;
+using testing::SettingsLines;
 
 const std::string kNewsLauncher = CrLfLines({"@Echo Off", "TACKGEN NEWS.DAT"});
 
