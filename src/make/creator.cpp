@@ -3,6 +3,8 @@
 #include "dialogs/border.h"
 #include "dialogs/colour.h"
 #include "shared/filename.h"
+#include "shared/paths.h"
+#include "shared/program.h"
 #include "shared/screenutil.h"
 
 namespace tack {
@@ -182,11 +184,12 @@ Failure WriteLauncherFile(std::string_view batchName, std::string_view settingsN
 Failure WriteBatchFiles(Console& console, const CreatorRun& run) {
     MoveCursor(console, 1, 25);
     BrightenForeground(console);
-    Write(console, "Creating Batch File named " + run.batchName);
+    Write(console, "Creating Batch File named ");
+    WriteGlyphs(console, run.batchName);
     RestoreStartColours(console);
     Flush(console);
     if (Failure failure =
-            WriteSettingsFile(run.settingsName, run.settings, SettingsWriter::kCreator))
+            WriteSettingsFile(ToFsPath(run.settingsName), run.settings, SettingsWriter::kCreator))
         return failure;
     return WriteLauncherFile(run.batchName, run.settingsName);
 }
@@ -194,11 +197,7 @@ Failure WriteBatchFiles(Console& console, const CreatorRun& run) {
 int RunCreator(Console& console) {
     CreatorRun run;
     AskBatchQuestions(console, run);
-    if (Failure failure = WriteBatchFiles(console, run)) {
-        if (CursorColumn(console) != 1) WriteLine(console);
-        WriteLine(console, RuntimeErrorText(failure));
-        return failure.code;
-    }
+    if (Failure failure = WriteBatchFiles(console, run)) return ReportRuntimeError(console, failure);
     ClearScreen(console);
     return 0;
 }

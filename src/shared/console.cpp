@@ -40,6 +40,16 @@ void LineFeed(Console& console) {
     }
 }
 
+void PutGlyph(Console& console, std::uint8_t character) {
+    CellAt(console, console.column, console.row) = Cell{character, console.attribute};
+    if (console.column == kScreenColumns) {
+        console.column = 1;
+        LineFeed(console);
+    } else {
+        ++console.column;
+    }
+}
+
 void PutChar(Console& console, std::uint8_t character) {
     switch (character) {
         case 7:
@@ -55,14 +65,8 @@ void PutChar(Console& console, std::uint8_t character) {
             console.column = 1;
             return;
         default:
-            break;
-    }
-    CellAt(console, console.column, console.row) = Cell{character, console.attribute};
-    if (console.column == kScreenColumns) {
-        console.column = 1;
-        LineFeed(console);
-    } else {
-        ++console.column;
+            PutGlyph(console, character);
+            return;
     }
 }
 
@@ -174,6 +178,11 @@ void Write(Console& console, std::string_view text) {
         console.column += static_cast<int>(runEnd - next);
         next = runEnd;
     }
+}
+
+void WriteGlyphs(Console& console, std::string_view text) {
+    NoticeBreak(console);
+    for (char character : text) PutGlyph(console, static_cast<std::uint8_t>(character));
 }
 
 void WriteLine(Console& console, std::string_view text) {

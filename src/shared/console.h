@@ -96,6 +96,9 @@ void SetColourAttribute(Console& console, std::uint8_t attribute);
 // the next row; below row 25 the screen scrolls up.
 void WriteChar(Console& console, std::uint8_t character);
 void Write(Console& console, std::string_view text);
+// Writes text with every code showing its glyph, none acting: outside text
+// such as a file name inside a message.
+void WriteGlyphs(Console& console, std::string_view text);
 // Writes text, then 13 and 10.
 void WriteLine(Console& console, std::string_view text = {});
 

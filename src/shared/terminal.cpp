@@ -21,178 +21,45 @@ namespace tack {
 
 namespace {
 
-static_assert(sizeof(termios) <= sizeof(Terminal::savedModes));
-static_assert(alignof(termios) <= 8);
-
-// Set by the signal handlers, read by the program between waits. Signals
-// reach one process, so one started terminal at a time owns them.
-volatile sig_atomic_t gBreakSignal = 0;  // SIGINT, SIGTERM or SIGHUP
-volatile sig_atomic_t gResized = 0;      // SIGWINCH
-volatile sig_atomic_t gResumed = 0;      // SIGCONT
-Terminal* volatile gActive = nullptr;    // the started terminal, for handlers and exit
-
-constexpr int kNoticedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH};
-// Signals that end the process at once: the terminal is given back first.
-constexpr int kFatalSignals[] = {SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
-struct sigaction gPrevious[NSIG];  // the handlers before the terminal started
-bool gHandlersInstalled = false;
-bool gExitHookRegistered = false;
-
 constexpr long kPendingKeyWaitNanoseconds = 50'000'000;
 
 // PC colour numbers (blue 1, red 4) to the terminal's (red 1, blue 4).
 constexpr int kColourMap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-termios& SavedModes(Terminal& terminal) { return *reinterpret_cast<termios*>(terminal.savedModes); }
-
-// --- Pieces usable inside a signal handler: write(), tcsetattr() and plain memory.
-
-std::size_t AppendNumber(char* out, std::size_t at, int value) {
+void AppendNumber(std::string& out, int value) {
     char digits[12];
     int count = 0;
     do {
         digits[count++] = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value > 0 && count < 11);
-    while (count > 0) out[at++] = digits[--count];
-    return at;
-}
-
-std::size_t AppendText(char* out, std::size_t at, const char* text) {
-    while (*text != '\0') out[at++] = *text++;
-    return at;
-}
-
-void WriteRaw(int fd, const char* bytes, std::size_t size) {
-    while (size > 0) {
-        ssize_t written = write(fd, bytes, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-    }
+    while (count > 0) out += digits[--count];
 }
 
 // Normal colours, autowrap, full scroll region and a visible cursor, the
 // cursor where the program left it (or a clear screen when only the size
-// message was up).
-void SendRestoreSequence(const Terminal& terminal) {
-    char out[64];
-    std::size_t at = AppendText(out, 0, "\x1b[0m\x1b[?7h\x1b[r\x1b[?25h");
+// message was up). Kept in the terminal's restore record after every change,
+// for the signal handlers.
+void UpdateRestoreSequence(Terminal& terminal) {
+    std::string out = "\x1b[0m\x1b[?7h\x1b[r\x1b[?25h";
     if (terminal.sizeMessageShown) {
-        at = AppendText(out, at, "\x1b[2J\x1b[H");
+        out += "\x1b[2J\x1b[H";
     } else {
-        at = AppendText(out, at, "\x1b[");
-        at = AppendNumber(out, at, terminal.modelRow);
-        out[at++] = ';';
-        at = AppendNumber(out, at, terminal.modelColumn);
-        out[at++] = 'H';
+        out += "\x1b[";
+        AppendNumber(out, terminal.modelRow);
+        out += ';';
+        AppendNumber(out, terminal.modelColumn);
+        out += 'H';
     }
-    WriteRaw(terminal.outputFd, out, at);
+    SetRestoreSequence(terminal.restore, out);
 }
 
-void RestoreModes(Terminal& terminal) {
-    if (terminal.savedModesValid) tcsetattr(terminal.inputFd, TCSANOW, &SavedModes(terminal));
-}
-
-// A break is taken at the next console operation. A second one before that
-// (the program is busy without the console, such as reading an endless line)
-// ends the program at once, the terminal given back first.
-void OnBreakSignal(int) {
-    if (gBreakSignal == 0) {
-        gBreakSignal = 1;
-        return;
-    }
-    Terminal* terminal = gActive;
-    if (terminal != nullptr) {
-        SendRestoreSequence(*terminal);
-        WriteRaw(terminal->outputFd, "^C\r\n", 4);
-        RestoreModes(*terminal);
-    }
-    _exit(255);
-}
-void OnResize(int) { gResized = 1; }
-void OnContinue(int) { gResumed = 1; }
-
-// Ctrl+Z: give the terminal back, stop; raw mode returns on the next wait.
-void OnStop(int) {
-    int savedErrno = errno;
-    Terminal* terminal = gActive;
-    if (terminal != nullptr) {
-        SendRestoreSequence(*terminal);
-        RestoreModes(*terminal);
-    }
-    kill(getpid(), SIGSTOP);
-    errno = savedErrno;
-}
-
-void OnFatalSignal(int signalNumber) {
-    Terminal* terminal = gActive;
-    if (terminal != nullptr) {
-        SendRestoreSequence(*terminal);
-        RestoreModes(*terminal);
-    }
-    // Whoever handled the signal before (or the default action) finishes it.
-    sigaction(signalNumber, &gPrevious[signalNumber], nullptr);
-    raise(signalNumber);
-}
-
-// --- Ordinary program flow.
-
-void InstallHandlers() {
-    if (gHandlersInstalled) return;
-    struct sigaction action {};
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: a wait returns to look at the flags
-    for (int signalNumber : kNoticedSignals) {
-        switch (signalNumber) {
-            case SIGTSTP:
-                action.sa_handler = OnStop;
-                break;
-            case SIGCONT:
-                action.sa_handler = OnContinue;
-                break;
-            case SIGWINCH:
-                action.sa_handler = OnResize;
-                break;
-            default:
-                action.sa_handler = OnBreakSignal;
-                break;
-        }
-        sigaction(signalNumber, &action, &gPrevious[signalNumber]);
-    }
-    action.sa_handler = OnFatalSignal;
-    action.sa_flags = SA_NODEFER;
-    for (int signalNumber : kFatalSignals) {
-        sigaction(signalNumber, &action, &gPrevious[signalNumber]);
-    }
-    // A closed output is a failed write, not a silent death with the terminal raw.
-    struct sigaction ignore {};
-    sigemptyset(&ignore.sa_mask);
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGPIPE, &ignore, &gPrevious[SIGPIPE]);
-    gHandlersInstalled = true;
-}
-
-void RemoveHandlers() {
-    if (!gHandlersInstalled) return;
-    for (int signalNumber : kNoticedSignals)
-        sigaction(signalNumber, &gPrevious[signalNumber], nullptr);
-    for (int signalNumber : kFatalSignals)
-        sigaction(signalNumber, &gPrevious[signalNumber], nullptr);
-    sigaction(SIGPIPE, &gPrevious[SIGPIPE], nullptr);
-    gHandlersInstalled = false;
-}
-
-void CloseActiveTerminalAtExit() {
-    if (gActive != nullptr) CloseTerminal(*gActive);
-}
+// The terminal whose restore record the signal handlers hold.
+Terminal* gOwner = nullptr;
 
 void SetRawMode(Terminal& terminal) {
-    if (!terminal.savedModesValid) return;
-    termios raw = SavedModes(terminal);
+    if (!terminal.restore.hasModes) return;
+    termios raw = terminal.restore.modes;
     // Enter arrives as 13, Ctrl+S, Ctrl+Q, Ctrl+V and Ctrl+O as keys; Ctrl+C
     // and Ctrl+Z keep their signals.
     raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP | INPCK);
@@ -206,39 +73,30 @@ void SetRawMode(Terminal& terminal) {
 void Start(Terminal& terminal) {
     if (terminal.started || terminal.closed) return;
     terminal.started = true;
-    if (terminal.inputIsTerminal && tcgetattr(terminal.inputFd, &SavedModes(terminal)) == 0) {
-        terminal.savedModesValid = true;
-    }
-    gBreakSignal = 0;
-    gResized = 0;
-    gResumed = 0;
-    gActive = &terminal;
-    InstallHandlers();
-    if (!gExitHookRegistered) {
-        std::atexit(CloseActiveTerminalAtExit);
-        gExitHookRegistered = true;
-    }
+    terminal.restore.inputFd = terminal.inputFd;
+    terminal.restore.outputFd = terminal.outputFd;
+    terminal.restore.hasModes =
+        terminal.inputIsTerminal && tcgetattr(terminal.inputFd, &terminal.restore.modes) == 0;
+    UpdateRestoreSequence(terminal);
+    gOwner = &terminal;
+    SetActiveTerminal(&terminal.restore);
     SetRawMode(terminal);
     terminal.shownValid = false;
 }
 
-bool BreakSignalled(const Terminal& terminal) { return gActive == &terminal && gBreakSignal != 0; }
+bool BreakSignalled(const Terminal& terminal) { return gOwner == &terminal && tack::BreakSignalled(); }
 
 // Takes in a resize or a return from suspension; true when the screen must
 // be drawn again.
 bool TakeSignals(Terminal& terminal) {
-    if (gActive != &terminal) return false;
+    if (gOwner != &terminal) return false;
     bool redraw = false;
-    if (gResumed != 0) {
-        gResumed = 0;
+    if (TakeResume()) {
         SetRawMode(terminal);
         terminal.sizeMessageShown = false;
         redraw = true;
     }
-    if (gResized != 0) {
-        gResized = 0;
-        redraw = true;
-    }
+    if (TakeResize()) redraw = true;
     if (redraw) terminal.shownValid = false;
     return redraw;
 }
@@ -257,6 +115,7 @@ void Send(Terminal& terminal, std::string_view bytes) {
             }
             // Nobody sees the screen any more: the program ends as on a break.
             terminal.outputFailed = true;
+            terminal.restore.outputFailed = 1;
             terminal.breakRequested = true;
             return;
         }
@@ -288,21 +147,11 @@ void ShowSizeMessage(Terminal& terminal, TerminalSize size) {
     out += ". Please make it larger.";
     Send(terminal, out);
     terminal.sizeMessageShown = true;
+    UpdateRestoreSequence(terminal);
     terminal.shownValid = false;
     terminal.shownAttribute = -1;
     terminal.shownColumn = 0;
     terminal.shownRow = 0;
-}
-
-// Sleeps until a resize, a return from suspension or a break arrives.
-void WaitForSignal() {
-    sigset_t blocked;
-    sigset_t previous;
-    sigemptyset(&blocked);
-    for (int signalNumber : kNoticedSignals) sigaddset(&blocked, signalNumber);
-    sigprocmask(SIG_BLOCK, &blocked, &previous);
-    if (gResized == 0 && gResumed == 0 && gBreakSignal == 0) sigsuspend(&previous);
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 // The UTF-8 bytes of each code's glyph, made once.
@@ -416,9 +265,12 @@ void RenderToTerminal(Terminal& terminal, Console& console) {
         if (size.columns >= kScreenColumns && size.rows >= kScreenRows) break;
         if (!terminal.sizeMessageShown) ShowSizeMessage(terminal, size);
         if (BreakRequested(terminal) || terminal.outputFailed) return;
-        WaitForSignal();
+        WaitForNotedSignal();
     }
-    terminal.sizeMessageShown = false;
+    if (terminal.sizeMessageShown) {
+        terminal.sizeMessageShown = false;
+        UpdateRestoreSequence(terminal);
+    }
 
     std::string out;
     std::array<bool, kScreenRows> drawRow{};
@@ -464,8 +316,11 @@ void RenderToTerminal(Terminal& terminal, Console& console) {
         console.bellsSinceRender = 0;
     }
     AppendMove(terminal, out, console.column, console.row);
-    terminal.modelColumn = console.column;
-    terminal.modelRow = console.row;
+    if (terminal.modelColumn != console.column || terminal.modelRow != console.row) {
+        terminal.modelColumn = console.column;
+        terminal.modelRow = console.row;
+        UpdateRestoreSequence(terminal);
+    }
     Send(terminal, out);
 }
 
@@ -473,9 +328,6 @@ bool ReadTerminalKeys(Terminal& terminal, std::deque<int>& keys) {
     if (terminal.closed || terminal.inputEnded) return false;
     Start(terminal);
     std::size_t keysBefore = keys.size();
-    sigset_t blocked;
-    sigemptyset(&blocked);
-    for (int signalNumber : kNoticedSignals) sigaddset(&blocked, signalNumber);
     for (;;) {
         if (TakeSignals(terminal)) return true;  // the caller draws again, then waits again
         if (BreakRequested(terminal)) return true;
@@ -484,18 +336,17 @@ bool ReadTerminalKeys(Terminal& terminal, std::deque<int>& keys) {
         bool pending = HasPendingBytes(terminal.decoder);
         // Signals are let in only while waiting, so none slips by between the
         // look at the flags and the wait.
-        sigset_t previous;
-        sigprocmask(SIG_BLOCK, &blocked, &previous);
+        sigset_t previous = BlockNotedSignals();
         int ready;
         int waitError = 0;
-        if (gResized != 0 || gResumed != 0 || gBreakSignal != 0) {
+        if (SignalNoted()) {
             ready = -1;
             waitError = EINTR;
         } else {
             ready = ppoll(&input, 1, pending ? &pendingWait : nullptr, &previous);
             if (ready < 0) waitError = errno;
         }
-        sigprocmask(SIG_SETMASK, &previous, nullptr);
+        UnblockSignals(previous);
         if (ready < 0) {
             if (waitError == EINTR) continue;
             FinishPendingKeys(terminal.decoder, keys);
@@ -537,14 +388,17 @@ void CloseTerminal(Terminal& terminal) {
     if (terminal.closed) return;
     terminal.closed = true;
     if (!terminal.started) return;
-    if (!terminal.outputFailed) SendRestoreSequence(terminal);
-    RestoreModes(terminal);
-    if (gActive == &terminal) {
-        RemoveHandlers();
-        gActive = nullptr;
-        gBreakSignal = 0;
-        gResized = 0;
-        gResumed = 0;
+    if (!terminal.outputFailed) {
+        int current = terminal.restore.current;
+        Send(terminal, std::string_view(terminal.restore.sequences[current],
+                                        terminal.restore.sizes[current]));
+    }
+    if (terminal.restore.hasModes) {
+        tcsetattr(terminal.inputFd, TCSANOW, &terminal.restore.modes);
+    }
+    if (gOwner == &terminal) {
+        SetActiveTerminal(nullptr);
+        gOwner = nullptr;
     }
 }
 

@@ -514,9 +514,26 @@ TEST(TerminalSignals, TerminateAndHangUpAreBreaks) {
         EXPECT_TRUE(keys.empty());
         CloseTerminal(f.terminal);
         EXPECT_FALSE(BreakRequested(f.terminal));
-        struct sigaction action {};
-        sigaction(signalNumber, nullptr, &action);
-        EXPECT_EQ(action.sa_handler, SIG_DFL);  // the handlers leave with the terminal
+    }
+}
+
+TEST(TerminalSignals, WithoutAStartedTerminalABreakEndsTheProgramAsTheSignalWould) {
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signalNumber);
+        pid_t child = fork();
+        if (child == 0) {
+            {
+                PipeFixture f;
+                f.Render();
+                CloseTerminal(f.terminal);
+            }
+            raise(signalNumber);
+            _exit(0);  // not reached when the signal ends the program
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), signalNumber);
     }
 }
 
