@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     tack::InstallSignalHandlers();
+    tack::PrepareForNoMemory();
     try {
         // The name keeps its own bytes for the file system.
         std::optional<std::string> argument;

@@ -3,8 +3,39 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace tack {
+
+namespace {
+
+constexpr std::size_t kReserveBytes = 1 << 20;
+void* gReserve = nullptr;
+
+// The report of runtime error 203, formatted on the stack.
+std::size_t NoMemoryText(char* text, std::size_t size, const char* lineEnd) {
+    int length = std::snprintf(text, size, "Runtime error %03d at %04X:%04X.%s", kErrorNoMemory,
+                               kNoMemoryPlace.segment, kNoMemoryPlace.offset, lineEnd);
+    return length > 0 ? static_cast<std::size_t>(length) : 0;
+}
+
+void OnNoMemory() {
+    if (gReserve != nullptr) {
+        std::free(gReserve);
+        gReserve = nullptr;
+        throw std::bad_alloc();
+    }
+    char text[64];
+    std::size_t size = NoMemoryText(text, sizeof text, "\n");
+    EndAtOnce(kErrorNoMemory, std::string_view(text, size));
+}
+
+}  // namespace
+
+void PrepareForNoMemory() {
+    if (gReserve == nullptr) gReserve = std::malloc(kReserveBytes);
+    std::set_new_handler(OnNoMemory);
+}
 
 int ReportRuntimeError(Console& console, const Failure& failure) {
     if (CursorColumn(console) != 1) WriteLine(console);
@@ -24,14 +55,10 @@ int ReportNoMemory(Console& console) {
 }
 
 int ReportNoMemory(int fd) {
-    // Formatted on the stack: there is no memory to be had.
-    char text[48];
-    int size = std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.\n",
-                             kErrorNoMemory, kNoMemoryPlace.segment, kNoMemoryPlace.offset);
-    if (size > 0) {
-        ssize_t ignored = write(fd, text, static_cast<std::size_t>(size));
-        (void)ignored;
-    }
+    char text[64];
+    std::size_t size = NoMemoryText(text, sizeof text, "\n");
+    ssize_t ignored = write(fd, text, size);
+    (void)ignored;
     return kErrorNoMemory;
 }
 

@@ -23,12 +23,19 @@ int ReportNoMemory(Console& console);
 // a console or before its console starts; returns 203.
 int ReportNoMemory(int fd);
 
+// Every program calls it at its start: when memory runs out, a reserve kept
+// for the purpose is given up so that the ordinary way out (std::bad_alloc,
+// caught by the main routine, the report of runtime error 203) still works;
+// should memory run out again, the program ends at once with the report.
+void PrepareForNoMemory();
+
 // Runs run(console) and returns its exit code; a break gives 255, and no
 // memory left gives runtime error 203. Either way the files being written
 // were removed on the way out and the terminal is given back.
 template <typename Run>
 int RunConsoleProgram(Run run) {
     InstallSignalHandlers();
+    PrepareForNoMemory();
     Console console;
     Terminal terminal;
     AttachTerminal(console, terminal, 0, 1);

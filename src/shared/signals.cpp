@@ -71,7 +71,9 @@ void EndBySignal(int signalNumber) {
     RemoveUnfinishedFiles();
     // Whoever handled the signal before (or the default action) finishes it;
     // a fault comes back when the handler returns, and is then taken so.
-    sigaction(signalNumber, &gPrevious[signalNumber], nullptr);
+    struct sigaction finish = gPrevious[signalNumber];
+    if (finish.sa_handler == SIG_IGN) finish.sa_handler = SIG_DFL;
+    sigaction(signalNumber, &finish, nullptr);
     raise(signalNumber);
     errno = savedErrno;
 }
@@ -134,10 +136,9 @@ void InstallSignalHandlers() {
     for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
         sigaction(signalNumber, nullptr, &gPrevious[signalNumber]);
     }
-    // Ctrl+C is the program's break key whatever the parent did; a signal the
-    // parent chose to ignore (nohup's SIGHUP, say) otherwise stays ignored.
-    Install(SIGINT, OnBreak, 0);
-    for (int signalNumber : {SIGTERM, SIGHUP}) {
+    // A signal the parent chose to ignore (nohup's SIGHUP, a background
+    // job's SIGINT) stays ignored; only a started terminal takes Ctrl+C.
+    for (int signalNumber : kBreakSignals) {
         if (!IgnoredAtStart(signalNumber)) Install(signalNumber, OnBreak, 0);
     }
     for (int signalNumber : kEndingSignals) {
@@ -165,10 +166,13 @@ void SetActiveTerminal(TerminalRestore* restore) {
     gBreaks = 0;
     gResized = 0;
     gResumed = 0;
+    // Ctrl+C is the console's break key whatever the parent did.
     if (restore != nullptr) {
         Install(SIGTSTP, OnStop, 0);
+        Install(SIGINT, OnBreak, 0);
     } else {
         sigaction(SIGTSTP, &gPrevious[SIGTSTP], nullptr);
+        if (IgnoredAtStart(SIGINT)) sigaction(SIGINT, &gPrevious[SIGINT], nullptr);
     }
     UnblockSignals(previous);
 }
@@ -206,6 +210,15 @@ void WaitForNotedSignal() {
     sigset_t previous = BlockNotedSignals();
     if (!SignalNoted()) sigsuspend(&previous);
     UnblockSignals(previous);
+}
+
+void EndAtOnce(int exitCode, std::string_view message) {
+    TerminalRestore* restore = gActive;
+    GiveBack(restore, false);
+    RemoveUnfinishedFiles();
+    int fd = restore != nullptr && restore->outputFailed == 0 ? restore->outputFd : STDERR_FILENO;
+    WriteRaw(fd, message.data(), message.size());
+    _exit(exitCode);
 }
 
 int NoteUnfinishedFile(std::string_view path) {

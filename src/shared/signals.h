@@ -55,6 +55,12 @@ void UnblockSignals(const sigset_t& previous);
 // Sleeps until a noted signal arrives (none is waiting when called).
 void WaitForNotedSignal();
 
+// Ends the program now, as a fatal signal would but with an exit code: the
+// terminal given back, the unfinished files removed, then message written to
+// the terminal (standard error when none is active). For a way out that can
+// no longer take the ordinary one, such as no memory left even for a report.
+[[noreturn]] void EndAtOnce(int exitCode, std::string_view message);
+
 // New files not yet renamed over their old ones: removed on every way out by
 // a signal or exit. Returns a slot for ForgetUnfinishedFile (-1 when the path
 // is too long or every slot is taken: that file then stays behind a signal).

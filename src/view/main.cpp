@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     tack::InstallSignalHandlers();
+    tack::PrepareForNoMemory();
     tack::TextReader reader;
     try {
         // The name keeps its own bytes for the file system.
