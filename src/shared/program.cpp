@@ -30,9 +30,16 @@ void OnNoMemory() {
     EndAtOnce(kErrorNoMemory, std::string_view(text, size));
 }
 
+void ReleaseReserve() {
+    std::free(gReserve);
+    gReserve = nullptr;
+}
+
 }  // namespace
 
 void PrepareForNoMemory() {
+    static const bool kReleasedAtExit = std::atexit(ReleaseReserve) == 0;
+    (void)kReleasedAtExit;
     if (gReserve == nullptr) gReserve = std::malloc(kReserveBytes);
     std::set_new_handler(OnNoMemory);
 }
