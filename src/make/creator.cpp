@@ -16,6 +16,8 @@ constexpr ErrorPlace kLauncherCreatePlace{kMakeSegment, 0x0110};
 constexpr ErrorPlace kLauncherWritePlace{kMakeSegment, 0x0120};
 constexpr ErrorPlace kLauncherCommitPlace{kMakeSegment, 0x0130};
 
+constexpr char kBell = 7;
+
 constexpr std::string_view kFormatLine =
     " Enter Filename using Filename Format e.g. DRIVE:\\PATH\\########.###";
 
@@ -88,6 +90,7 @@ void AskBatchName(Console& console, CreatorRun& run) {
         if (typed.empty()) continue;
         run.batchName = LauncherName(typed);
         if (IsUsableBatchName(run.batchName)) break;
+        WriteChar(console, kBell);  // the question comes back: this name was refused
     }
     run.settingsName = SettingsName(run.batchName);
 }

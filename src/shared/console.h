@@ -106,7 +106,8 @@ void WriteLine(Console& console, std::string_view text = {});
 // key, whose scan code the next call returns.
 int GetKey(Console& console);
 // Echoed line input of codes 32-255, at most 126 of them: Backspace removes
-// the last, Esc all; Enter ends the line and moves to the start of the next row.
+// the last, Esc all, on the screen too (also across the wrap at column 80);
+// Enter ends the line and moves to the start of the next row.
 std::string ReadLine(Console& console);
 
 // Queues PC key codes for GetKey, as a keyboard would (tests use this).

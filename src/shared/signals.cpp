@@ -15,6 +15,7 @@ namespace {
 volatile sig_atomic_t gBreaks = 0;  // SIGINT, SIGTERM, SIGHUP since the terminal started
 volatile sig_atomic_t gResized = 0;
 volatile sig_atomic_t gResumed = 0;
+volatile sig_atomic_t gRefusedSuspension = 0;
 TerminalRestore* volatile gActive = nullptr;
 
 constexpr int kBreakSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -100,10 +101,16 @@ void OnResize(int) { gResized = 1; }
 void OnContinue(int) { gResumed = 1; }
 
 // Ctrl+Z: give the terminal back and stop; raw mode returns on the next wait.
+// Where nobody could resume the program, it would stop for ever: it goes on,
+// and the key is the program's.
 void OnStop(int) {
     int savedErrno = errno;
-    GiveBack(gActive, false);
-    kill(getpid(), SIGSTOP);
+    if (!SuspensionCanBeResumed()) {
+        gRefusedSuspension = 1;
+    } else {
+        GiveBack(gActive, false);
+        kill(getpid(), SIGSTOP);
+    }
     errno = savedErrno;
 }
 
@@ -166,6 +173,7 @@ void SetActiveTerminal(TerminalRestore* restore) {
     gBreaks = 0;
     gResized = 0;
     gResumed = 0;
+    gRefusedSuspension = 0;
     // Ctrl+C is the console's break key whatever the parent did.
     if (restore != nullptr) {
         Install(SIGTSTP, OnStop, 0);
@@ -193,7 +201,23 @@ bool TakeResume() {
     return true;
 }
 
-bool SignalNoted() { return gBreaks != 0 || gResized != 0 || gResumed != 0; }
+bool TakeRefusedSuspension() {
+    if (gRefusedSuspension == 0) return false;
+    gRefusedSuspension = 0;
+    return true;
+}
+
+bool SignalNoted() {
+    return gBreaks != 0 || gResized != 0 || gResumed != 0 || gRefusedSuspension != 0;
+}
+
+bool SuspensionCanBeResumed() {
+    pid_t group = getpgrp();
+    pid_t session = getsid(0);
+    if (session == getpid()) return false;
+    pid_t parent = getppid();
+    return getsid(parent) == session && getpgid(parent) != group;
+}
 
 sigset_t BlockNotedSignals() {
     sigset_t blocked;

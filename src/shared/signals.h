@@ -45,7 +45,15 @@ void RestoreActiveTerminal();
 bool BreakSignalled();
 bool TakeResize();  // true once per SIGWINCH
 bool TakeResume();  // true once per SIGCONT
-bool SignalNoted();  // any of the three is waiting to be taken
+bool SignalNoted();  // any of the three (or a refused suspension) is waiting
+// A Ctrl+Z that nobody could have resumed: the program takes it as key 26.
+bool TakeRefusedSuspension();
+
+// True when a job-control shell can bring the program back after it stops:
+// it does not lead its own session, and its parent is another process group
+// of the same session (so the process group is not orphaned). Usable in a
+// signal handler.
+bool SuspensionCanBeResumed();
 
 // Waits only ever let the noted signals in while they block, so none slips by
 // between a look at the flags and the wait: block them, look, then wait with

@@ -7,8 +7,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <langinfo.h>
+
 #include <algorithm>
 #include <array>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -61,18 +64,42 @@ void SetRawMode(Terminal& terminal) {
     if (!terminal.restore.hasModes) return;
     termios raw = terminal.restore.modes;
     // Enter arrives as 13, Ctrl+S, Ctrl+Q, Ctrl+V and Ctrl+O as keys; Ctrl+C
-    // and Ctrl+Z keep their signals.
+    // keeps its signal. Ctrl+\ is the key 28, never a quit; Ctrl+Z suspends
+    // only where a job-control shell can resume the program, and is the key
+    // 26 elsewhere.
     raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP | INPCK);
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
     raw.c_lflag |= ISIG;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+    if (!SuspensionCanBeResumed()) raw.c_cc[VSUSP] = _POSIX_VDISABLE;
     tcsetattr(terminal.inputFd, TCSANOW, &raw);
+}
+
+// The screen is sent as UTF-8 whatever the locale says; a locale that names
+// another character set is told once, before the screen starts, how to choose
+// a code page 437 terminal instead.
+void NoteLocaleCharacterSet(const Terminal& terminal) {
+    if (!terminal.outputIsTerminal) return;
+    const char* chosen = std::getenv("TACK_CHARSET");
+    if (chosen != nullptr && std::string_view(chosen) == "cp437") return;
+    std::string previous = std::setlocale(LC_CTYPE, nullptr);
+    std::setlocale(LC_CTYPE, "");
+    std::string characterSet = nl_langinfo(CODESET);
+    std::setlocale(LC_CTYPE, previous.c_str());
+    if (characterSet == "UTF-8" || characterSet == "ANSI_X3.4-1968") return;
+    std::string notice = std::string(program_invocation_short_name) +
+                         ": the locale's character set is " + characterSet +
+                         "; the screen is sent as UTF-8 (TACK_CHARSET=cp437 sends code page 437)\n";
+    ssize_t ignored = write(STDERR_FILENO, notice.data(), notice.size());
+    (void)ignored;
 }
 
 void Start(Terminal& terminal) {
     if (terminal.started || terminal.closed) return;
     terminal.started = true;
+    NoteLocaleCharacterSet(terminal);
     terminal.restore.inputFd = terminal.inputFd;
     terminal.restore.outputFd = terminal.outputFd;
     terminal.restore.hasModes =
@@ -140,18 +167,74 @@ TerminalSize MeasureTerminal(const Terminal& terminal) {
     return size;
 }
 
+// The too-small message, broken between words to the width the terminal has
+// and cut to its rows.
 void ShowSizeMessage(Terminal& terminal, TerminalSize size) {
-    std::string out = "\x1b[0m\x1b[r\x1b[?7h\x1b[2J\x1b[H";
-    out += "This program needs a terminal of 80 x 25; this one is ";
-    out += std::to_string(size.columns) + " x " + std::to_string(size.rows);
-    out += ". Please make it larger.";
+    std::string text = "This program needs a terminal of 80 x 25; this one is " +
+                       std::to_string(size.columns) + " x " + std::to_string(size.rows) +
+                       ". Please make it larger.";
+    std::string out = "\x1b[0m\x1b[r\x1b[?7l\x1b[2J\x1b[H";
+    std::size_t width = static_cast<std::size_t>(size.columns);
+    std::string line;
+    int rows = 0;
+    auto endLine = [&]() {
+        if (rows > 0) out += "\r\n";
+        out += line;
+        line.clear();
+        ++rows;
+    };
+    std::size_t at = 0;
+    while (at < text.size() && rows < size.rows) {
+        std::size_t wordEnd = std::min(text.find(' ', at), text.size());
+        std::string word = text.substr(at, wordEnd - at);
+        at = wordEnd + 1;
+        while (word.size() > width) {  // a word wider than the terminal is cut
+            if (!line.empty()) endLine();
+            line = word.substr(0, width);
+            word.erase(0, width);
+            endLine();
+        }
+        if (!line.empty() && line.size() + 1 + word.size() > width) endLine();
+        if (!line.empty()) line += ' ';
+        line += word;
+    }
+    if (!line.empty() && rows < size.rows) endLine();
     Send(terminal, out);
     terminal.sizeMessageShown = true;
+    terminal.sizeMessageColumns = size.columns;
+    terminal.sizeMessageRows = size.rows;
     UpdateRestoreSequence(terminal);
     terminal.shownValid = false;
     terminal.shownAttribute = -1;
     terminal.shownColumn = 0;
     terminal.shownRow = 0;
+}
+
+// Waits for a resize (or a break) while the too-small message stands. Keys
+// typed meanwhile are dropped, so none reaches the prompt the message hides;
+// the end of key input is a break, and so is Ctrl+C from input that is not a
+// terminal.
+void WaitWhileTooSmall(Terminal& terminal) {
+    sigset_t previous = BlockNotedSignals();
+    int ready = -1;
+    pollfd input{terminal.inputFd, POLLIN, 0};
+    if (!SignalNoted()) ready = ppoll(&input, terminal.inputEnded ? 0 : 1, nullptr, &previous);
+    UnblockSignals(previous);
+    if (ready <= 0 || terminal.inputEnded) return;
+    char bytes[512];
+    ssize_t count = read(terminal.inputFd, bytes, sizeof bytes);
+    if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (count <= 0) {
+        terminal.inputEnded = true;
+        terminal.breakRequested = true;
+        return;
+    }
+    if (!terminal.inputIsTerminal &&
+        std::string_view(bytes, static_cast<std::size_t>(count)).find('\x03') !=
+            std::string_view::npos) {
+        terminal.breakRequested = true;
+    }
+    terminal.decoder = KeyDecoder{};  // a key half received is dropped too
 }
 
 // The UTF-8 bytes of each code's glyph, made once.
@@ -263,9 +346,12 @@ void RenderToTerminal(Terminal& terminal, Console& console) {
         TakeSignals(terminal);
         TerminalSize size = MeasureTerminal(terminal);
         if (size.columns >= kScreenColumns && size.rows >= kScreenRows) break;
-        if (!terminal.sizeMessageShown) ShowSizeMessage(terminal, size);
+        if (!terminal.sizeMessageShown || terminal.sizeMessageColumns != size.columns ||
+            terminal.sizeMessageRows != size.rows) {
+            ShowSizeMessage(terminal, size);
+        }
         if (BreakRequested(terminal) || terminal.outputFailed) return;
-        WaitForNotedSignal();
+        WaitWhileTooSmall(terminal);
     }
     if (terminal.sizeMessageShown) {
         terminal.sizeMessageShown = false;
@@ -331,6 +417,12 @@ bool ReadTerminalKeys(Terminal& terminal, std::deque<int>& keys) {
     for (;;) {
         if (TakeSignals(terminal)) return true;  // the caller draws again, then waits again
         if (BreakRequested(terminal)) return true;
+        if (TakeRefusedSuspension()) {
+            // From now on Ctrl+Z arrives as its byte; this one is the key itself.
+            SetRawMode(terminal);
+            keys.push_back(26);
+            return true;
+        }
         pollfd input{terminal.inputFd, POLLIN, 0};
         timespec pendingWait{0, kPendingKeyWaitNanoseconds};
         bool pending = HasPendingBytes(terminal.decoder);

@@ -24,6 +24,8 @@ struct Terminal {
     bool breakRequested = false;    // Ctrl+C read from input that is not a terminal
     bool shownValid = false;        // shown[] matches what the terminal displays
     bool sizeMessageShown = false;  // the too-small message stands where the screen would
+    int sizeMessageColumns = 0;     // the size that message gives
+    int sizeMessageRows = 0;
     ScreenCells shown;              // what the terminal displays now
     int shownColumn = 0;            // terminal cursor as last sent; 0 when unknown
     int shownRow = 0;
