@@ -93,24 +93,57 @@ std::vector<std::string> BuildEnvironment(const std::vector<std::string>& change
 }
 
 // In the child between fork and exec: only async-signal-safe calls.
+// With jobControl: the session leader forks the program into its own
+// process group, makes that the terminal's foreground group, reports the
+// program's process id and ends as the program ends.
+[[noreturn]] void LeadJob(int slave, int jobFd, int reportFd, const std::function<void()>& exec) {
+    pid_t job = fork();
+    if (job == 0) {
+        close(jobFd);
+        setpgid(0, 0);
+        signal(SIGTTOU, SIG_IGN);  // a background group may not take the terminal otherwise
+        tcsetpgrp(slave, getpid());
+        exec();
+    }
+    close(reportFd);  // the program's copy tells of a failed exec
+    ssize_t ignored = write(jobFd, &job, sizeof job);
+    (void)ignored;
+    close(jobFd);
+    if (job < 0) _exit(127);
+    setpgid(job, job);
+    int waitStatus = 0;
+    while (waitpid(job, &waitStatus, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(waitStatus)) {
+        signal(WTERMSIG(waitStatus), SIG_DFL);
+        kill(getpid(), WTERMSIG(waitStatus));
+    }
+    _exit(WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 127);
+}
+
 [[noreturn]] void RunChild(const Session& session, const LaunchOptions& options, int inputFd,
-                           int outputFd, int errorFd, int reportFd, char* const* argv,
+                           int outputFd, int errorFd, int reportFd, int jobFd, char* const* argv,
                            char* const* envp) {
     setsid();
     ioctl(session.slave, TIOCSCTTY, 0);
     dup2(inputFd, 0);
     dup2(outputFd, 1);
     dup2(errorFd, 2);
-    for (int signal = 1; signal < NSIG; ++signal) ::signal(signal, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (options.workingDirectory.empty() || chdir(options.workingDirectory.c_str()) == 0) {
-        execvpe(argv[0], argv, envp);
-    }
-    int failure = errno;
-    ssize_t ignored = write(reportFd, &failure, sizeof failure);
-    (void)ignored;
+    const std::function<void()> exec = [&] {
+        for (int signal = 1; signal < NSIG; ++signal) ::signal(signal, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (options.workingDirectory.empty() || chdir(options.workingDirectory.c_str()) == 0) {
+            execvpe(argv[0], argv, envp);
+        }
+        int failure = errno;
+        ssize_t ignored = write(reportFd, &failure, sizeof failure);
+        (void)ignored;
+        _exit(127);
+    };
+    if (options.jobControl) LeadJob(session.slave, jobFd, reportFd, exec);
+    exec();
     _exit(127);
 }
 
@@ -254,7 +287,8 @@ std::vector<int> CsiNumbers(std::string_view parameters) {
 
 Session::~Session() {
     if (pid > 0 && !status.ended) {
-        kill(-pid, SIGKILL);  // the program's own process group, created by setsid
+        if (programPid != pid) kill(-programPid, SIGKILL);  // the job's own process group
+        kill(-pid, SIGKILL);  // the process group of the session's leader, created by setsid
         int waitStatus = 0;
         waitpid(pid, &waitStatus, 0);
     }
@@ -289,13 +323,14 @@ bool Start(Session& session, const LaunchOptions& options) {
 
     // Pipes: [0] read end, [1] write end; the child's ends are closed here after the fork.
     int inputPipe[2] = {-1, -1}, outputPipe[2] = {-1, -1}, errorPipe[2] = {-1, -1};
-    int report[2] = {-1, -1};
-    if ((options.inputPipe && pipe2(inputPipe, O_CLOEXEC) != 0) ||
+    int report[2] = {-1, -1}, job[2] = {-1, -1};
+    if ((options.jobControl && pipe2(job, O_CLOEXEC) != 0) ||
+        (options.inputPipe && pipe2(inputPipe, O_CLOEXEC) != 0) ||
         (options.outputPipe && pipe2(outputPipe, O_CLOEXEC) != 0) ||
         (options.errorPipe && pipe2(errorPipe, O_CLOEXEC) != 0) || pipe2(report, O_CLOEXEC) != 0) {
         session.error = std::string("pipe: ") + strerror(errno);
         for (int fd : {inputPipe[0], inputPipe[1], outputPipe[0], outputPipe[1], errorPipe[0],
-                       errorPipe[1], report[0], report[1]}) {
+                       errorPipe[1], report[0], report[1], job[0], job[1]}) {
             if (fd >= 0) close(fd);
         }
         return false;
@@ -314,11 +349,11 @@ bool Start(Session& session, const LaunchOptions& options) {
     if (session.pid == 0) {
         RunChild(session, options, options.inputPipe ? inputPipe[0] : session.slave,
                  options.outputPipe ? outputPipe[1] : session.slave,
-                 options.errorPipe ? errorPipe[1] : session.slave, report[1], argv.data(),
+                 options.errorPipe ? errorPipe[1] : session.slave, report[1], job[1], argv.data(),
                  envp.data());
     }
     int forkError = errno;
-    for (int fd : {inputPipe[0], outputPipe[1], errorPipe[1], report[1]}) {
+    for (int fd : {inputPipe[0], outputPipe[1], errorPipe[1], report[1], job[1]}) {
         if (fd >= 0) close(fd);
     }
     session.inputFd = inputPipe[1];
@@ -327,8 +362,19 @@ bool Start(Session& session, const LaunchOptions& options) {
     session.errorFd = errorPipe[0];
     if (session.pid < 0) {
         close(report[0]);
+        if (job[0] >= 0) close(job[0]);
         session.error = std::string("fork: ") + strerror(forkError);
         return false;
+    }
+    session.programPid = session.pid;
+    if (job[0] >= 0) {
+        pid_t jobPid = -1;
+        ssize_t count = 0;
+        do {
+            count = read(job[0], &jobPid, sizeof jobPid);
+        } while (count < 0 && errno == EINTR);
+        close(job[0]);
+        if (count == sizeof jobPid && jobPid > 0) session.programPid = jobPid;
     }
     int execError = 0;
     ssize_t got = 0;
@@ -419,7 +465,7 @@ void Resize(Session& session, int columns, int rows) {
 }
 
 void SendSignal(Session& session, int signal) {
-    if (session.pid > 0 && !session.status.ended) kill(session.pid, signal);
+    if (session.programPid > 0 && !session.status.ended) kill(session.programPid, signal);
 }
 
 ScreenCell CellAt(const Session& session, int column, int row) {

@@ -32,6 +32,11 @@ struct LaunchOptions {
     bool inputPipe = false;   // stdin is a pipe (TypeKeys writes into it, CloseInput ends it)
     bool outputPipe = false;  // stdout is a pipe, collected in Session::pipedOutput
     bool errorPipe = false;   // stderr is a pipe, collected in Session::pipedErrors
+    // The program runs as a job of a minimal job-control shell: a session
+    // leader that gives it its own foreground process group and waits for it,
+    // so that Ctrl+Z can stop it and SIGCONT bring it back. Otherwise the
+    // program itself leads its session, as under ssh or a login.
+    bool jobControl = false;
 };
 
 // Options for the program at path with these arguments; set further fields as needed.
@@ -60,7 +65,8 @@ struct Session {
     ExitStatus status;
 
     // The machinery; tests use the functions below.
-    pid_t pid = -1;
+    pid_t pid = -1;         // the child started (the shell with jobControl)
+    pid_t programPid = -1;  // the program itself
     int master = -1;  // pty master: the keyboard and the screen
     int slave = -1;   // kept open so the modes can be read after the program ended
     int inputFd = -1;
