@@ -85,30 +85,6 @@ void ChangeUtf8Attribute(std::string& out, std::uint8_t& current, std::uint8_t w
     current = wanted;
 }
 
-// What an ANSI reader shows in place of a code it would act on.
-std::uint8_t AnsiCharacter(std::uint8_t character) {
-    switch (character) {
-        case 0:
-            return ' ';  // blank either way; text tools may stop at a 0
-        case 7:
-            return 249;  // • as ∙
-        case 8:
-            return 219;  // ◘ as █
-        case 9:
-            return 'o';  // ○
-        case 10:
-            return 219;  // ◙ as █
-        case 13:
-            return 14;  // ♪ as ♫
-        case 26:
-            return 16;  // → as ►
-        case 27:
-            return 17;  // ← as ◄
-        default:
-            return character;
-    }
-}
-
 }  // namespace
 
 bool IsBlankGlyph(std::uint8_t character) {

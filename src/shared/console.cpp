@@ -253,6 +253,11 @@ void Flush(Console& console) {
 }
 
 void BreakProgram(Console& console) {
+    if (console.terminal != nullptr && console.terminal->timedOut) {
+        // A caller's time ran out: the screen stays as it was, given back clean.
+        Flush(console);
+        throw ProgramEnd{255};
+    }
     PutChar(console, '^');
     PutChar(console, 'C');
     PutChar(console, 13);

@@ -172,4 +172,27 @@ std::string Utf8ToCp437(std::string_view text) {
     return out;
 }
 
+std::uint8_t AnsiCharacter(std::uint8_t code) {
+    switch (code) {
+        case 0:
+            return ' ';  // blank either way; text tools may stop at a 0
+        case 7:
+            return 249;  // • as ∙
+        case 8:
+            return 219;  // ◘ as █
+        case 9:
+            return 'o';  // ○
+        case 10:
+            return 219;  // ◙ as █
+        case 13:
+            return 14;  // ♪ as ♫
+        case 26:
+            return 16;  // → as ►
+        case 27:
+            return 17;  // ← as ◄
+        default:
+            return code;
+    }
+}
+
 }  // namespace tack

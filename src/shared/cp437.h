@@ -15,6 +15,12 @@ char32_t Cp437Glyph(std::uint8_t code);
 // accepted (U+00B5 and U+03BC for 230, ...).
 int Cp437FromCodePoint(char32_t codePoint);
 
+// What a code page 437 terminal (an ANSI art reader, a board's caller)
+// should be sent in place of a code it would act on instead of showing (a
+// blank, BEL, BS, TAB, LF, CR, Ctrl+Z, Esc): the nearest glyph it shows.
+// Every other code is itself.
+std::uint8_t AnsiCharacter(std::uint8_t code);
+
 // Appends the UTF-8 form of a code point.
 void AppendUtf8(std::string& out, char32_t codePoint);
 

@@ -169,6 +169,7 @@ std::size_t DecodeEscape(KeyDecoder& decoder, std::string_view bytes, bool finis
         // Alt+key: the PC's Alt code, or nothing (Alt with a character that
         // is not ASCII is dropped whole).
         if (static_cast<unsigned char>(introducer) >= 0x80) {
+            if (decoder.cp437) return 2;
             std::deque<int> dropped;
             std::size_t used = DecodeUtf8(bytes.substr(1), finished, dropped);
             return used == kNeedMore ? kNeedMore : 1 + used;
@@ -258,7 +259,11 @@ std::size_t DecodeFront(KeyDecoder& decoder, std::string_view bytes, bool finish
     bool afterCarriageReturn = decoder.afterCarriageReturn;
     decoder.afterCarriageReturn = false;
     if (byte == kEscByte) return DecodeEscape(decoder, bytes, finished, keys);
-    if (byte >= 0x80) return DecodeUtf8(bytes, finished, keys);
+    if (byte >= 0x80) {
+        if (!decoder.cp437) return DecodeUtf8(bytes, finished, keys);
+        keys.push_back(byte);
+        return 1;
+    }
     switch (byte) {
         case '\r':
             keys.push_back(kKeyEnter);

@@ -26,6 +26,7 @@ struct KeyDecoder {
     std::string pending;            // bytes received but not yet decoded (an incomplete sequence)
     bool skippingSequence = false;  // inside an overlong sequence, dropped up to its final byte
     bool afterCarriageReturn = false;  // the last byte was CR, so an LF now ends the same Enter
+    bool cp437 = false;  // bytes 128-255 are code page 437 codes as they are, not UTF-8
 };
 
 // Appends bytes and decodes every complete key at the front into keys. An

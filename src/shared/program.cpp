@@ -1,9 +1,11 @@
 #include "shared/program.h"
 
+#include <errno.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace tack {
 
@@ -67,6 +69,15 @@ int ReportNoMemory(int fd) {
     ssize_t ignored = write(fd, text, size);
     (void)ignored;
     return kErrorNoMemory;
+}
+
+bool StandardConsoleOptions(ConsoleOptions& options) {
+    std::string message;
+    if (CharsetFromEnvironment(Charset::kUtf8, options.charset, message)) return true;
+    std::string line = std::string(program_invocation_short_name) + ": " + message + "\n";
+    ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
+    (void)ignored;
+    return false;
 }
 
 }  // namespace tack

@@ -29,16 +29,43 @@ int ReportNoMemory(int fd);
 // should memory run out again, the program ends at once with the report.
 void PrepareForNoMemory();
 
+// Where the console runs and how it speaks: standard input and output as
+// they are, or a board's connection.
+struct ConsoleOptions {
+    int inputFd = 0;
+    int outputFd = 1;
+    Charset charset = Charset::kUtf8;  // what TACK_CHARSET (checked already) chose
+    bool telnet = false;
+    TerminalClock::duration idleLimit{};
+    TerminalClock::time_point endOfTime = TerminalClock::time_point::max();
+};
+
+// The options of a program on standard input and output, with the character
+// set TACK_CHARSET chooses; false (the message on standard error) when its
+// value is refused.
+bool StandardConsoleOptions(ConsoleOptions& options);
+
 // Runs run(console) and returns its exit code; a break gives 255, and no
 // memory left gives runtime error 203. Either way the files being written
-// were removed on the way out and the terminal is given back.
+// were removed on the way out and the terminal is given back. A refused
+// TACK_CHARSET ends the program with exit code 1 before anything is shown.
 template <typename Run>
-int RunConsoleProgram(Run run) {
+int RunConsoleProgram(Run run, const ConsoleOptions* given = nullptr) {
     InstallSignalHandlers();
     PrepareForNoMemory();
+    ConsoleOptions options;
+    if (given != nullptr) {
+        options = *given;
+    } else if (!StandardConsoleOptions(options)) {
+        return 1;
+    }
     Console console;
     Terminal terminal;
-    AttachTerminal(console, terminal, 0, 1);
+    AttachTerminal(console, terminal, options.inputFd, options.outputFd);
+    terminal.charset = options.charset;
+    terminal.telnet = options.telnet;
+    terminal.idleLimit = options.idleLimit;
+    terminal.endOfTime = options.endOfTime;
     TerminalGuard guard{console, terminal};
     try {
         return run(console);

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "shared/cp437.h"
+#include "shared/paths.h"
 
 namespace tack {
 
@@ -82,10 +83,8 @@ void SetRawMode(Terminal& terminal) {
 // a code page 437 terminal instead.
 void NoteLocaleCharacterSet(const Terminal& terminal) {
     static bool told = false;
-    if (told || !terminal.outputIsTerminal) return;
+    if (told || !terminal.outputIsTerminal || terminal.charset == Charset::kCp437) return;
     told = true;
-    const char* chosen = std::getenv("TACK_CHARSET");
-    if (chosen != nullptr && std::string_view(chosen) == "cp437") return;
     std::string previous = std::setlocale(LC_CTYPE, nullptr);
     std::setlocale(LC_CTYPE, "");
     std::string characterSet = nl_langinfo(CODESET);
@@ -101,6 +100,7 @@ void NoteLocaleCharacterSet(const Terminal& terminal) {
 void Start(Terminal& terminal) {
     if (terminal.started || terminal.closed) return;
     terminal.started = true;
+    terminal.decoder.cp437 = terminal.charset == Charset::kCp437;
     NoteLocaleCharacterSet(terminal);
     terminal.restore.inputFd = terminal.inputFd;
     terminal.restore.outputFd = terminal.outputFd;
@@ -131,6 +131,11 @@ bool TakeSignals(Terminal& terminal) {
 }
 
 void Send(Terminal& terminal, std::string_view bytes) {
+    std::string doubled;
+    if (terminal.telnet && bytes.find('\xff') != std::string_view::npos) {
+        AppendTelnetOutput(doubled, bytes);
+        bytes = doubled;
+    }
     const char* data = bytes.data();
     std::size_t size = bytes.size();
     while (size > 0 && !terminal.outputFailed) {
@@ -245,8 +250,10 @@ struct GlyphTable {
     std::array<std::uint8_t, 256> sizes{};
 };
 
-const GlyphTable& Glyphs() {
-    static const GlyphTable table = [] {
+// For a code page 437 terminal each code is its own byte, but those the
+// terminal would act on go as the nearest glyph it shows.
+const GlyphTable& Glyphs(Charset charset) {
+    static const GlyphTable utf8Table = [] {
         GlyphTable glyphs;
         for (int c = 0; c < 256; ++c) {
             std::string utf8;
@@ -256,11 +263,19 @@ const GlyphTable& Glyphs() {
         }
         return glyphs;
     }();
-    return table;
+    static const GlyphTable cp437Table = [] {
+        GlyphTable glyphs;
+        for (int c = 0; c < 256; ++c) {
+            glyphs.bytes[4 * c] = static_cast<char>(AnsiCharacter(static_cast<std::uint8_t>(c)));
+            glyphs.sizes[c] = 1;
+        }
+        return glyphs;
+    }();
+    return charset == Charset::kCp437 ? cp437Table : utf8Table;
 }
 
-std::string_view GlyphBytes(std::uint8_t code) {
-    const GlyphTable& glyphs = Glyphs();
+std::string_view GlyphBytes(const Terminal& terminal, std::uint8_t code) {
+    const GlyphTable& glyphs = Glyphs(terminal.charset);
     return std::string_view(glyphs.bytes.data() + 4 * code, glyphs.sizes[code]);
 }
 
@@ -309,7 +324,7 @@ void AppendMove(Terminal& terminal, std::string& out, int column, int row) {
             for (int c = terminal.shownColumn; c < column && sameColours; ++c) {
                 const Cell& cell = ShownAt(terminal, c, row);
                 sameColours = cell.attribute == terminal.shownAttribute;
-                rewrite += GlyphBytes(cell.character);
+                rewrite += GlyphBytes(terminal, cell.character);
             }
             if (sameColours && rewrite.size() < best.size()) best = rewrite;
         }
@@ -332,6 +347,23 @@ void ScrollShown(Terminal& terminal, std::string& out, int scrolls,
 }
 
 }  // namespace
+
+bool CharsetFromEnvironment(Charset fallback, Charset& chosen, std::string& message) {
+    const char* value = std::getenv("TACK_CHARSET");
+    chosen = fallback;
+    if (value == nullptr) return true;
+    std::string_view name = value;
+    if (name == "utf8") {
+        chosen = Charset::kUtf8;
+    } else if (name == "cp437") {
+        chosen = Charset::kCp437;
+    } else {
+        message = "TACK_CHARSET must be utf8 or cp437, not \"" + ShownName(FsPath{std::string(name)}) +
+                  "\"";
+        return false;
+    }
+    return true;
+}
 
 void AttachTerminal(Console& console, Terminal& terminal, int inputFd, int outputFd) {
     terminal.inputFd = inputFd;
@@ -373,7 +405,7 @@ void RenderToTerminal(Terminal& terminal, Console& console) {
     }
     console.scrollsSinceRender = 0;
 
-    const GlyphTable& glyphs = Glyphs();
+    const GlyphTable& glyphs = Glyphs(terminal.charset);
     out.reserve(out.size() + 4 * sizeof console.cells);
     for (int row = 1; row <= kScreenRows; ++row) {
         for (int column = 1; column <= kScreenColumns; ++column) {
@@ -412,10 +444,33 @@ void RenderToTerminal(Terminal& terminal, Console& console) {
     Send(terminal, out);
 }
 
+namespace {
+
+// How long the next wait may last: the short wait for the rest of a key,
+// and the caller's time limits. Null: no limit.
+const timespec* WaitLimit(const Terminal& terminal, TerminalClock::time_point idleEnd,
+                          bool pending, timespec& limit) {
+    TerminalClock::time_point end = std::min(idleEnd, terminal.endOfTime);
+    if (pending) {
+        end = std::min(end, TerminalClock::now() + std::chrono::nanoseconds(kPendingKeyWaitNanoseconds));
+    }
+    if (end == TerminalClock::time_point::max()) return nullptr;
+    auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(end - TerminalClock::now());
+    if (left.count() < 0) left = std::chrono::nanoseconds(0);
+    limit.tv_sec = static_cast<time_t>(left.count() / 1'000'000'000);
+    limit.tv_nsec = static_cast<long>(left.count() % 1'000'000'000);
+    return &limit;
+}
+
+}  // namespace
+
 bool ReadTerminalKeys(Terminal& terminal, std::deque<int>& keys) {
     if (terminal.closed || terminal.inputEnded) return false;
     Start(terminal);
     std::size_t keysBefore = keys.size();
+    const TerminalClock::time_point idleEnd = terminal.idleLimit.count() > 0
+                                                  ? TerminalClock::now() + terminal.idleLimit
+                                                  : TerminalClock::time_point::max();
     for (;;) {
         if (TakeSignals(terminal)) return true;  // the caller draws again, then waits again
         if (BreakRequested(terminal)) return true;
@@ -425,8 +480,14 @@ bool ReadTerminalKeys(Terminal& terminal, std::deque<int>& keys) {
             keys.push_back(26);
             return true;
         }
+        if (TerminalClock::now() >= std::min(idleEnd, terminal.endOfTime)) {
+            // The caller's time is up, or nobody pressed a key for too long.
+            terminal.timedOut = true;
+            terminal.breakRequested = true;
+            return true;
+        }
         pollfd input{terminal.inputFd, POLLIN, 0};
-        timespec pendingWait{0, kPendingKeyWaitNanoseconds};
+        timespec limit{};
         bool pending = HasPendingBytes(terminal.decoder);
         // Signals are let in only while waiting, so none slips by between the
         // look at the flags and the wait.
@@ -437,7 +498,7 @@ bool ReadTerminalKeys(Terminal& terminal, std::deque<int>& keys) {
             ready = -1;
             waitError = EINTR;
         } else {
-            ready = ppoll(&input, 1, pending ? &pendingWait : nullptr, &previous);
+            ready = ppoll(&input, 1, WaitLimit(terminal, idleEnd, pending, limit), &previous);
             if (ready < 0) waitError = errno;
         }
         UnblockSignals(previous);
@@ -448,7 +509,7 @@ bool ReadTerminalKeys(Terminal& terminal, std::deque<int>& keys) {
             return false;
         }
         if (ready == 0) {
-            FinishPendingKeys(terminal.decoder, keys);
+            if (pending) FinishPendingKeys(terminal.decoder, keys);
             if (keys.size() > keysBefore) return true;
             continue;
         }
@@ -461,6 +522,11 @@ bool ReadTerminalKeys(Terminal& terminal, std::deque<int>& keys) {
             return false;
         }
         std::string_view received(bytes, static_cast<std::size_t>(count));
+        std::string data;
+        if (terminal.telnet) {
+            FilterTelnetInput(terminal.telnetInput, received, data);
+            received = data;
+        }
         if (!terminal.inputIsTerminal) {
             // No terminal turns Ctrl+C into a signal here: the byte itself is the break.
             std::size_t breakAt = received.find('\x03');

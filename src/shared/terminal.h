@@ -4,13 +4,26 @@
 // signals that concern a terminal are taken from shared/signals.h.
 #pragma once
 
+#include <chrono>
 #include <deque>
+#include <string>
 
 #include "shared/console.h"
 #include "shared/keydecoder.h"
 #include "shared/signals.h"
+#include "shared/telnet.h"
 
 namespace tack {
+
+// How glyphs go out: UTF-8 (the default), or one code page 437 byte each for
+// the terminals of a board's callers and a console with a PC font.
+enum class Charset { kUtf8, kCp437 };
+
+// The character set TACK_CHARSET chooses ("utf8" or "cp437"; unset: the
+// fallback). False, with a one-line message, for any other value.
+bool CharsetFromEnvironment(Charset fallback, Charset& chosen, std::string& message);
+
+using TerminalClock = std::chrono::steady_clock;
 
 struct Terminal {
     int inputFd = 0;
@@ -33,6 +46,15 @@ struct Terminal {
     int modelColumn = 1;      // the model's cursor at the last render: where closing leaves it
     int modelRow = 1;
     KeyDecoder decoder;
+    Charset charset = Charset::kUtf8;
+    bool telnet = false;     // a board's telnet connection: IAC doubled out, commands dropped in
+    TelnetInput telnetInput;
+    // Time limits of a caller (a door): a key wait longer than idleLimit
+    // (zero: none) or reaching the end of the caller's time ends the program
+    // as a break does.
+    TerminalClock::duration idleLimit{};
+    TerminalClock::time_point endOfTime = TerminalClock::time_point::max();
+    bool timedOut = false;   // the break came from a time limit
     // The saved modes and the bytes that give the terminal back, on every way out.
     TerminalRestore restore;
 };

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -142,6 +143,9 @@ std::vector<std::string> BuildEnvironment(const std::vector<std::string>& change
         (void)ignored;
         _exit(127);
     };
+    if (options.boardConnection) {
+        dup2(session.slave, kBoardHandle);  // without close-on-exec: the door's handle
+    }
     if (options.jobControl) LeadJob(session.slave, jobFd, reportFd, exec);
     exec();
     _exit(127);
@@ -151,6 +155,28 @@ std::vector<std::string> BuildEnvironment(const std::vector<std::string>& change
 // terminal's answers to queries, as a real terminal would.
 void FeedScreen(Session& session, std::string_view bytes) {
     session.received.append(bytes);
+    std::string decoded;
+    if (session.boardScreen) {
+        // A code page 437 terminal: escape sequences and the codes it acts on
+        // as they are, every other byte its glyph; IAC IAC is one 255.
+        for (char character : bytes) {
+            auto byte = static_cast<unsigned char>(character);
+            if (byte == 0xFF && !session.iacPending) {
+                session.iacPending = true;
+                continue;
+            }
+            session.iacPending = false;
+            bool acts = byte == 7 || byte == 8 || byte == 10 || byte == 13 || byte == 27;
+            if (byte >= 0x20 && byte < 0x7F) {
+                decoded += character;
+            } else if (acts) {
+                decoded += character;
+            } else {
+                AppendUtf8(decoded, Cp437Glyph(byte));
+            }
+        }
+        bytes = decoded;
+    }
     vterm_input_write(session.terminal, bytes.data(), bytes.size());
     if (!session.replies.empty() && session.master >= 0) {
         ssize_t written = write(session.master, session.replies.data(), session.replies.size());
@@ -313,7 +339,16 @@ bool Start(Session& session, const LaunchOptions& options) {
     winsize size{};
     size.ws_col = static_cast<unsigned short>(options.columns);
     size.ws_row = static_cast<unsigned short>(options.rows);
-    if (openpty(&session.master, &session.slave, nullptr, nullptr, &size) != 0) {
+    if (options.boardConnection) {
+        int ends[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+            session.error = std::string("socketpair: ") + strerror(errno);
+            return false;
+        }
+        session.master = ends[0];
+        session.slave = ends[1];
+        session.boardScreen = true;
+    } else if (openpty(&session.master, &session.slave, nullptr, nullptr, &size) != 0) {
         session.error = std::string("openpty: ") + strerror(errno);
         return false;
     }
@@ -345,13 +380,17 @@ bool Start(Session& session, const LaunchOptions& options) {
     argv.push_back(nullptr);
     envp.push_back(nullptr);
 
+    // A door's standard descriptors lead nowhere: its caller is on the socket.
+    int nullFd = options.boardConnection ? open("/dev/null", O_RDWR | O_CLOEXEC) : -1;
+    int terminalEnd = options.boardConnection ? nullFd : session.slave;
     session.pid = fork();
     if (session.pid == 0) {
-        RunChild(session, options, options.inputPipe ? inputPipe[0] : session.slave,
-                 options.outputPipe ? outputPipe[1] : session.slave,
-                 options.errorPipe ? errorPipe[1] : session.slave, report[1], job[1], argv.data(),
+        RunChild(session, options, options.inputPipe ? inputPipe[0] : terminalEnd,
+                 options.outputPipe ? outputPipe[1] : terminalEnd,
+                 options.errorPipe ? errorPipe[1] : terminalEnd, report[1], job[1], argv.data(),
                  envp.data());
     }
+    if (nullFd >= 0) close(nullFd);
     int forkError = errno;
     for (int fd : {inputPipe[0], outputPipe[1], errorPipe[1], report[1], job[1]}) {
         if (fd >= 0) close(fd);

@@ -37,7 +37,16 @@ struct LaunchOptions {
     // so that Ctrl+Z can stop it and SIGCONT bring it back. Otherwise the
     // program itself leads its session, as under ssh or a login.
     bool jobControl = false;
+    // The program is a board's door: instead of a pseudo-terminal, one end of
+    // a socket pair is its descriptor kBoardHandle (standard input and output
+    // are /dev/null), and the screen reads what comes through the other end
+    // as a code page 437 terminal on a telnet connection would (the byte 255
+    // doubled). TypeKeys writes into that end as it is.
+    bool boardConnection = false;
 };
+
+// The program's descriptor of the board's connection.
+inline constexpr int kBoardHandle = 63;
 
 // Options for the program at path with these arguments; set further fields as needed.
 LaunchOptions Program(std::string path, std::vector<std::string> arguments = {});
@@ -77,6 +86,8 @@ struct Session {
     bool cursorVisible = true;
     bool altScreen = false;
     std::string replies;  // answers of the terminal to queries, still to be sent
+    bool boardScreen = false;  // the screen is a code page 437 telnet terminal
+    bool iacPending = false;   // a 255 received whose second half is still to come
 };
 
 // Starts the program; false (with session.error) when it cannot be started.

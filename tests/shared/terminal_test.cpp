@@ -325,6 +325,39 @@ TEST(TerminalRender, CellsShowGlyphsNeverControlBytes) {
     }
 }
 
+// A code page 437 terminal gets each code as its own byte, except those it
+// would act on, which go as the nearest glyph (the ANSI art table).
+TEST(TerminalRender, ACodePage437TerminalGetsOneByteACell) {
+    struct Case {
+        std::uint8_t character;
+        std::string sent;
+    } cases[] = {
+        {'A', "A"},        {0xB0, "\xb0"},  {1, "\x01"},    {155, "\x9b"}, {127, "\x7f"},
+        {0, " "},          {7, "\xf9"},     {8, "\xdb"},    {9, "o"},      {10, "\xdb"},
+        {13, "\x0e"},      {26, "\x10"},    {27, "\x11"},   {255, "\xff"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.character));
+        PipeFixture f;
+        f.terminal.charset = Charset::kCp437;
+        f.Render();
+        CellAt(f.console, 1, 1).character = c.character;
+        EXPECT_EQ(f.Render(), c.sent + "\r");
+    }
+}
+
+// On a telnet connection the byte 255 goes twice, wherever it stands.
+TEST(TerminalRender, ATelnetConnectionGetsTheByte255Doubled) {
+    PipeFixture f;
+    f.terminal.charset = Charset::kCp437;
+    f.terminal.telnet = true;
+    f.Render();
+    CellAt(f.console, 1, 1).character = 255;
+    CellAt(f.console, 2, 1).character = 'x';
+    CellAt(f.console, 3, 1).character = 255;
+    EXPECT_EQ(f.Render(), "\xff\xffx\xff\xff\r");
+}
+
 TEST(TerminalRender, NoByteOfTheCellsReachesTheTerminalAsAControl) {
     PipeFixture f;
     for (int index = 0; index < kScreenColumns * kScreenRows; ++index) {
@@ -464,6 +497,58 @@ TEST(TerminalKeys, ReadsKeysFromAPipeUntilItsEnd) {
     EXPECT_FALSE(ReadTerminalKeys(f.terminal, keys));
     EXPECT_FALSE(ReadTerminalKeys(f.terminal, keys));
     EXPECT_TRUE(keys.empty());
+}
+
+// From a code page 437 terminal the bytes 128-255 are codes as they are;
+// from a telnet connection its commands never become keys.
+TEST(TerminalKeys, CodePage437BytesAndTelnetCommandsFromACaller) {
+    PipeFixture f;
+    f.terminal.charset = Charset::kCp437;
+    f.terminal.telnet = true;
+    f.Type(std::string_view("\xff\xfb\x01" "a\xb0\xff\xff\xff\xfa\x18\x01\xff\xf0\r\x00" "b\x1b\xe9", 19));
+    f.EndInput();
+    std::deque<int> keys;
+    while (ReadTerminalKeys(f.terminal, keys)) {
+    }
+    EXPECT_EQ(keys, (std::deque<int>{'a', 0xB0, 0xFF, kKeyEnter, 'b'}));
+}
+
+// A caller who lets the wait pass its limit, or whose time is up, ends the
+// program as a break does, without "^C" on the screen.
+TEST(TerminalKeys, ACallersTimeLimitsEndTheWaitAsABreak) {
+    struct Case {
+        const char* what;
+        bool idle;
+    } cases[] = {{"idle limit", true}, {"end of the caller's time", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PipeFixture f;
+        if (c.idle) {
+            f.terminal.idleLimit = std::chrono::milliseconds(30);
+        } else {
+            f.terminal.endOfTime = TerminalClock::now() + std::chrono::milliseconds(30);
+        }
+        Write(f.console, "PAUSE ");
+        try {
+            GetKey(f.console);
+            ADD_FAILURE() << "the wait did not end";
+        } catch (const ProgramEnd& end) {
+            EXPECT_EQ(end.exitCode, 255);
+        }
+        EXPECT_TRUE(f.terminal.timedOut);
+        f.Render();
+        EXPECT_EQ(RowText(f.console, 1).substr(0, 6), "PAUSE ");
+        EXPECT_EQ(RowText(f.console, 2).find("^C"), std::string::npos);
+    }
+}
+
+// Keys that come in time keep the wait going: each wait has its own limit.
+TEST(TerminalKeys, AKeyInTimeIsAnsweredUnderAnIdleLimit) {
+    PipeFixture f;
+    f.terminal.idleLimit = std::chrono::seconds(10);
+    f.Type("k");
+    EXPECT_EQ(GetKey(f.console), 'k');
+    EXPECT_FALSE(f.terminal.timedOut);
 }
 
 TEST(TerminalKeys, ALoneEscIsTheEscKeyWhenNothingFollows) {

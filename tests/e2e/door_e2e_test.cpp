@@ -1,0 +1,255 @@
+// The viewer as a board's door: the test plays the board, starting
+// tackvue --door=DOOR32.SYS with its end of a socket pair as the telnet
+// connection's handle, and reads the code page 437 bytes that come back as a
+// caller's terminal would show them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "fault_support.h"
+#include "harness.h"
+
+namespace tack::fault {
+namespace {
+
+using namespace std::string_literals;
+
+// The lines of a DOOR32.SYS file.
+std::string DropFile(int kind, int handle, int minutesLeft, int emulation) {
+    return std::to_string(kind) + "\r\n" + std::to_string(handle) +
+           "\r\n38400\r\nTest Board\r\n17\r\nAnn Caller\r\nann\r\n30\r\n" +
+           std::to_string(minutesLeft) + "\r\n" + std::to_string(emulation) + "\r\n3\r\n";
+}
+
+// Three pages: colours, the glyphs of codes 1 and 176 to 255, a clear code.
+std::string Bulletin() {
+    std::string text = "@CLS@\r\n@1E@Weekly news \x01 \xb0\xb1\xb2 \xc9\xcd\xbb \xff!\r\n";
+    for (int line = 1; line <= 40; ++line) {
+        text += "@0" + std::string(1, "0123456789ABCDEF"[line % 16]) + "@line " +
+                std::to_string(line) + " \x10 \x9b\r\n";
+    }
+    text += "@PAUSE@@CLS@@47@the last page\r\n";
+    return text;
+}
+
+// Every cell of the 80 x 25 screen, character and colours.
+std::vector<e2e::ScreenCell> Cells(const e2e::Session& session) {
+    std::vector<e2e::ScreenCell> cells;
+    for (int row = 1; row <= 25; ++row) {
+        for (int column = 1; column <= 80; ++column) {
+            cells.push_back(e2e::CellAt(session, column, row));
+        }
+    }
+    return cells;
+}
+
+class Door : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        WriteFile(scratch.path / "NEWS.SCR", Bulletin());
+        WriteFile(scratch.path / "DOOR32.SYS", DropFile(2, e2e::kBoardHandle, 30, 1));
+    }
+    e2e::LaunchOptions DoorOptions(std::vector<std::string> environment = {}) {
+        e2e::LaunchOptions options =
+            e2e::Program(Program("tackvue"), {"--door=DOOR32.SYS", "NEWS.SCR"});
+        options.workingDirectory = scratch.path.string();
+        options.boardConnection = true;
+        options.errorPipe = true;
+        options.environment = std::move(environment);
+        options.environment.push_back("TACK_CHARSET");
+        return options;
+    }
+    // The local viewer's screen at each of its waits, and at its end.
+    std::vector<std::vector<e2e::ScreenCell>> LocalScreens() {
+        std::vector<std::vector<e2e::ScreenCell>> screens;
+        e2e::Session local;
+        e2e::LaunchOptions options = e2e::Program(Program("tackvue"), {"NEWS.SCR"});
+        options.workingDirectory = scratch.path.string();
+        EXPECT_TRUE(e2e::Start(local, options)) << local.error;
+        for (int page = 0; page < 2; ++page) {
+            EXPECT_TRUE(e2e::WaitForScreen(local, [&](const e2e::Session& s) {
+                return e2e::Cursor(s).column == 7 && e2e::ScreenText(s).find("PAUSE") != std::string::npos &&
+                       (screens.empty() || Cells(s) != screens.back());
+            })) << e2e::ScreenText(local);
+            screens.push_back(Cells(local));
+            e2e::TypeKeys(local, " ");
+        }
+        EXPECT_EQ(e2e::WaitForExit(local).code, 0);
+        screens.push_back(Cells(local));
+        return screens;
+    }
+    ScratchDirectory scratch;
+};
+
+// Page by page the caller sees what the local viewer shows, with telnet
+// commands mixed into the keys however they arrive.
+TEST_F(Door, EveryScreenEqualsTheLocalViewersWithTelnetCommandsAmongTheKeys) {
+    const std::vector<std::vector<e2e::ScreenCell>> local = LocalScreens();
+    ASSERT_EQ(local.size(), 3u);
+    const std::string keys[] = {
+        "\xff\xfb\x18\xff\xfd\x01"s,                // WILL TTYPE, DO ECHO: no key
+        "\xff\xfa\x18\x00" "ANSI\xff\xf0"s + "\r\x00"s,  // a subnegotiation, then Enter (CR NUL)
+        "\xff\xf1\xff"s + "\xff"s,                 // NOP, then IAC IAC: the key 255
+    };
+    e2e::Session door;
+    ASSERT_TRUE(e2e::Start(door, DoorOptions())) << door.error;
+    EXPECT_TRUE(e2e::WaitForScreen(door, [&](const e2e::Session& s) { return Cells(s) == local[0]; }))
+        << e2e::ScreenText(door);
+    // Commands alone are no key: the first page stays.
+    e2e::TypeKeys(door, keys[0]);
+    e2e::TypeKeys(door, keys[1]);
+    EXPECT_TRUE(e2e::WaitForScreen(door, [&](const e2e::Session& s) { return Cells(s) == local[1]; }))
+        << e2e::ScreenText(door);
+    // The byte 255 from the caller arrives as IAC IAC, split over two writes.
+    e2e::TypeKeys(door, keys[2].substr(0, 3));
+    e2e::TypeKeys(door, keys[2].substr(3));
+    e2e::ExitStatus status = e2e::WaitForExit(door);
+    EXPECT_EQ(status.code, 0) << door.pipedErrors;
+    EXPECT_TRUE(Cells(door) == local[2]) << e2e::ScreenText(door);
+    // Code page 437 on the wire: one byte a glyph, no UTF-8, 255 doubled.
+    EXPECT_EQ(door.received.find("\xe2\x96"), std::string::npos);
+    EXPECT_NE(door.received.find("\xb0\xb1\xb2 \xc9\xcd\xbb \xff\xff!"), std::string::npos);
+    EXPECT_EQ(door.pipedErrors, "");
+}
+
+// TACK_CHARSET=utf8 still sends UTF-8 through the door.
+TEST_F(Door, TheCharacterSetCanBeChosen) {
+    e2e::Session door;
+    e2e::LaunchOptions options = DoorOptions();
+    options.environment.back() = "TACK_CHARSET=utf8";
+    ASSERT_TRUE(e2e::Start(door, options)) << door.error;
+    ASSERT_TRUE(e2e::WaitForScreen(door, [](const e2e::Session& s) {
+        return s.received.find("PAUSE") != std::string::npos;
+    }));
+    EXPECT_NE(door.received.find("\xe2\x96\x91"), std::string::npos);  // ░ in UTF-8
+    e2e::TypeKeys(door, "\x03");
+    EXPECT_EQ(e2e::WaitForExit(door).code, 255);
+}
+
+// A plain ASCII caller gets one plain line and no screen.
+TEST_F(Door, APlainAsciiCallerIsToldThatAnsiIsNeeded) {
+    WriteFile(scratch.path / "DOOR32.SYS", DropFile(2, e2e::kBoardHandle, 30, 0));
+    e2e::Session door;
+    ASSERT_TRUE(e2e::Start(door, DoorOptions())) << door.error;
+    e2e::ExitStatus status = e2e::WaitForExit(door);
+    EXPECT_EQ(status.code, 1);
+    EXPECT_EQ(door.received,
+              "This bulletin needs an ANSI terminal: please choose ANSI emulation and try "
+              "again.\r\n");
+}
+
+// A caller who hangs up at a pause ends the door at once, as the end of key
+// input does; one whose time is up or who lets the idle limit pass, as a break.
+TEST_F(Door, HangingUpTimeUpAndIdleEndTheDoor) {
+    {
+        SCOPED_TRACE("hung up at a pause");
+        e2e::Session door;
+        ASSERT_TRUE(e2e::Start(door, DoorOptions())) << door.error;
+        ASSERT_TRUE(e2e::WaitForText(door, "PAUSE"));
+        close(door.master);
+        door.master = -1;
+        e2e::ExitStatus status = e2e::WaitForExit(door);
+        ASSERT_TRUE(status.ended);
+        EXPECT_EQ(status.code, 255);
+    }
+    struct Case {
+        const char* what;
+        int minutesLeft;
+        std::string idle;
+    } cases[] = {{"no minutes left", 0, "TACK_IDLE_MINUTES=0"},
+                 {"idle at a pause", 30, "TACK_IDLE_MINUTES=0.005"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(scratch.path / "DOOR32.SYS", DropFile(2, e2e::kBoardHandle, c.minutesLeft, 1));
+        e2e::Session door;
+        ASSERT_TRUE(e2e::Start(door, DoorOptions({c.idle}))) << door.error;
+        e2e::ExitStatus status = e2e::WaitForExit(door);
+        ASSERT_TRUE(status.ended);
+        EXPECT_EQ(status.code, 255);
+        // The last screen stays, given back clean: no "^C", normal colours.
+        EXPECT_NE(e2e::ScreenText(door).find("PAUSE"), std::string::npos);
+        EXPECT_EQ(door.received.find("^C"), std::string::npos);
+        EXPECT_TRUE(e2e::StateOf(door).penIsDefault);
+    }
+}
+
+// What cannot be a door is refused with one line on standard error.
+TEST_F(Door, DropFilesThatCannotServeAreRefusedWithOneLine) {
+    struct Case {
+        const char* what;
+        std::string dropFile;  // empty: none
+        std::vector<std::string> environment;
+        std::string message;  // a part of it
+    } cases[] = {
+        {"no drop file", "", {}, "cannot read the drop file"},
+        {"ten lines", "2\r\n5\r\n\r\n\r\n\r\n\r\n\r\n\r\n30\r\n1\r\n", {}, "has 10 lines"},
+        {"a serial connection", DropFile(1, 0, 30, 1), {}, "serial"},
+        {"a handle that is not open", DropFile(2, 99, 30, 1), {}, "handle 99 is not open"},
+        {"a character set it cannot be", DropFile(0, 0, 30, 1), {"TACK_CHARSET=latin1"},
+         "TACK_CHARSET must be utf8 or cp437, not \"latin1\""},
+        {"an idle limit that is no number", DropFile(0, 0, 30, 1), {"TACK_IDLE_MINUTES=soon"},
+         "TACK_IDLE_MINUTES must be a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(scratch.path / "DOOR32.SYS");
+        if (!c.dropFile.empty()) WriteFile(scratch.path / "DOOR32.SYS", c.dropFile);
+        std::string command;
+        for (const std::string& variable : c.environment) command += variable + " ";
+        command += "exec " + Program("tackvue") + " --door=DOOR32.SYS NEWS.SCR";
+        RunResult result = RunProgram("/bin/sh", {{"-c", command}, scratch.path, "", true});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err.rfind("tackvue: ", 0), 0u) << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    }
+}
+
+// Outside a door, every interactive program refuses a character set it
+// cannot send, before anything is shown.
+TEST(CharsetChoice, AnUnknownCharacterSetIsRefusedByEveryInteractiveProgram) {
+    ScratchDirectory scratch;
+    WriteFile(scratch.path / "NEWS.SCR", "@CLS@\r\nnews\r\n");
+    WriteFile(scratch.path / "NEWS.DAT", ReadFile(std::string(TACK_E2E_DATA) + "/edit/news.dat"));
+    const std::vector<std::string> programs[] = {
+        {"tackvue", "NEWS.SCR"}, {"tackmake"}, {"tackedit", "NEWS"}};
+    for (const std::vector<std::string>& program : programs) {
+        SCOPED_TRACE(program[0]);
+        e2e::Session session;
+        e2e::LaunchOptions options = e2e::Program(
+            Program(program[0]), std::vector<std::string>(program.begin() + 1, program.end()));
+        options.workingDirectory = scratch.path.string();
+        options.environment = {"TACK_CHARSET=UTF-8"};
+        options.errorPipe = true;
+        ASSERT_TRUE(e2e::Start(session, options)) << session.error;
+        e2e::ExitStatus status = e2e::WaitForExit(session);
+        EXPECT_EQ(status.code, 1);
+        EXPECT_EQ(session.pipedErrors,
+                  program[0] + ": TACK_CHARSET must be utf8 or cp437, not \"UTF-8\"\n");
+        EXPECT_EQ(session.received, "");
+    }
+}
+
+// TACK_CHARSET=cp437 on a local terminal: the same screen in code page 437
+// bytes, and typed bytes 128-255 are code page 437 codes.
+TEST(CharsetChoice, ALocalCodePage437TerminalGetsOneByteAGlyph) {
+    ScratchDirectory scratch;
+    WriteFile(scratch.path / "NEWS.SCR", "@CLS@\r\n\xb0\xb1\xb2 \x01\r\n@PAUSE@\r\n");
+    e2e::Session session;
+    e2e::LaunchOptions options = e2e::Program(Program("tackvue"), {"NEWS.SCR"});
+    options.workingDirectory = scratch.path.string();
+    options.environment = {"TACK_CHARSET=cp437"};
+    ASSERT_TRUE(e2e::Start(session, options)) << session.error;
+    ASSERT_TRUE(e2e::WaitForScreen(session, [](const e2e::Session& s) {
+        return s.received.find("PAUSE") != std::string::npos;
+    }));
+    EXPECT_NE(session.received.find("\xb0\xb1\xb2 \x01"), std::string::npos);
+    e2e::TypeKeys(session, "\xe9");  // a lone byte 233: a key as it is, not broken UTF-8
+    EXPECT_EQ(e2e::WaitForExit(session).code, 0);
+}
+
+}  // namespace
+}  // namespace tack::fault
