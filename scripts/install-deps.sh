@@ -6,7 +6,8 @@ what=${1:-test}
 packages=(g++ make cmake pkg-config libansilove-dev libpng-dev)
 if [ "$what" = test ]; then
     packages+=(googletest libgtest-dev libbenchmark-dev libvterm-dev clang libclang-rt-14-dev
-               valgrind procps util-linux mount chromium locales)
+               valgrind procps util-linux mount chromium locales
+               openssh-server openssh-client telnet luit)
 fi
 missing=()
 for package in "${packages[@]}"; do

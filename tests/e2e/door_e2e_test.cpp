@@ -3,8 +3,15 @@
 // connection's handle, and reads the code page 437 bytes that come back as a
 // caller's terminal would show them.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -24,11 +31,13 @@ std::string DropFile(int kind, int handle, int minutesLeft, int emulation) {
 }
 
 // Three pages: colours, the glyphs of codes 1 and 176 to 255, a clear code.
-std::string Bulletin() {
-    std::string text = "@CLS@\r\n@1E@Weekly news \x01 \xb0\xb1\xb2 \xc9\xcd\xbb \xff!\r\n";
+// Without low codes, for a decoder that knows only the printable half.
+std::string Bulletin(bool lowCodes = true) {
+    std::string text = "@CLS@\r\n@1E@Weekly news " + std::string(lowCodes ? "\x01" : "*") +
+                       " \xb0\xb1\xb2 \xc9\xcd\xbb \xff!\r\n";
     for (int line = 1; line <= 40; ++line) {
         text += "@0" + std::string(1, "0123456789ABCDEF"[line % 16]) + "@line " +
-                std::to_string(line) + " \x10 \x9b\r\n";
+                std::to_string(line) + (lowCodes ? " \x10" : " >") + " \x9b\r\n";
     }
     text += "@PAUSE@@CLS@@47@the last page\r\n";
     return text;
@@ -249,6 +258,246 @@ TEST(CharsetChoice, ALocalCodePage437TerminalGetsOneByteAGlyph) {
     EXPECT_NE(session.received.find("\xb0\xb1\xb2 \x01"), std::string::npos);
     e2e::TypeKeys(session, "\xe9");  // a lone byte 233: a key as it is, not broken UTF-8
     EXPECT_EQ(e2e::WaitForExit(session).code, 0);
+}
+
+// A socket listening on 127.0.0.1 at a free port; -1 when there is none.
+int ListenOnLoopback(int& port) {
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        listen(listener, 8) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (listener >= 0) close(listener);
+        return -1;
+    }
+    port = ntohs(address.sin_port);
+    return listener;
+}
+
+// The environment of this test without the variables that choose how the
+// programs talk to a caller.
+std::vector<std::string> EnvironmentForADoor() {
+    std::vector<std::string> variables;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        std::string_view entry = *variable;
+        if (entry.starts_with("TACK_CHARSET=") || entry.starts_with("TACK_IDLE_MINUTES=")) continue;
+        variables.emplace_back(entry);
+    }
+    return variables;
+}
+
+// Waits for a child of this test; false when it is still running at the deadline.
+bool Reap(pid_t child, int& status, std::chrono::milliseconds timeout = e2e::kWaitGuard) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// Debian's telnet client, under luit decoding code page 437, connects to a
+// small listener that plays the board: it asks the client for character mode
+// (WILL ECHO, WILL SUPPRESS-GO-AHEAD), as boards do, and starts the door on
+// the accepted socket. The caller's screens are the local viewer's.
+TEST_F(Door, ATelnetClientUnderACodePage437DecoderSeesTheLocalScreens) {
+    for (const char* tool : {"/usr/bin/telnet", "/usr/bin/luit"}) {
+        if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is not installed";
+    }
+    WriteFile(scratch.path / "NEWS.SCR", Bulletin(false));
+    const std::vector<std::vector<e2e::ScreenCell>> local = LocalScreens();
+    ASSERT_EQ(local.size(), 3u);
+    int port = 0;
+    int listener = ListenOnLoopback(port);
+    ASSERT_GE(listener, 0) << "no socket on 127.0.0.1: " << std::strerror(errno);
+    e2e::Session caller;
+    e2e::LaunchOptions options = e2e::Program(
+        "/usr/bin/luit", {"-encoding", "CP437", "--", "/usr/bin/telnet", "127.0.0.1", std::to_string(port)});
+    options.environment = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
+    ASSERT_TRUE(e2e::Start(caller, options)) << caller.error;
+    pollfd waiting{listener, POLLIN, 0};
+    ASSERT_EQ(poll(&waiting, 1, static_cast<int>(e2e::kWaitGuard.count())), 1)
+        << "the telnet client did not connect\n" << e2e::ScreenText(caller);
+    int connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    close(listener);
+    ASSERT_GE(connection, 0) << std::strerror(errno);
+    const std::string characterMode = "\xff\xfb\x01\xff\xfb\x03";
+    ASSERT_EQ(send(connection, characterMode.data(), characterMode.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(characterMode.size()));
+    std::vector<std::string> environment = EnvironmentForADoor();
+    std::vector<char*> envp;
+    for (std::string& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    std::string viewer = Program("tackvue");
+    std::string dropFile = "--door=DOOR32.SYS";
+    std::string bulletin = "NEWS.SCR";
+    char* argv[] = {viewer.data(), dropFile.data(), bulletin.data(), nullptr};
+    pid_t door = fork();
+    if (door == 0) {
+        if (dup2(connection, e2e::kBoardHandle) < 0 || chdir(scratch.path.c_str()) != 0) _exit(126);
+        execve(argv[0], argv, envp.data());
+        _exit(127);
+    }
+    close(connection);
+    ASSERT_GT(door, 0);
+    // Space and Enter as the client sends them (Enter as CR NUL or CR LF),
+    // after its answers to the board's requests.
+    for (const char* key : {" ", "\r"}) {
+        std::size_t page = key[0] == ' ' ? 0 : 1;
+        EXPECT_TRUE(e2e::WaitForScreen(caller, [&](const e2e::Session& s) { return Cells(s) == local[page]; }))
+            << "page " << page + 1 << "\n" << e2e::ScreenText(caller);
+        e2e::TypeKeys(caller, key);
+    }
+    int status = 0;
+    ASSERT_TRUE(Reap(door, status)) << e2e::ScreenText(caller);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    // The last page came through decoded; then the client reports the close.
+    EXPECT_TRUE(e2e::WaitForText(caller, "the last page")) << e2e::ScreenText(caller);
+    EXPECT_TRUE(e2e::WaitForExit(caller).ended);
+}
+
+// OpenSSH's sshd on 127.0.0.1, with its own configuration, port, throwaway
+// host key and authorised key, and the bulletin account's block of
+// docs/callers.md: callers who log in get the viewer and nothing else. It
+// stops with the test, also if the test dies.
+class SshCallers : public Door {
+  protected:
+    void SetUp() override {
+        Door::SetUp();
+        for (const char* tool : {"/usr/sbin/sshd", "/usr/bin/ssh", "/usr/bin/ssh-keygen"}) {
+            if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is not installed";
+        }
+        const passwd* account = getpwuid(geteuid());
+        ASSERT_NE(account, nullptr);
+        user = account->pw_name;
+        // sshd run by root needs its privilege separation folder.
+        if (geteuid() == 0 && !fs::exists("/run/sshd")) {
+            fs::create_directories("/run/sshd");
+            fs::permissions("/run/sshd", fs::perms::owner_all | fs::perms::group_read |
+                                             fs::perms::group_exec | fs::perms::others_read |
+                                             fs::perms::others_exec);
+        }
+        keys = scratch.path / "ssh";
+        fs::create_directories(keys);
+        for (const char* key : {"host_key", "caller_key"}) {
+            RunOptions keygen;
+            keygen.arguments = {"-q", "-t", "ed25519", "-N", "", "-f", (keys / key).string()};
+            keygen.inputFromNull = true;
+            RunResult made = RunProgram("/usr/bin/ssh-keygen", keygen);
+            ASSERT_EQ(made.exitCode, 0) << made.err;
+        }
+        fs::copy_file(keys / "caller_key.pub", keys / "authorized_keys");
+        int listener = ListenOnLoopback(port);
+        ASSERT_GE(listener, 0);
+        close(listener);
+        WriteFile(keys / "sshd_config",
+                  "ListenAddress 127.0.0.1\nPort " + std::to_string(port) + "\nHostKey " +
+                      (keys / "host_key").string() + "\nAuthorizedKeysFile " +
+                      (keys / "authorized_keys").string() +
+                      "\nPidFile none\nUsePAM no\nStrictModes no\nPasswordAuthentication no\n"
+                      "KbdInteractiveAuthentication no\nPermitRootLogin prohibit-password\n"
+                      "Match User " + user + "\n    ForceCommand " + Program("tackvue") + " " +
+                      (scratch.path / "NEWS.SCR").string() +
+                      "\n    PermitTTY yes\n    AllowTcpForwarding no\n    X11Forwarding no\n"
+                      "    AllowAgentForwarding no\n    PermitTunnel no\n");
+        std::string log = (keys / "sshd.log").string();
+        server = fork();
+        if (server == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(out, 1);
+            dup2(out, 2);
+            execl("/usr/sbin/sshd", "/usr/sbin/sshd", "-D", "-e", "-f", (keys / "sshd_config").c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_GT(server, 0);
+        // The server is up once it accepts connections.
+        auto deadline = std::chrono::steady_clock::now() + e2e::kWaitGuard;
+        for (;;) {
+            int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            address.sin_port = htons(static_cast<std::uint16_t>(port));
+            bool up = connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+            close(probe);
+            if (up) break;
+            int status = 0;
+            ASSERT_EQ(waitpid(server, &status, WNOHANG), 0) << "sshd ended: " << ReadFile(log);
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "sshd did not listen: " << ReadFile(log);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    void TearDown() override {
+        if (server > 0) {
+            kill(server, SIGTERM);
+            waitpid(server, nullptr, 0);
+        }
+    }
+    // A caller on a pseudo-terminal of its own: ssh -tt as a caller types it.
+    bool Call(e2e::Session& caller) {
+        e2e::LaunchOptions options = e2e::Program(
+            "/usr/bin/ssh", {"-tt", "-F", "/dev/null", "-i", (keys / "caller_key").string(), "-p",
+                             std::to_string(port), "-o", "StrictHostKeyChecking=no", "-o",
+                             "UserKnownHostsFile=/dev/null", "-o", "BatchMode=yes", "-o",
+                             "LogLevel=ERROR", user + "@127.0.0.1"});
+        options.environment = {"LANG", "LC_ALL", "TACK_CHARSET"};
+        return e2e::Start(caller, options);
+    }
+    // The viewers of this bulletin still running.
+    int RunningViewers() {
+        std::string bulletin = (scratch.path / "NEWS.SCR").string();
+        int running = 0;
+        for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+            std::string commandLine = ReadFile(entry.path() / "cmdline");
+            if (commandLine.find(bulletin) != std::string::npos &&
+                commandLine.find("tackvue") != std::string::npos &&
+                commandLine.find("sshd") == std::string::npos) {
+                ++running;
+            }
+        }
+        return running;
+    }
+    std::string user;
+    fs::path keys;
+    int port = 0;
+    pid_t server = -1;
+};
+
+// Two callers at once page through the bulletin and see the local screens;
+// a third hangs up at a pause and leaves no viewer behind.
+TEST_F(SshCallers, PageThroughTheBulletinAndLeaveNothingRunning) {
+    const std::vector<std::vector<e2e::ScreenCell>> local = LocalScreens();
+    ASSERT_EQ(local.size(), 3u);
+    e2e::Session callers[2];
+    for (e2e::Session& caller : callers) ASSERT_TRUE(Call(caller)) << caller.error;
+    for (std::size_t page = 0; page < 2; ++page) {
+        for (e2e::Session& caller : callers) {
+            EXPECT_TRUE(e2e::WaitForScreen(caller, [&](const e2e::Session& s) { return Cells(s) == local[page]; }))
+                << "page " << page + 1 << "\n" << e2e::ScreenText(caller) << ReadFile(keys / "sshd.log");
+            e2e::TypeKeys(caller, page == 0 ? " " : "\r");
+        }
+    }
+    for (e2e::Session& caller : callers) {
+        e2e::ExitStatus status = e2e::WaitForExit(caller);
+        EXPECT_EQ(status.code, 0) << e2e::ScreenText(caller);
+        EXPECT_TRUE(Cells(caller) == local[2]) << e2e::ScreenText(caller);
+    }
+    e2e::Session leaving;
+    ASSERT_TRUE(Call(leaving)) << leaving.error;
+    ASSERT_TRUE(e2e::WaitForText(leaving, "PAUSE")) << e2e::ScreenText(leaving);
+    EXPECT_EQ(RunningViewers(), 1);
+    SendSignal(leaving, SIGKILL);
+    e2e::WaitForExit(leaving);
+    auto deadline = std::chrono::steady_clock::now() + e2e::kWaitGuard;
+    while (RunningViewers() > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(RunningViewers(), 0);
 }
 
 }  // namespace
