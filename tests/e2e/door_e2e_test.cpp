@@ -299,14 +299,29 @@ bool Reap(pid_t child, int& status, std::chrono::milliseconds timeout = e2e::kWa
     return true;
 }
 
+// luit 2, which decodes code page 437 (the older luit of x11-utils knows no
+// code page 437): where scripts/install-deps.sh unpacks it, or the system's
+// own; empty when there is none.
+std::string CodePage437Decoder() {
+    for (const char* luit : {"/usr/local/libexec/tack/luit", "/usr/bin/luit"}) {
+        if (access(luit, X_OK) != 0) continue;
+        RunOptions version;
+        version.arguments = {"-V"};
+        version.inputFromNull = true;
+        RunResult result = RunProgram(luit, version);
+        if ((result.out + result.err).find(" - 2.") != std::string::npos) return luit;
+    }
+    return "";
+}
+
 // Debian's telnet client, under luit decoding code page 437, connects to a
 // small listener that plays the board: it asks the client for character mode
 // (WILL ECHO, WILL SUPPRESS-GO-AHEAD), as boards do, and starts the door on
 // the accepted socket. The caller's screens are the local viewer's.
 TEST_F(Door, ATelnetClientUnderACodePage437DecoderSeesTheLocalScreens) {
-    for (const char* tool : {"/usr/bin/telnet", "/usr/bin/luit"}) {
-        if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is not installed";
-    }
+    if (access("/usr/bin/telnet", X_OK) != 0) GTEST_SKIP() << "/usr/bin/telnet is not installed";
+    const std::string luit = CodePage437Decoder();
+    if (luit.empty()) GTEST_SKIP() << "no luit 2 (scripts/install-deps.sh test unpacks one)";
     WriteFile(scratch.path / "NEWS.SCR", Bulletin(false));
     const std::vector<std::vector<e2e::ScreenCell>> local = LocalScreens();
     ASSERT_EQ(local.size(), 3u);
@@ -315,7 +330,7 @@ TEST_F(Door, ATelnetClientUnderACodePage437DecoderSeesTheLocalScreens) {
     ASSERT_GE(listener, 0) << "no socket on 127.0.0.1: " << std::strerror(errno);
     e2e::Session caller;
     e2e::LaunchOptions options = e2e::Program(
-        "/usr/bin/luit", {"-encoding", "CP437", "--", "/usr/bin/telnet", "127.0.0.1", std::to_string(port)});
+        luit, {"-encoding", "CP437", "--", "/usr/bin/telnet", "127.0.0.1", std::to_string(port)});
     options.environment = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
     ASSERT_TRUE(e2e::Start(caller, options)) << caller.error;
     pollfd waiting{listener, POLLIN, 0};
