@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# The generator on a large text: wall time against the plain cost of reading
-# the input and writing an output of the screen file's size, against boxes(1)
-# framing the same text, and peak memory at two input sizes.
+# The generator on large texts, against the floors: the durable floor of
+# reading the input and writing and syncing an output of the screen file's
+# size over an old one, and the CPU of a minimal framer in C (bench/framer.c) that writes the
+# same body lines byte for byte. The runs are interleaved and each ratio is
+# taken within one run; medians are shown. Peak memory at 1 MB and at the
+# largest input.
 #
-#   bench/gen_bench.sh [BUILD_DIR]     (default: build-release, built if missing)
+#   bench/gen_bench.sh [BUILD_DIR [SIZES_MB [RUNS]]]
+#       (default: build-release, built if missing; "50 500"; 9)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build-release}
+sizes=${2:-50 500}
+runs=${3:-9}
 if [ ! -x "$build/bin/tackgen" ]; then
     cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTACK_TESTS=OFF >/dev/null
     cmake --build "$build" -j"$(nproc)" --target tackgen >/dev/null
@@ -16,6 +22,9 @@ tackgen=$build/bin/tackgen
 work=$(mktemp -d /tmp/tackgenbench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+cc -O2 -o framer "$top/bench/framer.c"
+prefix=$'@1E@  \xba@1F@  '
+suffix=$'  @1E@\xba \r\n'
 
 # Ordinary lines of 20 to 75 characters, CR LF, the same text on every run.
 MakeText() {  # MakeText BYTES FILE
@@ -30,52 +39,59 @@ MakeText() {  # MakeText BYTES FILE
     }' > "$2"
 }
 
+# A double border in both colours, centred, with a title and a footer.
 Settings() {  # Settings INPUT OUTPUT
     printf '%s\r\n' ';' '/BD' '/C' '@1E@' '/C' '@1F@' "$1" "$2" '/C' '/TBenchmark' 'The End' 'N' > NEWS.DAT
 }
 
-Seconds() {  # Seconds COMMAND... : wall seconds, best of five
-    local best=
-    for _ in 1 2 3 4 5; do
-        local start end
-        start=$(date +%s.%N)
-        "$@" >/dev/null
-        end=$(date +%s.%N)
-        best=$(echo "$start $end ${best:-1e9}" | awk '{ t = $2 - $1; print (t < $3 ? t : $3) }')
-    done
-    echo "$best"
+TIMEFORMAT='%3R %3U %3S'
+Timed() {  # Timed COMMAND...: "wall cpu" in seconds, output to /dev/null
+    { time "$@" >/dev/null; } 2>&1 | awk '{ printf "%s %.3f\n", $1, $2 + $3 }'
 }
-
+Median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 PeakKiB() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
 
-MakeText $((50 * 1024 * 1024)) big.txt
 MakeText $((1024 * 1024)) small.txt
-Settings big.txt BIG.SCR
-tackgen_s=$(Seconds "$tackgen" NEWS)
-screen_bytes=$(stat -c %s BIG.SCR)
-read_s=$(Seconds cat big.txt)
-# The baseline writes the screen file's bytes and syncs them, as tackgen does.
-write_s=$(Seconds sh -c 'cat BIG.SCR > COPY.SCR && sync COPY.SCR')
-boxes_s=$(Seconds sh -c 'boxes -d stone -a c -s 80 big.txt > boxes.out')
-# Without the disk: the screen file to standard output, against reading both files.
-Settings big.txt ''
-compute_s=$(Seconds sh -c "'$tackgen' NEWS > /dev/null")
-catboth_s=$(Seconds sh -c 'cat big.txt BIG.SCR > /dev/null')
-
-Settings big.txt BIG.SCR
-big_kib=$(PeakKiB "$tackgen" NEWS)
 Settings small.txt SMALL.SCR
 small_kib=$(PeakKiB "$tackgen" NEWS)
-
-awk -v t="$tackgen_s" -v r="$read_s" -v w="$write_s" -v b="$boxes_s" \
-    -v c="$compute_s" -v cc="$catboth_s" \
-    -v in_mb="$(stat -c %s big.txt)" -v out_mb="$screen_bytes" \
-    -v big="$big_kib" -v small="$small_kib" 'BEGIN {
-    printf "input %.1f MB, screen file %.1f MB\n", in_mb / 1048576, out_mb / 1048576
-    printf "tackgen                      %7.3f s\n", t
-    printf "cat input + cat output+sync  %7.3f s  (%.3f + %.3f)  ratio %.2fx (goal <= 1.5x)\n", r + w, r, w, t / (r + w)
-    printf "to /dev/null: tackgen %.3f s, cat of both files %.3f s\n", c, cc
-    printf "boxes -d stone -a c          %7.3f s  tackgen is %.0fx faster (goal >= 20x)\n", b, b / t
-    printf "peak memory  1 MB input      %7d KiB\n", small
-    printf "peak memory 50 MB input      %7d KiB  difference %d KiB (goal < 1024)\n", big, big - small
-}'
+for mb in $sizes; do
+    MakeText $((mb * 1024 * 1024)) big.txt
+    # The body lines of the framer are the screen file's, byte for byte.
+    Settings big.txt ''
+    "$tackgen" NEWS | tail -n +6 | head -n -4 > body.gen
+    ./framer "$prefix" "$suffix" < big.txt > body.framer
+    cmp -s body.gen body.framer || { echo "gen_bench.sh: the framer's lines differ from tackgen's" >&2; exit 1; }
+    rm -f body.gen body.framer
+    Settings big.txt BIG.SCR
+    "$tackgen" NEWS
+    screen_bytes=$(stat -c %s BIG.SCR)
+    # Both replace a file of the same size: tackgen its screen file, the floor
+    # its copy (whose old blocks are freed as tackgen's old screen file's are).
+    cp BIG.SCR COPY.SCR
+    : > ratios
+    for _ in $(seq "$runs"); do
+        Settings big.txt BIG.SCR
+        read -r gen_wall _ < <(Timed "$tackgen" NEWS)
+        read -r read_wall _ < <(Timed cat big.txt)
+        read -r write_wall _ < <(Timed sh -c 'cat BIG.SCR > COPY.SCR && sync COPY.SCR')
+        Settings big.txt ''
+        read -r _ gen_cpu < <(Timed "$tackgen" NEWS)
+        read -r _ framer_cpu < <(Timed ./framer "$prefix" "$suffix" < big.txt)
+        echo "$gen_wall $read_wall $write_wall $gen_cpu $framer_cpu" >> ratios
+    done
+    Settings big.txt BIG.SCR
+    big_kib=$(PeakKiB "$tackgen" NEWS)
+    rm -f BIG.SCR COPY.SCR
+    column() { awk -v c="$1" '{ print $c }' ratios | Median; }
+    floor_ratio=$(awk '{ print $1 / ($2 + $3) }' ratios | Median)
+    cpu_ratio=$(awk '{ print $4 / $5 }' ratios | Median)
+    printf 'input %d MB, screen file %.1f MB, %d interleaved runs (medians)\n' \
+        "$mb" "$(echo "$screen_bytes" | awk '{ print $1 / 1048576 }')" "$runs"
+    printf '  tackgen                          %7.3f s\n' "$(column 1)"
+    printf '  durable floor: read + write+sync %7.3f s + %.3f s\n' "$(column 2)" "$(column 3)"
+    printf '  tackgen / floor                  %7.2fx  (goal <= 1.2x)\n' "$floor_ratio"
+    printf '  CPU to /dev/null: tackgen %.3f s, framer %.3f s, ratio %.2fx  (goal <= 1.3x)\n' \
+        "$(column 4)" "$(column 5)" "$cpu_ratio"
+    printf '  peak memory: %d KiB at 1 MB input, %d KiB at %d MB  (goal: flat)\n' \
+        "$small_kib" "$big_kib" "$mb"
+done

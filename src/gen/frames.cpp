@@ -1,5 +1,7 @@
 #include "gen/frames.h"
 
+#include <algorithm>
+#include <cstring>
 #include <initializer_list>
 #include <string_view>
 
@@ -87,6 +89,11 @@ Frame PrepareFrame(const BatchSettings& settings) {
     CentreLine(frame.footer);
     frame.textColor = settings.textColor;
     frame.isQuestionnaire = settings.isQuestionnaire;
+    if (settings.justifyOn && settings.justification == 'C') {
+        frame.shape = Shape::kCentre;
+    } else if (settings.justifyOn && settings.justification == 'R') {
+        frame.shape = Shape::kRight;
+    }
 
     const std::string& bc = settings.borderColor;
     const std::string& tc = settings.textColor;
@@ -115,22 +122,42 @@ void WriteOpening(const Frame& frame, std::string& out) {
     out += frame.topLine;
 }
 
-void WriteBodyLine(Frame& frame, std::string& text, std::string& out) {
-    if (frame.isQuestionnaire) {
-        std::size_t formFeed = text.find(kFormFeed);
-        if (formFeed != std::string::npos) {
-            out += kPageBreak;
-            text[formFeed] = ' ';
-        }
+std::size_t BodyLineCapacity(const Frame& frame) {
+    return kPageBreak.size() + std::max(frame.firstPrefix.size(), frame.secondPrefix.size()) +
+           kLineWidth + frame.suffix.size();
+}
+
+std::size_t ComposeBodyLine(Frame& frame, std::string_view text, char* out) {
+    const ShapedText shaped = ShapeText(frame.shape, text);
+    char* at = out;
+    const void* formFeed = frame.isQuestionnaire
+                               ? std::memchr(shaped.kept.data(), kFormFeed, shaped.kept.size())
+                               : nullptr;
+    if (formFeed != nullptr) {
+        std::memcpy(at, kPageBreak.data(), kPageBreak.size());
+        at += kPageBreak.size();
     }
     bool first = true;
     if (frame.alternates) {
         first = frame.useFirstColour;
         frame.useFirstColour = !first;
     }
-    out += first ? frame.firstPrefix : frame.secondPrefix;
-    out += text;
-    out += frame.suffix;
+    const std::string& prefix = first ? frame.firstPrefix : frame.secondPrefix;
+    std::memcpy(at, prefix.data(), prefix.size());
+    at += prefix.size();
+    std::memset(at, ' ', kLineWidth);
+    char* kept = at + shaped.left;
+    std::memcpy(kept, shaped.kept.data(), shaped.kept.size());
+    if (formFeed != nullptr) kept[static_cast<const char*>(formFeed) - shaped.kept.data()] = ' ';
+    at += kLineWidth;
+    std::memcpy(at, frame.suffix.data(), frame.suffix.size());
+    return static_cast<std::size_t>(at + frame.suffix.size() - out);
+}
+
+void WriteBodyLine(Frame& frame, std::string_view text, std::string& out) {
+    std::size_t start = out.size();
+    out.resize(start + BodyLineCapacity(frame));
+    out.resize(start + ComposeBodyLine(frame, text, out.data() + start));
 }
 
 void WriteClosing(const Frame& frame, std::string& out) {

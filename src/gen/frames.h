@@ -5,8 +5,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "bulletin/settingsfile.h"
+#include "gen/shaping.h"
 
 namespace tack {
 
@@ -21,6 +23,7 @@ struct Frame {
     std::string footer;   // centred to 70 characters
     ColorCode textColor;  // TC, the colour of both boxes; empty writes nothing
     bool isQuestionnaire = false;
+    Shape shape = Shape::kFit;  // how each body line is shaped
     std::string topLine;     // with its line end; empty for Line, Paper and no border
     std::string bottomLine;  // the same
     // What stands before and after the 70 characters of a body line (the
@@ -42,10 +45,15 @@ Frame PrepareFrame(const BatchSettings& settings);
 
 // Title box (when drawn), then the top border line of the box styles.
 void WriteOpening(const Frame& frame, std::string& out);
-// One shaped line of 70 characters: in a questionnaire, a form feed in it
-// becomes "@PAUSE@@CLS@" in front of the line and its first form feed a
-// blank (text is changed); then the body line of the style.
-void WriteBodyLine(Frame& frame, std::string& text, std::string& out);
+// The most bytes one body line of the frame takes.
+std::size_t BodyLineCapacity(const Frame& frame);
+// One input line, shaped as the frame says: in a questionnaire, a form feed
+// in the shaped line puts "@PAUSE@@CLS@" in front of the line and its first
+// form feed becomes a blank; then the body line of the style. It is written
+// to out (BodyLineCapacity bytes of room); returns the bytes written.
+std::size_t ComposeBodyLine(Frame& frame, std::string_view text, char* out);
+// The same, appended to a string.
+void WriteBodyLine(Frame& frame, std::string_view text, std::string& out);
 // Bottom border line of the box styles, then the footer box (when drawn).
 void WriteClosing(const Frame& frame, std::string& out);
 

@@ -1,6 +1,5 @@
 #include "gen/generator.h"
 
-#include "gen/shaping.h"
 #include "shared/cp437.h"
 #include "shared/paths.h"
 #include "shared/textfile.h"
@@ -21,16 +20,6 @@ int Report(const Failure& failure, std::string& report) {
     report += RuntimeErrorText(failure);
     report += '\n';
     return failure.code;
-}
-
-void ShapeLine(const BatchSettings& settings, std::string& line) {
-    if (settings.justifyOn && settings.justification == 'C') {
-        CentreLine(line);
-    } else if (settings.justifyOn && settings.justification == 'R') {
-        RightAlignLine(line);
-    } else {
-        FitLine(line);
-    }
 }
 
 }  // namespace
@@ -81,15 +70,23 @@ int RunGenerator(const std::optional<std::string>& argument, std::string& report
     WriteOpening(run.frame, out);
     if (int error = WriteText(screen, out)) return Report({error, kPlaceWriteOpening}, report);
 
-    std::string line;
+    // Each line is shaped and framed straight into the writer's buffer, or
+    // where that has too little room left, beside it.
+    const std::size_t capacity = BodyLineCapacity(run.frame);
+    std::string spill;  // a line that does not lie whole in the read buffer
+    out.assign(capacity, ' ');
     for (;;) {
-        ReadStatus status = ReadTextLine(input, line);
+        std::string_view line;
+        ReadStatus status = ReadTextLineView(input, line, spill);
         if (status == ReadStatus::kEnd) break;
         if (status == ReadStatus::kFailed) return Report({input.error, kPlaceReadInput}, report);
-        ShapeLine(run.settings, line);
-        out.clear();
-        WriteBodyLine(run.frame, line, out);
-        if (int error = WriteText(screen, out)) return Report({error, kPlaceWriteBody}, report);
+        int error = 0;
+        if (char* room = WriterRoom(screen, capacity)) {
+            error = WrittenIntoRoom(screen, ComposeBodyLine(run.frame, line, room));
+        } else {
+            error = WriteText(screen, {out.data(), ComposeBodyLine(run.frame, line, out.data())});
+        }
+        if (error != 0) return Report({error, kPlaceWriteBody}, report);
     }
     CloseTextReader(input);
 

@@ -5,35 +5,36 @@
 namespace tack {
 namespace {
 
-void DropTrailingBlanks(std::string& line) {
-    std::size_t end = line.size();
-    while (end > 0 && line[end - 1] == ' ') --end;
-    line.resize(end);
-}
-
-// The first step of every shaping: everything after the 70th character goes.
-// (Filling up with blanks first would change nothing that the later steps
-// keep, since they drop trailing blanks.)
-void CutToWidth(std::string& line) {
-    if (line.size() > kLineWidth) line.resize(kLineWidth);
+void Shaped(Shape shape, std::string& line) {
+    ShapedText shaped = ShapeText(shape, line);
+    std::string result(shaped.left, ' ');
+    result += shaped.kept;
+    result.resize(kLineWidth, ' ');
+    line = std::move(result);
 }
 
 }  // namespace
 
+// Everything after the 70th character goes first. (Filling up with blanks
+// first would change nothing that the later steps keep, since they drop
+// trailing blanks.)
+ShapedText ShapeText(Shape shape, std::string_view text) {
+    if (text.size() > kLineWidth) text = text.substr(0, kLineWidth);
+    if (shape == Shape::kFit) return {0, text};
+    if (shape == Shape::kCentre) {
+        std::size_t start = 0;
+        while (start < text.size() && StrippedAtStart(text[start])) ++start;
+        text.remove_prefix(start);
+    }
+    std::size_t end = text.size();
+    while (end > 0 && text[end - 1] == ' ') --end;
+    text = text.substr(0, end);
+    std::size_t room = kLineWidth - text.size();
+    return {shape == Shape::kCentre ? room / 2 : room, text};
+}
+
 void FitLine(std::string& line) { line.resize(kLineWidth, ' '); }
-
-void CentreLine(std::string& line) {
-    CutToWidth(line);
-    StripLeading(line);
-    DropTrailingBlanks(line);
-    line.insert(0, (kLineWidth - line.size()) / 2, ' ');
-    FitLine(line);
-}
-
-void RightAlignLine(std::string& line) {
-    CutToWidth(line);
-    DropTrailingBlanks(line);
-    line.insert(0, kLineWidth - line.size(), ' ');
-}
+void CentreLine(std::string& line) { Shaped(Shape::kCentre, line); }
+void RightAlignLine(std::string& line) { Shaped(Shape::kRight, line); }
 
 }  // namespace tack

@@ -5,18 +5,31 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace tack {
 
 inline constexpr std::size_t kLineWidth = 70;
 
-// Blanks appended up to 70 characters, anything after the 70th cut.
+enum class Shape {
+    kFit,     // blanks appended up to 70 characters, anything after the 70th cut
+    kCentre,  // cut to 70, leading blanks and control characters (StripLeading)
+              // and trailing blanks dropped, the rest centred; the odd blank goes
+              // to the right
+    kRight,   // cut to 70, trailing blanks dropped, the rest moved so that its
+              // last character stands at position 70; leading characters stay
+};
+
+// A shaped line is `left` blanks, the kept part of the text, and blanks up to 70.
+struct ShapedText {
+    std::size_t left = 0;
+    std::string_view kept;  // a part of the text given
+};
+ShapedText ShapeText(Shape shape, std::string_view text);
+
+// The shaped line in place of the text.
 void FitLine(std::string& line);
-// Cut to 70, leading blanks and control characters (StripLeading) and trailing
-// blanks dropped, the rest centred; the odd blank goes to the right.
 void CentreLine(std::string& line);
-// Cut to 70, trailing blanks dropped, the rest moved so that its last
-// character stands at position 70. Leading characters stay.
 void RightAlignLine(std::string& line);
 
 }  // namespace tack

@@ -25,13 +25,11 @@ void UpcaseInPlace(std::string& text) {
     }
 }
 
+bool StrippedAtStart(char c) { return c == 8 || c == 10 || c == 12 || c == 13 || c == 32; }
+
 void StripLeading(std::string& text) {
     std::size_t kept = 0;
-    while (kept < text.size()) {
-        char first = text[kept];
-        if (first != 8 && first != 10 && first != 12 && first != 13 && first != 32) break;
-        ++kept;
-    }
+    while (kept < text.size() && StrippedAtStart(text[kept])) ++kept;
     text.erase(0, kept);
 }
 

@@ -20,7 +20,9 @@ void RestoreScreen(Console& console);
 
 // Letters a to z become A to Z; nothing else changes.
 void UpcaseInPlace(std::string& text);
-// Deletes leading backspace, line feed, form feed, carriage return and space.
+// Backspace, line feed, form feed, carriage return and space: what
+// StripLeading deletes at the start of a text.
+bool StrippedAtStart(char c);
 void StripLeading(std::string& text);
 
 // One key without echo: a to z upper-cased; for an extended key the scan code

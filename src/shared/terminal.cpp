@@ -285,10 +285,9 @@ void AppendColours(Terminal& terminal, std::string& out, std::uint8_t attribute)
     int background = (attribute >> 4) & 0x07;
     out += "\x1b[0;";
     if ((attribute & 0x80) != 0) out += "5;";
-    out += std::to_string(foreground < 8 ? 30 + kColourMap[foreground]
-                                         : 90 + kColourMap[foreground - 8]);
+    AppendNumber(out, foreground < 8 ? 30 + kColourMap[foreground] : 90 + kColourMap[foreground - 8]);
     out += ';';
-    out += std::to_string(40 + kColourMap[background]);
+    AppendNumber(out, 40 + kColourMap[background]);
     out += 'm';
     terminal.shownAttribute = attribute;
 }
@@ -297,39 +296,69 @@ const Cell& ShownAt(const Terminal& terminal, int column, int row) {
     return terminal.shown[(row - 1) * kScreenColumns + (column - 1)];
 }
 
-// Moves the terminal cursor with the fewest bytes: not at all, CR, a step
-// right (or rewriting a few cells already shown), or an absolute position.
+std::size_t Digits(int number) { return number >= 10 ? 2 : 1; }
+
+// Moves the terminal cursor with the fewest bytes: not at all, CR, backspaces or a step left, a step right or rewriting the
+// cells already shown in between, or an absolute position. The lengths are
+// counted first; only the move chosen is written. Rows and columns are at
+// most two digits.
 void AppendMove(Terminal& terminal, std::string& out, int column, int row) {
     if (terminal.shownRow == row && terminal.shownColumn == column) return;
-    char sequence[16];
-    if (column == 1) {
-        std::snprintf(sequence, sizeof sequence, "\x1b[%dH", row);
-    } else {
-        std::snprintf(sequence, sizeof sequence, "\x1b[%d;%dH", row, column);
-    }
-    std::string_view best = sequence;
-    std::string rewrite;
-    if (terminal.shownRow == row && terminal.shownColumn > 0) {
-        if (column == 1) {
-            best = "\r";
-        } else if (column > terminal.shownColumn) {
-            int gap = column - terminal.shownColumn;
-            if (gap == 1) {
-                best = "\x1b[C";
-            } else {
-                std::snprintf(sequence, sizeof sequence, "\x1b[%dC", gap);
-                best = sequence;
-            }
+    enum class Way { kAbsolute, kReturn, kBackspaces, kLeft, kRight, kRewrite };
+    Way way = Way::kAbsolute;
+    std::size_t best = column == 1 ? 3 + Digits(row) : 4 + Digits(row) + Digits(column);
+    auto consider = [&](std::size_t length, Way candidate) {
+        if (length < best) {
+            best = length;
+            way = candidate;
+        }
+    };
+    const int gap = column - terminal.shownColumn;
+    if (terminal.shownColumn > 0 && terminal.shownRow == row) {
+        if (column == 1) consider(1, Way::kReturn);
+        if (gap < 0) {
+            consider(static_cast<std::size_t>(-gap), Way::kBackspaces);
+            consider(-gap == 1 ? 3 : 3 + Digits(-gap), Way::kLeft);
+        } else {
+            consider(gap == 1 ? 3 : 3 + Digits(gap), Way::kRight);
+            std::size_t rewrite = 0;
             bool sameColours = true;
-            for (int c = terminal.shownColumn; c < column && sameColours; ++c) {
+            for (int c = terminal.shownColumn; c < column && sameColours && rewrite < best; ++c) {
                 const Cell& cell = ShownAt(terminal, c, row);
                 sameColours = cell.attribute == terminal.shownAttribute;
-                rewrite += GlyphBytes(terminal, cell.character);
+                rewrite += GlyphBytes(terminal, cell.character).size();
             }
-            if (sameColours && rewrite.size() < best.size()) best = rewrite;
+            if (sameColours) consider(rewrite, Way::kRewrite);
         }
     }
-    out += best;
+    switch (way) {
+        case Way::kAbsolute:
+            out += "\x1b[";
+            AppendNumber(out, row);
+            if (column != 1) {
+                out += ';';
+                AppendNumber(out, column);
+            }
+            out += 'H';
+            break;
+        case Way::kReturn:
+            out += '\r';
+            break;
+        case Way::kBackspaces:
+            out.append(static_cast<std::size_t>(-gap), '\b');
+            break;
+        case Way::kLeft:
+        case Way::kRight:
+            out += "\x1b[";
+            if (gap != 1 && gap != -1) AppendNumber(out, gap < 0 ? -gap : gap);
+            out += gap < 0 ? 'D' : 'C';
+            break;
+        case Way::kRewrite:
+            for (int c = terminal.shownColumn; c < column; ++c) {
+                out += GlyphBytes(terminal, ShownAt(terminal, c, row).character);
+            }
+            break;
+    }
     terminal.shownRow = row;
     terminal.shownColumn = column;
 }

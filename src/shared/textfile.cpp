@@ -62,6 +62,10 @@ bool Fill(TextReader& reader) {
         if (count > 0) {
             reader.start = 0;
             reader.end = static_cast<std::size_t>(count);
+            const void* ctrlZ = std::memchr(reader.buffer.get(), kCtrlZ, reader.end);
+            reader.ctrlZ = ctrlZ ? static_cast<std::size_t>(static_cast<const char*>(ctrlZ) -
+                                                            reader.buffer.get())
+                                 : reader.end;
             return true;
         }
         if (count == 0) {
@@ -353,8 +357,25 @@ void AppendGlyphs(TextWriter& writer, std::string_view bytes, std::string& out) 
     }
 }
 
+// A new file's bytes start on their way to the disk every few megabytes, so
+// that the sync before the rename finds little left to write and the disk
+// works while the rest is made.
+constexpr std::uint64_t kWritebackStep = 8 << 20;
+
 int SendBuffered(TextWriter& writer) {
-    if (!writer.asGlyphs) return WriteAll(writer.fd, writer.buffer.get(), writer.used);
+    if (!writer.asGlyphs) {
+        int error = WriteAll(writer.fd, writer.buffer.get(), writer.used);
+        if (error == 0 && !writer.direct) {
+            writer.written += writer.used;
+            if (writer.written - writer.writtenBack >= kWritebackStep) {
+                sync_file_range(writer.fd, static_cast<off_t>(writer.writtenBack),
+                                static_cast<off_t>(writer.written - writer.writtenBack),
+                                SYNC_FILE_RANGE_WRITE);
+                writer.writtenBack = writer.written;
+            }
+        }
+        return error;
+    }
     std::string shown;
     AppendGlyphs(writer, std::string_view(writer.buffer.get(), writer.used), shown);
     return WriteAll(writer.fd, shown.data(), shown.size());
@@ -441,7 +462,7 @@ void AttachTextReader(TextReader& reader, int fd) {
     reader.path = FsPath{};
     reader.atEnd = false;
     reader.error = 0;
-    reader.start = reader.end = 0;
+    reader.start = reader.end = reader.ctrlZ = 0;
 }
 
 ReadStatus ReadTextLine(TextReader& reader, std::string& line) {
@@ -475,6 +496,29 @@ ReadStatus ReadTextLine(TextReader& reader, std::string& line) {
     }
 }
 
+ReadStatus ReadTextLineView(TextReader& reader, std::string_view& line, std::string& spill) {
+    const char* begin = reader.buffer.get() + reader.start;
+    std::size_t available = reader.end - reader.start;
+    const void* cr = std::memchr(begin, kCarriageReturn, available);
+    std::size_t length = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - begin) : 0;
+    // A Ctrl-Z in the line, or a line end at the buffer's end, takes the long way.
+    if (cr != nullptr && length + 1 < available && reader.start + length < reader.ctrlZ) {
+        line = std::string_view(begin, std::min(length, kMaxTextLength));
+        reader.start += length + 1;
+        char next = reader.buffer[reader.start];
+        if (next == kLineFeed) {
+            ++reader.start;
+        } else if (next == kCtrlZ) {
+            reader.atEnd = true;
+            reader.start = reader.end;
+        }
+        return ReadStatus::kLine;
+    }
+    ReadStatus status = ReadTextLine(reader, spill);
+    line = spill;
+    return status;
+}
+
 bool AtEndOfText(TextReader& reader) { return Peek(reader) < 0; }
 
 void CloseTextReader(TextReader& reader) {
@@ -498,6 +542,7 @@ int CreateTextWriter(TextWriter& writer, std::string_view name) {
 
 int CreateTextWriter(TextWriter& writer, const FsPath& name, CreatedName rule) {
     writer.used = 0;
+    writer.written = writer.writtenBack = 0;
     writer.error = 0;
     writer.committed = false;
     writer.asGlyphs = false;
@@ -570,6 +615,19 @@ int WriteText(TextWriter& writer, std::string_view text) {
         if (writer.used == TextWriter::kCapacity && FlushWriter(writer) != 0) return writer.error;
     }
     return 0;
+}
+
+char* WriterRoom(TextWriter& writer, std::size_t count) {
+    if (writer.error != 0 || writer.fd < 0 || TextWriter::kCapacity - writer.used < count) {
+        return nullptr;
+    }
+    return writer.buffer.get() + writer.used;
+}
+
+int WrittenIntoRoom(TextWriter& writer, std::size_t count) {
+    writer.used += count;
+    if (writer.used == TextWriter::kCapacity) FlushWriter(writer);
+    return writer.error;
 }
 
 int WriteTextLine(TextWriter& writer, std::string_view line) {

@@ -61,6 +61,7 @@ struct TextReader {
     FsPath path;         // the file opened (the case-blind lookup done); empty for a descriptor
     std::size_t start = 0;
     std::size_t end = 0;
+    std::size_t ctrlZ = 0;  // where the first Ctrl-Z of the buffer stands (end when none)
     // On the heap, so that a reader is small wherever it lives and a lack of
     // memory is an allocation failure, not a stack that cannot grow.
     static constexpr std::size_t kCapacity = 1 << 16;
@@ -86,6 +87,10 @@ enum class ReadStatus { kLine, kEnd, kFailed };
 // the line end; a lone LF is an ordinary character); Ctrl-Z ends the file.
 // kEnd when the file holds no further line; kFailed sets reader.error.
 ReadStatus ReadTextLine(TextReader& reader, std::string& line);
+// The same line as a view: into the read buffer when the line, its CR and the
+// character after it lie there whole, otherwise into spill. The view holds
+// until the next read.
+ReadStatus ReadTextLineView(TextReader& reader, std::string_view& line, std::string& spill);
 // True when no further line can be read.
 bool AtEndOfText(TextReader& reader);
 void CloseTextReader(TextReader& reader);
@@ -117,6 +122,8 @@ struct TextWriter {
     int unfinishedSlot = -1;              // the new file's slot with the signal handlers
     int error = 0;                        // first DOS error of a write
     std::size_t used = 0;
+    std::uint64_t written = 0;      // bytes of a new file written so far
+    std::uint64_t writtenBack = 0;  // of them, those sent on to the disk
     static constexpr std::size_t kCapacity = 1 << 16;  // on the heap, as the reader's
     std::unique_ptr<char[]> buffer{new char[kCapacity]};
     TextWriter() = default;
@@ -143,6 +150,11 @@ void ShowAsGlyphsOnTerminal(TextWriter& writer);
 int WriteText(TextWriter& writer, std::string_view text);
 // Writes a line and CR LF. Returns 0 or the DOS error.
 int WriteTextLine(TextWriter& writer, std::string_view line);
+// Room for count characters straight in the writer's buffer, or nullptr when
+// it has less left or the writer has failed (WriteText them then). Written
+// there, they are taken by WrittenIntoRoom, which returns as WriteText does.
+char* WriterRoom(TextWriter& writer, std::size_t count);
+int WrittenIntoRoom(TextWriter& writer, std::size_t count);
 // Flushes and syncs the new file, gives it the old one's owner, group, mode
 // and attributes (the set-id bits only where the owner is kept), and renames
 // it over the old one. Returns 0 or the DOS error; after a failure the old

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -88,6 +90,8 @@ struct MiniScreen {
             column = number(1, 1);
         } else if (final == 'C') {
             column = std::min(kScreenColumns, column + number(0, 1));
+        } else if (final == 'D') {
+            column = std::max(1, column - number(0, 1));
         } else if (final == 'J' && numbers == std::vector<int>{2}) {
             for (Shown& cell : cells) cell = Shown{U' ', -1, background};
         } else if (final == 'r') {
@@ -155,6 +159,9 @@ struct MiniScreen {
                 ++at;
             } else if (byte == '\a') {
                 ++bells;
+                ++at;
+            } else if (byte == '\b') {
+                column = std::max(1, column - 1);
                 ++at;
             } else if (byte < 0x20 || byte == 0x7F) {
                 errors += "control byte " + std::to_string(byte) + ";";
@@ -273,6 +280,34 @@ TEST(TerminalRender, SendsOnlyTheChangedCells) {
     CellAt(f.console, 12, 4).character = 'y';
     EXPECT_EQ(f.Render(), "\x1b[4;10Hx y\x1b[3H");
     EXPECT_EQ(CompareWithModel(f.screen, f.console), "");
+}
+
+// What a line input's echo costs: a typed character is its one byte, a
+// Backspace three (back, blank, back), and a jump left on the row a left move.
+TEST(TerminalRender, TypingAndMovingLeftCostTheFewestBytes) {
+    PipeFixture f;
+    MoveCursor(f.console, 30, 5);
+    f.Render();
+    struct Step {
+        const char* what;
+        std::function<void(Console&)> change;
+        std::string bytes;
+    } steps[] = {
+        {"a typed character", [](Console& c) { Write(c, "a"); }, "a"},
+        {"another", [](Console& c) { Write(c, "b"); }, "b"},
+        {"a Backspace", [](Console& c) { Write(c, "\b \b"); }, "\b \b"},
+        {"two cells back", [](Console& c) { MoveCursor(c, 29, 5); }, "\b\b"},
+        {"twenty cells back", [](Console& c) { MoveCursor(c, 9, 5); }, "\x1b[20D"},
+        {"the start of the row", [](Console& c) { MoveCursor(c, 1, 5); }, "\r"},
+        {"a step right", [](Console& c) { MoveCursor(c, 2, 5); }, " "},
+        {"another row", [](Console& c) { MoveCursor(c, 2, 7); }, "\x1b[7;2H"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(f.console);
+        EXPECT_EQ(f.Render(), step.bytes);
+        EXPECT_EQ(CompareWithModel(f.screen, f.console), "");
+    }
 }
 
 TEST(TerminalRender, MapsPcColoursToTerminalColours) {

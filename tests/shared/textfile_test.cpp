@@ -38,6 +38,18 @@ class TempDir : public ::testing::Test {
 
 using TextFileReading = TempDir;
 
+// Every line of a file, read as views.
+std::vector<std::string> LinesAsViews(const std::string& name) {
+    TextReader reader;
+    EXPECT_EQ(OpenTextReader(reader, name), 0);
+    std::vector<std::string> lines;
+    std::string_view line;
+    std::string spill;
+    while (ReadTextLineView(reader, line, spill) == ReadStatus::kLine) lines.emplace_back(line);
+    EXPECT_TRUE(AtEndOfText(reader));
+    return lines;
+}
+
 TEST_F(TextFileReading, SplitsLinesAsTheTextRulesSay) {
     struct Case {
         std::string bytes;
@@ -72,6 +84,38 @@ TEST_F(TextFileReading, SplitsLinesAsTheTextRulesSay) {
         while (ReadTextLine(reader, line) == ReadStatus::kLine) lines.push_back(line);
         EXPECT_EQ(lines, test.lines);
         EXPECT_TRUE(AtEndOfText(reader));
+        EXPECT_EQ(LinesAsViews(File("in.txt")), test.lines);
+    }
+}
+
+// Lines read as views (into the read buffer where they lie whole there) are
+// the lines read as copies, wherever the buffer's edges fall: after a CR,
+// between CR and LF, before a Ctrl-Z, inside a long line.
+TEST_F(TextFileReading, LinesAsViewsAreTheLinesReadAcrossEveryBufferEdge) {
+    const std::size_t edge = TextReader::kCapacity;
+    std::vector<std::string> texts;
+    for (std::size_t length : {0, 1, 2, 3, 50, 254, 255, 256, 300}) {
+        std::string text;
+        for (int n = 0; text.size() < 2 * edge + 600; ++n) {
+            text += std::string(length, static_cast<char>('a' + n % 26)) + (n % 3 ? "\r\n" : "\r");
+        }
+        texts.push_back(text);
+    }
+    const std::string filler(edge - 1, 'f');  // the next byte is the buffer's last
+    for (std::string tail : {"\r\nb\r\n", "\r\x1a" "b", "x\r\nb", "x\r\x1a" "b", "\x1a" "b",
+                             "xy\r\nb", "\r\r\n\nb"}) {
+        texts.push_back("a\r\n" + filler.substr(3) + tail);
+        texts.push_back(filler + tail);
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE("text " + std::to_string(i));
+        Put("in.txt", texts[i]);
+        TextReader reader;
+        ASSERT_EQ(OpenTextReader(reader, File("in.txt")), 0);
+        std::vector<std::string> copies;
+        std::string line;
+        while (ReadTextLine(reader, line) == ReadStatus::kLine) copies.push_back(line);
+        EXPECT_EQ(LinesAsViews(File("in.txt")), copies);
     }
 }
 
