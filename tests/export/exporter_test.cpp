@@ -75,9 +75,9 @@ TEST(PageFileName, NumberBeforeTheExtension) {
     };
     for (const NameCase& test : cases) {
         SCOPED_TRACE(test.name);
-        EXPECT_EQ(PageFileName(test.name, 1), test.first);
+        EXPECT_EQ(PageFileName(test.name, 1, 1), test.first);
     }
-    EXPECT_EQ(PageFileName("news.png", 12), "news-12.png");
+    EXPECT_EQ(PageFileName("news.png", 12, 1), "news-12.png");
 }
 
 class RunExportTest : public testing::Test {

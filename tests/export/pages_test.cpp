@@ -15,7 +15,9 @@ namespace {
 using testing_export::CellOf;
 using testing_export::ExpectSamePages;
 using testing_export::FixturePath;
+using testing_export::NumberedLines;
 using testing_export::PagesOfFile;
+using testing_export::WriteScreenFile;
 
 // A page built from a blank screen in one attribute, with texts put on it.
 struct PageText {
@@ -42,19 +44,6 @@ void FillRow(ScreenCells& page, int row, std::uint8_t attribute) {
     for (int column = 1; column <= kScreenColumns; ++column) {
         page[(row - 1) * kScreenColumns + column - 1] = Cell{' ', attribute};
     }
-}
-
-std::string WriteScreenFile(const std::string& name, const std::vector<std::string>& lines) {
-    std::string path = testing::TempDir() + "pages_" + name;
-    std::ofstream file(path, std::ios::binary);
-    for (const std::string& line : lines) file << line << "\r\n";
-    return path;
-}
-
-std::vector<std::string> NumberedLines(int count) {
-    std::vector<std::string> lines = {"@CLS@"};
-    for (int i = 1; i < count; ++i) lines.push_back("line " + std::to_string(i));
-    return lines;
 }
 
 TEST(TakePages, PageBreakGivesTheScreenAtThePauseAndTheLastScreen) {

@@ -1,0 +1,307 @@
+#include "export/pngpages.h"
+
+#include <condition_variable>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "export/pages.h"
+#include "export/pngform.h"
+#include "shared/ownfiles.h"
+#include "shared/paths.h"
+
+namespace tack {
+
+namespace {
+
+// The pages come twice: once to count them (the names need the count), then
+// to draw them. A screen file is read again; standard input cannot be, so its
+// pages wait in a temporary file, 4000 bytes each.
+struct PageSource {
+    const ExportOptions* options = nullptr;
+    TextReader reader;
+    PageTaking taking;
+    std::FILE* spool = nullptr;
+    PageSource() = default;
+    PageSource(const PageSource&) = delete;
+    PageSource& operator=(const PageSource&) = delete;
+    ~PageSource() {
+        if (spool != nullptr) std::fclose(spool);
+    }
+};
+
+bool FromStandardInput(const ExportOptions& options) { return options.screenFile == "-"; }
+
+// The first reading. Returns 0 with the count, or the exit code with the
+// message in report.
+int CountPages(PageSource& source, int& count, std::string& report) {
+    const ExportOptions& options = *source.options;
+    if (int exitCode = OpenScreenFile(options, source.reader, report)) return exitCode;
+    if (FromStandardInput(options)) {
+        source.spool = std::tmpfile();
+        if (source.spool == nullptr) {
+            report += FailureReport("a temporary file", Failure{kErrorAccessDenied, kSpoolPlace});
+            return kErrorAccessDenied;
+        }
+    }
+    PageTaking taking;
+    ScreenCells page;
+    Failure failure;
+    count = 0;
+    for (;;) {
+        switch (TakeNextPage(source.reader, PageOptions{options.withPrompt}, taking, page,
+                             failure)) {
+            case TakeStep::kTaken:
+                ++count;
+                if (source.spool != nullptr &&
+                    std::fwrite(page.data(), sizeof page, 1, source.spool) != 1) {
+                    report +=
+                        FailureReport("a temporary file", Failure{kErrorDiskWrite, kSpoolPlace});
+                    return kErrorDiskWrite;
+                }
+                break;
+            case TakeStep::kEnd:
+                CloseTextReader(source.reader);
+                return 0;
+            case TakeStep::kFailed:
+                report += FailureReport(ShownScreenFile(options), Failure{failure.code, kReadPlace});
+                return failure.code;
+        }
+    }
+}
+
+// Makes ready the second reading.
+int RewindPages(PageSource& source, std::string& report) {
+    if (source.spool != nullptr) {
+        if (std::fflush(source.spool) != 0 || std::fseek(source.spool, 0, SEEK_SET) != 0) {
+            report += FailureReport("a temporary file", Failure{kErrorDiskRead, kSpoolPlace});
+            return kErrorDiskRead;
+        }
+        return 0;
+    }
+    return OpenScreenFile(*source.options, source.reader, report);
+}
+
+enum class NextPage { kPage, kEnd, kFailed };
+
+NextPage ReadNextPage(PageSource& source, ScreenCells& page, std::string& report,
+                      int& exitCode) {
+    if (source.spool != nullptr) {
+        if (std::fread(page.data(), sizeof page, 1, source.spool) == 1) return NextPage::kPage;
+        if (std::feof(source.spool)) return NextPage::kEnd;
+        report += FailureReport("a temporary file", Failure{kErrorDiskRead, kSpoolPlace});
+        exitCode = kErrorDiskRead;
+        return NextPage::kFailed;
+    }
+    Failure failure;
+    switch (TakeNextPage(source.reader, PageOptions{source.options->withPrompt}, source.taking,
+                         page, failure)) {
+        case TakeStep::kTaken:
+            return NextPage::kPage;
+        case TakeStep::kEnd:
+            return NextPage::kEnd;
+        case TakeStep::kFailed:
+            break;
+    }
+    report += FailureReport(ShownScreenFile(*source.options), Failure{failure.code, kReadPlace});
+    exitCode = failure.code;
+    return NextPage::kFailed;
+}
+
+// One page on its way: taken, drawn by a worker, then saved by the run.
+struct DrawSlot {
+    ScreenCells page;
+    std::string png;
+    std::string problem;
+    bool drawn = false;
+    bool failed = false;
+};
+
+// The drawing workers and the window of pages they draw from: page i stands in
+// slot i % slots.size() from when it is taken until it is saved.
+struct Drawing {
+    int scale = 1;
+    std::vector<DrawSlot> slots;
+    std::mutex mutex;
+    std::condition_variable pageTaken;  // for the workers
+    std::condition_variable pageDrawn;  // for the run
+    int taken = 0;      // pages put into slots
+    int nextToDraw = 0;
+    bool stopping = false;
+};
+
+void DrawPages(Drawing& drawing) {
+    std::unique_lock lock(drawing.mutex);
+    for (;;) {
+        drawing.pageTaken.wait(lock, [&] {
+            return drawing.stopping || drawing.nextToDraw < drawing.taken;
+        });
+        if (drawing.stopping) return;
+        DrawSlot& slot = drawing.slots[drawing.nextToDraw % drawing.slots.size()];
+        ++drawing.nextToDraw;
+        lock.unlock();
+        bool drawn = false;
+        try {
+            drawn = DrawPagePng(slot.page, drawing.scale, slot.png, slot.problem);
+        } catch (const std::bad_alloc&) {
+            slot.problem = "no memory left";
+        }
+        lock.lock();
+        slot.failed = !drawn;
+        slot.drawn = true;
+        drawing.pageDrawn.notify_all();
+    }
+}
+
+int SavePage(const std::string& name, const std::string& png, std::string& report) {
+    TextWriter writer;
+    if (int error = CreateTextWriter(writer, FileName(name))) {
+        report += FailureReport(ShownName(name), Failure{error, kCreatePlace});
+        return error;
+    }
+    if (int error = WriteText(writer, png)) {
+        report += FailureReport(ShownName(name), Failure{error, kWritePlace});
+        return error;
+    }
+    if (int error = CommitTextWriter(writer)) {
+        report += FailureReport(ShownName(name), Failure{error, kCommitPlace});
+        return error;
+    }
+    return 0;
+}
+
+int DigitsOf(int number) {
+    int digits = 1;
+    for (; number >= 10; number /= 10) ++digits;
+    return digits;
+}
+
+// Draws and saves the pages of the second reading in order. Returns 0 or the
+// exit code; written counts the pages saved.
+int DrawAndSave(PageSource& source, int digits, int threads, int& written, std::string& report) {
+    const ExportOptions& options = *source.options;
+    Drawing drawing;
+    drawing.scale = options.scale;
+    drawing.slots.resize(static_cast<std::size_t>(2 * threads));
+    std::vector<std::thread> workers;
+    for (int i = 0; i < threads; ++i) workers.emplace_back(DrawPages, std::ref(drawing));
+
+    int exitCode = 0;
+    bool sourceEnded = false;
+    written = 0;
+    const int window = static_cast<int>(drawing.slots.size());
+    for (;;) {
+        // Keep the window full.
+        while (!sourceEnded && exitCode == 0 && drawing.taken - written < window) {
+            DrawSlot& slot = drawing.slots[drawing.taken % window];
+            slot.drawn = false;
+            slot.failed = false;
+            switch (ReadNextPage(source, slot.page, report, exitCode)) {
+                case NextPage::kPage: {
+                    std::lock_guard lock(drawing.mutex);
+                    ++drawing.taken;
+                    drawing.pageTaken.notify_one();
+                    break;
+                }
+                case NextPage::kEnd:
+                case NextPage::kFailed:
+                    sourceEnded = true;
+                    break;
+            }
+        }
+        if (exitCode != 0 || written == drawing.taken) break;
+        DrawSlot& slot = drawing.slots[written % window];
+        {
+            std::unique_lock lock(drawing.mutex);
+            drawing.pageDrawn.wait(lock, [&] { return slot.drawn; });
+        }
+        std::string name = PageFileName(options.outFile, written + 1, digits);
+        if (slot.failed) {
+            report += "tackexport: " + ShownName(name) + ": cannot be drawn: " + slot.problem + "\n";
+            report += RuntimeErrorText(Failure{kErrorNoMemory, kDrawPlace}) + "\n";
+            exitCode = kErrorNoMemory;
+            break;
+        }
+        exitCode = SavePage(name, slot.png, report);
+        if (exitCode != 0) break;
+        slot.png.clear();
+        slot.png.shrink_to_fit();
+        ++written;
+    }
+    {
+        std::lock_guard lock(drawing.mutex);
+        drawing.stopping = true;
+    }
+    drawing.pageTaken.notify_all();
+    for (std::thread& worker : workers) worker.join();
+    return exitCode;
+}
+
+// The page names of an export as file system paths: the directory, and what
+// stands in the last part before and after the number.
+struct PagePattern {
+    std::string directory;  // "" or ending in "/"
+    std::string prefix;
+    std::string suffix;
+};
+
+PagePattern PatternOf(const std::string& outFile) {
+    PageNameParts parts = SplitPageName(outFile);
+    std::string before = ToFsPath(FileName(parts.before + "-"));
+    std::size_t slash = before.rfind('/');
+    PagePattern pattern;
+    pattern.directory = slash == std::string::npos ? "" : before.substr(0, slash + 1);
+    pattern.prefix = before.substr(pattern.directory.size());
+    pattern.suffix = ToFsPath(FileName(parts.after));
+    return pattern;
+}
+
+// True when number (digits only) is the number of a page this export wrote.
+bool WrittenNow(std::string_view number, int written, int digits) {
+    if (number.size() > 9) return false;
+    int value = std::stoi(std::string(number));
+    return value >= 1 && value <= written && PageNumberText(value, digits) == number;
+}
+
+// Removes the marked pages of an earlier export to the same name that this
+// one did not write again.
+int RemoveStalePages(const ExportOptions& options, int written, int digits, std::string& report) {
+    PagePattern pattern = PatternOf(options.outFile);
+    for (const OwnFile& file :
+         FindOwnFiles(pattern.directory, pattern.prefix, pattern.suffix, kMarkHeadSize)) {
+        std::string_view number(file.name);
+        number.remove_prefix(pattern.prefix.size());
+        number.remove_suffix(pattern.suffix.size());
+        if (number.empty() || number.find_first_not_of("0123456789") != std::string_view::npos ||
+            WrittenNow(number, written, digits) || !HasExportMark(file.head)) {
+            continue;
+        }
+        if (int error = RemoveOwnFile(pattern.directory, file)) {
+            report += FailureReport(ShownName(pattern.directory + file.name),
+                                    Failure{error, kRemovePlace});
+            return error;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int ExportPngPages(const ExportOptions& options, std::string& report) {
+    PageSource source;
+    source.options = &options;
+    int count = 0;
+    if (int exitCode = CountPages(source, count, report)) return exitCode;
+    if (int exitCode = RewindPages(source, report)) return exitCode;
+    int threads = options.drawingThreads;
+    if (threads <= 0) threads = static_cast<int>(std::thread::hardware_concurrency());
+    if (threads <= 0) threads = 1;
+    int digits = DigitsOf(count);
+    int written = 0;
+    if (int exitCode = DrawAndSave(source, digits, threads, written, report)) return exitCode;
+    return RemoveStalePages(options, written, digits, report);
+}
+
+}  // namespace tack
