@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "export/exporter.h"
 #include "pagecheck.h"
 #include "shared/cp437.h"
 
@@ -13,6 +14,7 @@ namespace {
 
 using testing_export::FixturePath;
 using testing_export::PagesOfFile;
+using testing_export::ReadBytes;
 
 // One cell as the web page spells it.
 struct HtmlCell {
@@ -129,6 +131,36 @@ TEST(HtmlForm, PagesReadBackCellForCell) {
                         << "page " << page + 1 << ", column " << column << ", row " << row;
                 }
             }
+        }
+    }
+}
+
+TEST(HtmlForm, ScrollIsOneLongGridOfTheRowsAsTheyScrolledBy) {
+    std::string path = FixturePath("news.scr");
+    TextReader reader;
+    ASSERT_EQ(OpenTextReader(reader, path), 0);
+    std::vector<RowCells> rows;
+    ASSERT_FALSE(TakeRows(reader, rows));
+    ASSERT_EQ(rows.size(), 41u);  // every line of the file, the clear code's one blank
+
+    std::string out = testing::TempDir() + "export_scroll.html";
+    ExportOptions options;
+    ASSERT_EQ(ReadExportArguments({"--scroll", path, out}, options), "");
+    std::string report;
+    ASSERT_EQ(RunExport(options, report), 0) << report;
+    std::string html = ReadBytes(out);
+    EXPECT_NE(html.find("<title>Maple Street Community News</title>"), std::string::npos);
+    std::vector<HtmlPage> read = ReadHtmlPages(html);
+    ASSERT_EQ(read.size(), 1u);
+    ASSERT_EQ(read[0].size(), rows.size());
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        ASSERT_EQ(read[0][row].size(), 80u) << "row " << row + 1;
+        for (int column = 0; column < kScreenColumns; ++column) {
+            const Cell& cell = rows[row][column];
+            HtmlCell expected{Cp437Glyph(cell.character), cell.attribute & 15,
+                              (cell.attribute >> 4) & 7, (cell.attribute & 0x80) != 0};
+            ASSERT_EQ(read[0][row][column], expected)
+                << "column " << column + 1 << ", row " << row + 1;
         }
     }
 }
