@@ -54,7 +54,7 @@ std::string DateOf(const std::string& screenFile) {
     if (screenFile != kStandardStream) {
         std::error_code error;
         auto written = std::filesystem::last_write_time(
-            FindCaseBlind(ToFsPath(FileName(screenFile))), error);
+            FindCaseBlind(ArgumentPath(screenFile)).bytes, error);
         if (!error) when = file_clock::to_sys(written);
     }
     year_month_day day{floor<days>(when)};

@@ -249,12 +249,12 @@ struct PagePattern {
 
 PagePattern PatternOf(const std::string& outFile) {
     PageNameParts parts = SplitPageName(outFile);
-    std::string before = ToFsPath(FileName(parts.before + "-"));
+    std::string before = ToFsPath(FileName(parts.before + "-")).bytes;
     std::size_t slash = before.rfind('/');
     PagePattern pattern;
     pattern.directory = slash == std::string::npos ? "" : before.substr(0, slash + 1);
     pattern.prefix = before.substr(pattern.directory.size());
-    pattern.suffix = ToFsPath(FileName(parts.after));
+    pattern.suffix = ToFsPath(FileName(parts.after)).bytes;
     return pattern;
 }
 
