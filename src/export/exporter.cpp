@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include "export/htmlform.h"
 #include "export/pages.h"
@@ -53,8 +54,8 @@ std::string DateOf(const std::string& screenFile) {
     system_clock::time_point when = system_clock::now();
     if (screenFile != kStandardStream) {
         std::error_code error;
-        auto written = std::filesystem::last_write_time(
-            FindCaseBlind(ArgumentPath(screenFile)).bytes, error);
+        auto written =
+            std::filesystem::last_write_time(FindCaseBlind(ArgumentPath(screenFile)).bytes, error);
         if (!error) when = file_clock::to_sys(written);
     }
     year_month_day day{floor<days>(when)};
@@ -91,7 +92,7 @@ std::string_view ReasonText(int dosError) {
 }
 
 // Parts of the problems of the arguments.
-std::string Quoted(std::string_view text) { return "'" + ShownName(text) + "'"; }
+std::string Quoted(std::string_view text) { return "'" + ShownText(text) + "'"; }
 
 std::string CheckCombination(ExportOptions& options) {
     if (!options.format) {
@@ -117,10 +118,10 @@ std::string CheckCombination(ExportOptions& options) {
 struct TextExport {
     const ExportOptions* options = nullptr;
     TextWriter writer;
-    std::string chunk;                        // the next bytes to write
+    std::string chunk;                           // the next bytes to write
     std::uint8_t ansiColours = kStartAttribute;  // in force after the art written so far
-    std::size_t bytes = 0;                    // written so far
-    int rows = 0;                             // written so far
+    std::size_t bytes = 0;                       // written so far
+    int rows = 0;                                // written so far
     int pages = 0;
     std::string title;
 };
@@ -128,7 +129,7 @@ struct TextExport {
 ExportFormat FormatOf(const TextExport& text) { return *text.options->format; }
 
 std::string ShownOutput(const ExportOptions& options) {
-    return options.outFile == kStandardStream ? "standard output" : ShownName(options.outFile);
+    return options.outFile == kStandardStream ? "standard output" : ShownArgument(options.outFile);
 }
 
 int WriteChunk(TextExport& text, std::string& report) {
@@ -199,8 +200,9 @@ void TakeTitle(TextExport& text, const ScreenCells& firstPage) {
     text.title = PageTitle(firstPage);
     if (text.title.empty() && FormatOf(text) == ExportFormat::kHtml) {
         const ExportOptions& options = *text.options;
-        text.title = options.screenFile == kStandardStream ? "Bulletin"
-                                                           : BaseName(FileName(options.screenFile));
+        text.title = options.screenFile == kStandardStream
+                         ? "Bulletin"
+                         : ShownName(ArgumentPath(BaseName(options.screenFile)));
     }
 }
 
@@ -215,8 +217,8 @@ int WritePages(TextExport& text, TextReader& reader, std::string& report) {
     Failure failure;
     bool first = true;
     for (;;) {
-        switch (TakeNextPage(reader, PageOptions{text.options->withPrompt}, taking, page,
-                             failure)) {
+        switch (
+            TakeNextPage(reader, PageOptions{text.options->withPrompt}, taking, page, failure)) {
             case TakeStep::kTaken:
                 if (first) {
                     TakeTitle(text, page);
@@ -269,22 +271,26 @@ int WriteScroll(TextExport& text, TextReader& reader, std::string& report) {
 }
 
 int ExportText(const ExportOptions& options, std::string& report) {
-    TextReader reader;
-    if (int exitCode = OpenScreenFile(options, reader, report)) return exitCode;
-    TextExport text;
-    text.options = &options;
-    std::string outName = options.outFile == kStandardStream ? "" : FileName(options.outFile);
-    if (int error = CreateTextWriter(text.writer, outName)) {
+    // The reader and the writer hold large buffers: on the heap, where running
+    // out of memory is a failed allocation (runtime error 203) and not a stack
+    // that cannot grow.
+    auto reader = std::make_unique<TextReader>();
+    if (int exitCode = OpenScreenFile(options, *reader, report)) return exitCode;
+    auto text = std::make_unique<TextExport>();
+    text->options = &options;
+    // Exactly the name given: a file that differs in letter case is not replaced.
+    FsPath outPath = options.outFile == kStandardStream ? FsPath{} : ArgumentPath(options.outFile);
+    if (int error = CreateTextWriter(text->writer, outPath, CreatedName::kExact)) {
         report += FailureReport(ShownOutput(options), Failure{error, kCreatePlace});
         return error;
     }
-    int exitCode = options.scroll ? WriteScroll(text, reader, report)
-                                  : WritePages(text, reader, report);
-    CloseTextReader(reader);
+    int exitCode =
+        options.scroll ? WriteScroll(*text, *reader, report) : WritePages(*text, *reader, report);
+    CloseTextReader(*reader);
     if (exitCode != 0) return exitCode;  // the unfinished output is removed, an old one stays
-    AppendEnd(text);
-    if (int error = WriteChunk(text, report)) return error;
-    if (int error = CommitTextWriter(text.writer)) {
+    AppendEnd(*text);
+    if (int error = WriteChunk(*text, report)) return error;
+    if (int error = CommitTextWriter(text->writer)) {
         report += FailureReport(ShownOutput(options), Failure{error, kCommitPlace});
         return error;
     }
@@ -321,9 +327,11 @@ std::string PageFileName(std::string_view name, int number, int digits) {
     return parts.before + "-" + PageNumberText(number, digits) + parts.after;
 }
 
-std::string ShownName(std::string_view name) { return Cp437ToUtf8(Utf8ToCp437(name)); }
+std::string ShownText(std::string_view text) { return Cp437ToUtf8(Utf8ToCp437(text)); }
 
-std::string FileName(std::string_view name) { return FromFsName(name); }
+std::string ShownArgument(std::string_view name) {
+    return Cp437ToUtf8(ShownName(ArgumentPath(name)));
+}
 
 std::string FailureReport(std::string_view name, const Failure& failure) {
     return "tackexport: " + std::string(name) + ": " + std::string(ReasonText(failure.code)) +
@@ -332,29 +340,25 @@ std::string FailureReport(std::string_view name, const Failure& failure) {
 
 std::string ShownScreenFile(const ExportOptions& options) {
     return options.screenFile == kStandardStream ? "standard input"
-                                                 : ShownName(options.screenFile);
+                                                 : ShownArgument(options.screenFile);
 }
 
 int OpenScreenFile(const ExportOptions& options, TextReader& reader, std::string& report) {
     bool fromInput = options.screenFile == kStandardStream;
-    int error = OpenTextReader(reader, fromInput ? std::string{} : FileName(options.screenFile));
+    int error = OpenTextReader(reader, fromInput ? FsPath{} : ArgumentPath(options.screenFile));
     if (error == 0) return 0;
-    report += "tackexport: " + ShownScreenFile(options) + ": " + std::string(ReasonText(error)) +
-              "\n";
+    report +=
+        "tackexport: " + ShownScreenFile(options) + ": " + std::string(ReasonText(error)) + "\n";
     return 1;
 }
 
 std::string ReadExportArguments(const std::vector<std::string>& arguments, ExportOptions& options) {
     enum : int { kFormat = 256, kSauce, kPrompt, kScroll, kScale, kHelp, kVersion };
     static const option kLongOptions[] = {
-        {"format", required_argument, nullptr, kFormat},
-        {"sauce", no_argument, nullptr, kSauce},
-        {"prompt", no_argument, nullptr, kPrompt},
-        {"scroll", no_argument, nullptr, kScroll},
-        {"scale", required_argument, nullptr, kScale},
-        {"help", no_argument, nullptr, kHelp},
-        {"version", no_argument, nullptr, kVersion},
-        {nullptr, 0, nullptr, 0},
+        {"format", required_argument, nullptr, kFormat}, {"sauce", no_argument, nullptr, kSauce},
+        {"prompt", no_argument, nullptr, kPrompt},       {"scroll", no_argument, nullptr, kScroll},
+        {"scale", required_argument, nullptr, kScale},   {"help", no_argument, nullptr, kHelp},
+        {"version", no_argument, nullptr, kVersion},     {nullptr, 0, nullptr, 0},
     };
     std::vector<std::string> words = {"tackexport"};
     words.insert(words.end(), arguments.begin(), arguments.end());

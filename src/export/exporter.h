@@ -29,7 +29,7 @@ struct ExportOptions {
 };
 
 // Reads the arguments after the program name, options anywhere among the
-// names. Returns "" or what is wrong with them, names shown by ShownName.
+// names. Returns "" or what is wrong with them, names shown by ShownArgument.
 std::string ReadExportArguments(const std::vector<std::string>& arguments, ExportOptions& options);
 
 // The format named by a file name's extension (.ans, .txt, .html or .htm,
@@ -49,12 +49,13 @@ PageNameParts SplitPageName(std::string_view name);
 // A page number with at least digits digits, zeros in front.
 std::string PageNumberText(int number, int digits);
 
-// How a name from the command line is shown in a message: every byte a glyph
-// (UTF-8 as far as it is valid), so no control byte reaches the terminal.
-std::string ShownName(std::string_view name);
-
-// The name from the command line as the file operations take it.
-std::string FileName(std::string_view name);
+// How outside text (an option, a value) is shown in a message: code page 437
+// glyphs in UTF-8, "?" where code page 437 has none, so no byte of it acts on
+// the terminal.
+std::string ShownText(std::string_view text);
+// How a name from the command line is shown in a message: as the file
+// operations take it (ArgumentPath), in the glyphs of ShownText.
+std::string ShownArgument(std::string_view name);
 
 // "tackexport: NAME: reason" for the failure, then its runtime error report.
 std::string FailureReport(std::string_view name, const Failure& failure);

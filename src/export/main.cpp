@@ -1,10 +1,14 @@
 // tackexport: writes a screen file's pages, as tackvue shows them, as ANSI
 // art, UTF-8 text with colours, a standalone web page or PNG images.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "export/exporter.h"
+#include "shared/program.h"
+#include "shared/signals.h"
 
 namespace {
 
@@ -37,24 +41,31 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> arguments(argv + 1, argv + argc);
-    tack::ExportOptions options;
-    std::string problem = tack::ReadExportArguments(arguments, options);
-    if (!problem.empty()) {
-        std::fprintf(stderr, "tackexport: %s\nTry 'tackexport --help' for more.\n",
-                     problem.c_str());
-        return 1;
+    tack::InstallSignalHandlers();
+    tack::PrepareForNoMemory();
+    try {
+        std::vector<std::string> arguments(argv + 1, argv + argc);
+        tack::ExportOptions options;
+        std::string problem = tack::ReadExportArguments(arguments, options);
+        if (!problem.empty()) {
+            std::fprintf(stderr, "tackexport: %s\nTry 'tackexport --help' for more.\n",
+                         problem.c_str());
+            return 1;
+        }
+        if (options.help) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (options.version) {
+            std::printf("tackexport %s\n", TACK_VERSION);
+            return 0;
+        }
+        std::string report;
+        int exitCode = tack::RunExport(options, report);
+        std::fputs(report.c_str(), stderr);
+        return exitCode;
+    } catch (const std::bad_alloc&) {
+        // The files being written were removed on the way here; pages saved stay.
+        return tack::ReportNoMemory(STDERR_FILENO);
     }
-    if (options.help) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (options.version) {
-        std::printf("tackexport %s\n", TACK_VERSION);
-        return 0;
-    }
-    std::string report;
-    int exitCode = tack::RunExport(options, report);
-    std::fputs(report.c_str(), stderr);
-    return exitCode;
 }

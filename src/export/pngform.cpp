@@ -24,6 +24,17 @@ struct PngOutput {
     bool outOfMemory = false;
 };
 
+// The library's errors and warnings are not for the user's terminal: an
+// error comes back to EncodePage, which names it; warnings are dropped.
+[[noreturn]] void TakeLibraryError(png_structp writing, png_const_charp message) {
+    auto* output = static_cast<PngOutput*>(png_get_error_ptr(writing));
+    // The library's own allocations fail with "Out of memory" or "insufficient memory".
+    if (message != nullptr && std::strstr(message, "memory") != nullptr) output->outOfMemory = true;
+    png_longjmp(writing, 1);
+}
+
+void DropLibraryWarning(png_structp, png_const_charp) {}
+
 void AppendToOutput(png_structp writing, png_bytep data, png_size_t length) {
     auto* output = static_cast<PngOutput*>(png_get_io_ptr(writing));
     try {
@@ -61,7 +72,8 @@ void PackRow(const ScreenCells& page, int scale, int y, png_byte* row, std::size
 // destructor lives in this frame; row is the caller's buffer for one row.
 bool EncodePage(const ScreenCells& page, int scale, PngOutput& output, png_byte* row,
                 std::size_t rowSize, const char*& problem) {
-    png_structp writing = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp writing = png_create_write_struct(PNG_LIBPNG_VER_STRING, &output, TakeLibraryError,
+                                                  DropLibraryWarning);
     if (writing == nullptr) {
         problem = "no memory left";
         return false;
@@ -126,13 +138,17 @@ bool HasExportMark(std::string_view head) {
     std::string_view wanted(kMarkKey, sizeof kMarkKey);  // the key and its terminating 0
     std::size_t at = kPngSignature.size();
     while (at + 8 <= head.size()) {
-        auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(std::uint8_t(head[i])); };
-        std::uint32_t length = byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+        auto byte = [&](std::size_t i) {
+            return static_cast<std::uint32_t>(std::uint8_t(head[i]));
+        };
+        std::uint32_t length =
+            byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
         std::string_view type = head.substr(at + 4, 4);
         if (type == "IDAT" || type == "IEND") return false;
         if (type == "tEXt" && at + 8 + length <= head.size()) {
             std::string_view data = head.substr(at + 8, length);
-            if (data.substr(0, wanted.size()) == wanted && data.substr(wanted.size()) == kMarkText) {
+            if (data.substr(0, wanted.size()) == wanted &&
+                data.substr(wanted.size()) == kMarkText) {
                 return true;
             }
         }

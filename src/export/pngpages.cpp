@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -51,8 +53,8 @@ int CountPages(PageSource& source, int& count, std::string& report) {
     Failure failure;
     count = 0;
     for (;;) {
-        switch (TakeNextPage(source.reader, PageOptions{options.withPrompt}, taking, page,
-                             failure)) {
+        switch (
+            TakeNextPage(source.reader, PageOptions{options.withPrompt}, taking, page, failure)) {
             case TakeStep::kTaken:
                 ++count;
                 if (source.spool != nullptr &&
@@ -66,7 +68,8 @@ int CountPages(PageSource& source, int& count, std::string& report) {
                 CloseTextReader(source.reader);
                 return 0;
             case TakeStep::kFailed:
-                report += FailureReport(ShownScreenFile(options), Failure{failure.code, kReadPlace});
+                report +=
+                    FailureReport(ShownScreenFile(options), Failure{failure.code, kReadPlace});
                 return failure.code;
         }
     }
@@ -86,8 +89,7 @@ int RewindPages(PageSource& source, std::string& report) {
 
 enum class NextPage { kPage, kEnd, kFailed };
 
-NextPage ReadNextPage(PageSource& source, ScreenCells& page, std::string& report,
-                      int& exitCode) {
+NextPage ReadNextPage(PageSource& source, ScreenCells& page, std::string& report, int& exitCode) {
     if (source.spool != nullptr) {
         if (std::fread(page.data(), sizeof page, 1, source.spool) == 1) return NextPage::kPage;
         if (std::feof(source.spool)) return NextPage::kEnd;
@@ -127,46 +129,69 @@ struct Drawing {
     std::mutex mutex;
     std::condition_variable pageTaken;  // for the workers
     std::condition_variable pageDrawn;  // for the run
-    int taken = 0;      // pages put into slots
+    int taken = 0;                      // pages put into slots
     int nextToDraw = 0;
     bool stopping = false;
 };
 
+// Draws the page in a slot; on the run's own thread when no worker could start.
+void DrawSlotPage(DrawSlot& slot, int scale) {
+    try {
+        slot.failed = !DrawPagePng(slot.page, scale, slot.png, slot.problem);
+    } catch (const std::bad_alloc&) {
+        slot.problem = "no memory left";
+        slot.failed = true;
+    }
+}
+
 void DrawPages(Drawing& drawing) {
     std::unique_lock lock(drawing.mutex);
     for (;;) {
-        drawing.pageTaken.wait(lock, [&] {
-            return drawing.stopping || drawing.nextToDraw < drawing.taken;
-        });
+        drawing.pageTaken.wait(
+            lock, [&] { return drawing.stopping || drawing.nextToDraw < drawing.taken; });
         if (drawing.stopping) return;
         DrawSlot& slot = drawing.slots[drawing.nextToDraw % drawing.slots.size()];
         ++drawing.nextToDraw;
         lock.unlock();
-        bool drawn = false;
-        try {
-            drawn = DrawPagePng(slot.page, drawing.scale, slot.png, slot.problem);
-        } catch (const std::bad_alloc&) {
-            slot.problem = "no memory left";
-        }
+        DrawSlotPage(slot, drawing.scale);
         lock.lock();
-        slot.failed = !drawn;
         slot.drawn = true;
         drawing.pageDrawn.notify_all();
     }
 }
 
+// The workers of a drawing, stopped and joined on every way out of the run
+// (also when it unwinds because no memory is left).
+struct DrawingWorkers {
+    Drawing& drawing;
+    std::vector<std::thread> threads;
+    explicit DrawingWorkers(Drawing& toDraw) : drawing(toDraw) {}
+    DrawingWorkers(const DrawingWorkers&) = delete;
+    DrawingWorkers& operator=(const DrawingWorkers&) = delete;
+    ~DrawingWorkers() {
+        {
+            std::lock_guard lock(drawing.mutex);
+            drawing.stopping = true;
+        }
+        drawing.pageTaken.notify_all();
+        for (std::thread& worker : threads) worker.join();
+    }
+};
+
 int SavePage(const std::string& name, const std::string& png, std::string& report) {
-    TextWriter writer;
-    if (int error = CreateTextWriter(writer, FileName(name))) {
-        report += FailureReport(ShownName(name), Failure{error, kCreatePlace});
+    auto saving = std::make_unique<TextWriter>();  // a large buffer: on the heap
+    TextWriter& writer = *saving;
+    // Exactly the name given: a file that differs in letter case is not replaced.
+    if (int error = CreateTextWriter(writer, ArgumentPath(name), CreatedName::kExact)) {
+        report += FailureReport(ShownArgument(name), Failure{error, kCreatePlace});
         return error;
     }
     if (int error = WriteText(writer, png)) {
-        report += FailureReport(ShownName(name), Failure{error, kWritePlace});
+        report += FailureReport(ShownArgument(name), Failure{error, kWritePlace});
         return error;
     }
     if (int error = CommitTextWriter(writer)) {
-        report += FailureReport(ShownName(name), Failure{error, kCommitPlace});
+        report += FailureReport(ShownArgument(name), Failure{error, kCommitPlace});
         return error;
     }
     return 0;
@@ -185,8 +210,16 @@ int DrawAndSave(PageSource& source, int digits, int threads, int& written, std::
     Drawing drawing;
     drawing.scale = options.scale;
     drawing.slots.resize(static_cast<std::size_t>(2 * threads));
-    std::vector<std::thread> workers;
-    for (int i = 0; i < threads; ++i) workers.emplace_back(DrawPages, std::ref(drawing));
+    DrawingWorkers workers{drawing};
+    // As many workers as can start (threads and their stacks take memory);
+    // with none, the pages are drawn here.
+    try {
+        for (int i = 0; i < threads; ++i)
+            workers.threads.emplace_back(DrawPages, std::ref(drawing));
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    const bool drawnHere = workers.threads.empty();
 
     int exitCode = 0;
     bool sourceEnded = false;
@@ -200,6 +233,10 @@ int DrawAndSave(PageSource& source, int digits, int threads, int& written, std::
             slot.failed = false;
             switch (ReadNextPage(source, slot.page, report, exitCode)) {
                 case NextPage::kPage: {
+                    if (drawnHere) {
+                        DrawSlotPage(slot, drawing.scale);
+                        slot.drawn = true;
+                    }
                     std::lock_guard lock(drawing.mutex);
                     ++drawing.taken;
                     drawing.pageTaken.notify_one();
@@ -219,7 +256,8 @@ int DrawAndSave(PageSource& source, int digits, int threads, int& written, std::
         }
         std::string name = PageFileName(options.outFile, written + 1, digits);
         if (slot.failed) {
-            report += "tackexport: " + ShownName(name) + ": cannot be drawn: " + slot.problem + "\n";
+            report +=
+                "tackexport: " + ShownArgument(name) + ": cannot be drawn: " + slot.problem + "\n";
             report += RuntimeErrorText(Failure{kErrorNoMemory, kDrawPlace}) + "\n";
             exitCode = kErrorNoMemory;
             break;
@@ -230,12 +268,6 @@ int DrawAndSave(PageSource& source, int digits, int threads, int& written, std::
         slot.png.shrink_to_fit();
         ++written;
     }
-    {
-        std::lock_guard lock(drawing.mutex);
-        drawing.stopping = true;
-    }
-    drawing.pageTaken.notify_all();
-    for (std::thread& worker : workers) worker.join();
     return exitCode;
 }
 
@@ -249,12 +281,12 @@ struct PagePattern {
 
 PagePattern PatternOf(const std::string& outFile) {
     PageNameParts parts = SplitPageName(outFile);
-    std::string before = ToFsPath(FileName(parts.before + "-")).bytes;
+    std::string before = ArgumentPath(parts.before + "-").bytes;
     std::size_t slash = before.rfind('/');
     PagePattern pattern;
     pattern.directory = slash == std::string::npos ? "" : before.substr(0, slash + 1);
     pattern.prefix = before.substr(pattern.directory.size());
-    pattern.suffix = ToFsPath(FileName(parts.after)).bytes;
+    pattern.suffix = ArgumentPath(parts.after).bytes;
     return pattern;
 }
 
@@ -279,7 +311,7 @@ int RemoveStalePages(const ExportOptions& options, int written, int digits, std:
             continue;
         }
         if (int error = RemoveOwnFile(pattern.directory, file)) {
-            report += FailureReport(ShownName(pattern.directory + file.name),
+            report += FailureReport(ShownText(pattern.directory + file.name),
                                     Failure{error, kRemovePlace});
             return error;
         }
@@ -290,7 +322,8 @@ int RemoveStalePages(const ExportOptions& options, int written, int digits, std:
 }  // namespace
 
 int ExportPngPages(const ExportOptions& options, std::string& report) {
-    PageSource source;
+    auto reading = std::make_unique<PageSource>();  // a large buffer: on the heap
+    PageSource& source = *reading;
     source.options = &options;
     int count = 0;
     if (int exitCode = CountPages(source, count, report)) return exitCode;
