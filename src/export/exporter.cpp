@@ -92,7 +92,12 @@ std::string_view ReasonText(int dosError) {
 }
 
 // Parts of the problems of the arguments.
-std::string Quoted(std::string_view text) { return "'" + ShownText(text) + "'"; }
+std::string Quoted(std::string_view text) {
+    std::string quoted = "'";
+    quoted += ShownText(text);
+    quoted += "'";
+    return quoted;
+}
 
 std::string CheckCombination(ExportOptions& options) {
     if (!options.format) {

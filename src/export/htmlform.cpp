@@ -199,8 +199,10 @@ std::string EscapedText(std::string_view text) {
 }
 
 std::string ColourClasses(std::uint8_t attribute) {
-    std::string classes =
-        "f" + std::to_string(attribute & 15) + " b" + std::to_string((attribute >> 4) & 7);
+    std::string classes = "f";
+    classes += std::to_string(attribute & 15);
+    classes += " b";
+    classes += std::to_string((attribute >> 4) & 7);
     if ((attribute & kBlink) != 0) classes += " k";
     return classes;
 }

@@ -1,5 +1,8 @@
 #include "export/pngpages.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <memory>
@@ -112,56 +115,108 @@ NextPage ReadNextPage(PageSource& source, ScreenCells& page, std::string& report
     return NextPage::kFailed;
 }
 
-// One page on its way: taken, drawn by a worker, then saved by the run.
-struct DrawSlot {
+// The cores the program may run on (taskset, a container's CPU set), not all
+// the machine has.
+int UsableCores() {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0) {
+        return CPU_COUNT(&cores);
+    }
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+int SavePage(const std::string& name, const std::string& png, std::mutex& creating,
+             std::string& report) {
+    auto saving = std::make_unique<TextWriter>();  // a large buffer: on the heap
+    TextWriter& writer = *saving;
+    int error = 0;
+    {
+        // The signal handlers' list of new files takes one new file at a time.
+        std::lock_guard lock(creating);
+        // Exactly the name given: a file that differs in letter case is not replaced.
+        error = CreateTextWriter(writer, ArgumentPath(name), CreatedName::kExact);
+    }
+    if (error != 0) {
+        report += FailureReport(ShownArgument(name), Failure{error, kCreatePlace});
+        return error;
+    }
+    if (int error = WriteText(writer, png)) {
+        report += FailureReport(ShownArgument(name), Failure{error, kWritePlace});
+        return error;
+    }
+    if (int error = CommitTextWriter(writer)) {
+        report += FailureReport(ShownArgument(name), Failure{error, kCommitPlace});
+        return error;
+    }
+    return 0;
+}
+
+// One page on its way: taken by the run, drawn and saved by a worker (each
+// saving waits for its own sync, so the pages' syncs overlap), then reported
+// on by the run in page order.
+struct PageSlot {
     ScreenCells page;
-    std::string png;
-    std::string problem;
-    bool drawn = false;
-    bool failed = false;
+    std::string name;    // the page's file, as given on the command line
+    std::string report;  // what went wrong, in the run's words
+    int exitCode = 0;
+    bool done = false;
 };
 
-// The drawing workers and the window of pages they draw from: page i stands in
-// slot i % slots.size() from when it is taken until it is saved.
+// The workers and the window of pages they take from: page i stands in slot
+// i % slots.size() from when it is taken until the run has reported on it.
 struct Drawing {
     int scale = 1;
-    std::vector<DrawSlot> slots;
+    std::vector<PageSlot> slots;
     std::mutex mutex;
     std::condition_variable pageTaken;  // for the workers
-    std::condition_variable pageDrawn;  // for the run
+    std::condition_variable pageDone;   // for the run
+    std::mutex creating;                // see SavePage
     int taken = 0;                      // pages put into slots
-    int nextToDraw = 0;
+    int nextToDo = 0;
     bool stopping = false;
 };
 
-// Draws the page in a slot; on the run's own thread when no worker could start.
-void DrawSlotPage(DrawSlot& slot, int scale) {
+// Draws the page of a slot and saves it; on the run's own thread when no
+// worker could start.
+void DrawAndSavePage(PageSlot& slot, Drawing& drawing) {
     try {
-        slot.failed = !DrawPagePng(slot.page, scale, slot.png, slot.problem);
+        std::string png;
+        std::string problem;
+        if (DrawPagePng(slot.page, drawing.scale, png, problem)) {
+            slot.exitCode = SavePage(slot.name, png, drawing.creating, slot.report);
+        } else {
+            slot.report = "tackexport: " + ShownArgument(slot.name) +
+                          ": cannot be drawn: " + problem + "\n" +
+                          RuntimeErrorText(Failure{kErrorNoMemory, kDrawPlace}) + "\n";
+            slot.exitCode = kErrorNoMemory;
+        }
     } catch (const std::bad_alloc&) {
-        slot.problem = "no memory left";
-        slot.failed = true;
+        slot.report.clear();
+        slot.report.shrink_to_fit();
+        slot.exitCode = kErrorNoMemory;  // reported by the run
     }
 }
 
-void DrawPages(Drawing& drawing) {
+void DoPages(Drawing& drawing) {
     std::unique_lock lock(drawing.mutex);
     for (;;) {
         drawing.pageTaken.wait(
-            lock, [&] { return drawing.stopping || drawing.nextToDraw < drawing.taken; });
+            lock, [&] { return drawing.stopping || drawing.nextToDo < drawing.taken; });
         if (drawing.stopping) return;
-        DrawSlot& slot = drawing.slots[drawing.nextToDraw % drawing.slots.size()];
-        ++drawing.nextToDraw;
+        PageSlot& slot = drawing.slots[drawing.nextToDo % drawing.slots.size()];
+        ++drawing.nextToDo;
         lock.unlock();
-        DrawSlotPage(slot, drawing.scale);
+        DrawAndSavePage(slot, drawing);
         lock.lock();
-        slot.drawn = true;
-        drawing.pageDrawn.notify_all();
+        slot.done = true;
+        drawing.pageDone.notify_all();
     }
 }
 
 // The workers of a drawing, stopped and joined on every way out of the run
-// (also when it unwinds because no memory is left).
+// (also when it unwinds because no memory is left); a page a worker has begun
+// is finished first.
 struct DrawingWorkers {
     Drawing& drawing;
     std::vector<std::thread> threads;
@@ -178,33 +233,15 @@ struct DrawingWorkers {
     }
 };
 
-int SavePage(const std::string& name, const std::string& png, std::string& report) {
-    auto saving = std::make_unique<TextWriter>();  // a large buffer: on the heap
-    TextWriter& writer = *saving;
-    // Exactly the name given: a file that differs in letter case is not replaced.
-    if (int error = CreateTextWriter(writer, ArgumentPath(name), CreatedName::kExact)) {
-        report += FailureReport(ShownArgument(name), Failure{error, kCreatePlace});
-        return error;
-    }
-    if (int error = WriteText(writer, png)) {
-        report += FailureReport(ShownArgument(name), Failure{error, kWritePlace});
-        return error;
-    }
-    if (int error = CommitTextWriter(writer)) {
-        report += FailureReport(ShownArgument(name), Failure{error, kCommitPlace});
-        return error;
-    }
-    return 0;
-}
-
 int DigitsOf(int number) {
     int digits = 1;
     for (; number >= 10; number /= 10) ++digits;
     return digits;
 }
 
-// Draws and saves the pages of the second reading in order. Returns 0 or the
-// exit code; written counts the pages saved.
+// Draws and saves the pages of the second reading. Returns 0 or the exit
+// code of the first page in page order that failed; written counts the pages
+// saved before it.
 int DrawAndSave(PageSource& source, int digits, int threads, int& written, std::string& report) {
     const ExportOptions& options = *source.options;
     Drawing drawing;
@@ -212,14 +249,15 @@ int DrawAndSave(PageSource& source, int digits, int threads, int& written, std::
     drawing.slots.resize(static_cast<std::size_t>(2 * threads));
     DrawingWorkers workers{drawing};
     // As many workers as can start (threads and their stacks take memory);
-    // with none, the pages are drawn here.
+    // with none, the pages are done here.
     try {
-        for (int i = 0; i < threads; ++i)
-            workers.threads.emplace_back(DrawPages, std::ref(drawing));
+        for (int i = 0; i < threads; ++i) {
+            workers.threads.emplace_back(DoPages, std::ref(drawing));
+        }
     } catch (const std::system_error&) {
     } catch (const std::bad_alloc&) {
     }
-    const bool drawnHere = workers.threads.empty();
+    const bool doneHere = workers.threads.empty();
 
     int exitCode = 0;
     bool sourceEnded = false;
@@ -228,14 +266,16 @@ int DrawAndSave(PageSource& source, int digits, int threads, int& written, std::
     for (;;) {
         // Keep the window full.
         while (!sourceEnded && exitCode == 0 && drawing.taken - written < window) {
-            DrawSlot& slot = drawing.slots[drawing.taken % window];
-            slot.drawn = false;
-            slot.failed = false;
+            PageSlot& slot = drawing.slots[drawing.taken % window];
+            slot.done = false;
+            slot.exitCode = 0;
+            slot.report.clear();
             switch (ReadNextPage(source, slot.page, report, exitCode)) {
                 case NextPage::kPage: {
-                    if (drawnHere) {
-                        DrawSlotPage(slot, drawing.scale);
-                        slot.drawn = true;
+                    slot.name = PageFileName(options.outFile, drawing.taken + 1, digits);
+                    if (doneHere) {
+                        DrawAndSavePage(slot, drawing);
+                        slot.done = true;
                     }
                     std::lock_guard lock(drawing.mutex);
                     ++drawing.taken;
@@ -249,23 +289,19 @@ int DrawAndSave(PageSource& source, int digits, int threads, int& written, std::
             }
         }
         if (exitCode != 0 || written == drawing.taken) break;
-        DrawSlot& slot = drawing.slots[written % window];
+        PageSlot& slot = drawing.slots[written % window];
         {
             std::unique_lock lock(drawing.mutex);
-            drawing.pageDrawn.wait(lock, [&] { return slot.drawn; });
+            drawing.pageDone.wait(lock, [&] { return slot.done; });
         }
-        std::string name = PageFileName(options.outFile, written + 1, digits);
-        if (slot.failed) {
-            report +=
-                "tackexport: " + ShownArgument(name) + ": cannot be drawn: " + slot.problem + "\n";
-            report += RuntimeErrorText(Failure{kErrorNoMemory, kDrawPlace}) + "\n";
-            exitCode = kErrorNoMemory;
+        if (slot.exitCode != 0) {
+            if (slot.report.empty()) {
+                slot.report = RuntimeErrorText(Failure{kErrorNoMemory, kNoMemoryPlace}) + "\n";
+            }
+            report += slot.report;
+            exitCode = slot.exitCode;
             break;
         }
-        exitCode = SavePage(name, slot.png, report);
-        if (exitCode != 0) break;
-        slot.png.clear();
-        slot.png.shrink_to_fit();
         ++written;
     }
     return exitCode;
@@ -328,9 +364,7 @@ int ExportPngPages(const ExportOptions& options, std::string& report) {
     int count = 0;
     if (int exitCode = CountPages(source, count, report)) return exitCode;
     if (int exitCode = RewindPages(source, report)) return exitCode;
-    int threads = options.drawingThreads;
-    if (threads <= 0) threads = static_cast<int>(std::thread::hardware_concurrency());
-    if (threads <= 0) threads = 1;
+    int threads = options.drawingThreads > 0 ? options.drawingThreads : UsableCores();
     int digits = DigitsOf(count);
     int written = 0;
     if (int exitCode = DrawAndSave(source, digits, threads, written, report)) return exitCode;

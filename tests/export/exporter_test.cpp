@@ -271,13 +271,13 @@ TEST_F(RunExportTest, ManyPagesUnderALowLimitOfOpenFiles) {
     rlimit low = old;
     low.rlim_cur = 24;
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
-    int exitCode = Run({Bulletin(300), In("many.png")});
+    int exitCode = Run({Bulletin(1500), In("many.png")});
     setrlimit(RLIMIT_NOFILE, &old);
     ASSERT_EQ(exitCode, 0) << report;
     std::vector<std::string> names = Names();
-    ASSERT_EQ(names.size(), 300u);
-    EXPECT_EQ(names.front(), "many-001.png");
-    EXPECT_EQ(names.back(), "many-300.png");
+    ASSERT_EQ(names.size(), 1500u);
+    EXPECT_EQ(names.front(), "many-0001.png");
+    EXPECT_EQ(names.back(), "many-1500.png");
 }
 
 TEST_F(RunExportTest, SauceRecordCarriesTitleDateAndSize) {
