@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -110,11 +112,11 @@ Box FindFirstPage(const PngImage& image) {
 
 // A screenshot of the page by headless Chromium in a window of width x height
 // CSS pixels, each drawn as zoom x zoom device pixels; the network log in
-// netLog. Fails the test when the browser does not run.
-bool Screenshot(const std::string& chromium, const std::string& html, int width, int height,
-                int zoom, PngImage& shot, std::string& netLog) {
-    fs::path work = fs::path(testing::TempDir()) / "export_browser";
-    fs::remove_all(work);
+// netLog. The browser's files go to work, a directory of this test's own.
+// Fails the test when the browser does not run.
+bool Screenshot(const std::string& chromium, const fs::path& work, const std::string& html,
+                int width, int height, int zoom, PngImage& shot, std::string& netLog) {
+    fs::remove_all(work / "profile");
     fs::create_directories(work / "profile");
     std::ofstream(work / "page.html", std::ios::binary) << html;
     std::vector<std::string> arguments = {
@@ -188,10 +190,18 @@ class HtmlInBrowser : public testing::Test {
     void SetUp() override {
         chromium = FindChromium();
         if (chromium.empty()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+        // Each test its own directory: the tests may run at the same time.
+        std::string pattern = (fs::path(testing::TempDir()) / "export_browser_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << pattern << ": " << std::strerror(errno);
+        work = pattern;
         pages = PagesOfFile(FixturePath("news.scr"));
         html = HtmlForm(pages, "News");
     }
+    void TearDown() override {
+        if (!work.empty()) fs::remove_all(work);
+    }
     std::string chromium;
+    fs::path work;
     Pages pages;
     std::string html;
 };
@@ -199,7 +209,7 @@ class HtmlInBrowser : public testing::Test {
 TEST_F(HtmlInBrowser, FirstPageOfTheExampleBulletinShowsEveryCellWhereTheModelHasIt) {
     PngImage shot;
     std::string netLog;
-    ASSERT_TRUE(Screenshot(chromium, html, 1100, 700, 1, shot, netLog));
+    ASSERT_TRUE(Screenshot(chromium, work, html, 1100, 700, 1, shot, netLog));
     ASSERT_NE(netLog.find("URL_REQUEST_START_JOB"), std::string::npos);
     EXPECT_EQ(PageRequests(netLog), std::vector<std::string>{})
         << "the page made a network request";
@@ -215,7 +225,7 @@ TEST_F(HtmlInBrowser, OnAPhoneThePageFitsTheWidth) {
     // A phone of 390 CSS pixels, three device pixels to one.
     PngImage shot;
     std::string netLog;
-    ASSERT_TRUE(Screenshot(chromium, html, 390, 844, 3, shot, netLog));
+    ASSERT_TRUE(Screenshot(chromium, work, html, 390, 844, 3, shot, netLog));
     Box box = FindFirstPage(shot);
     double right = box.left + 80 * box.cellWidth;
     // The surround shows on both sides: nothing was cut off at the right.
@@ -256,7 +266,7 @@ TEST_F(HtmlInBrowser, FramesJoinWithoutSeamsAtTwoZooms) {
         SCOPED_TRACE("zoom " + std::to_string(zoom * 100) + " %");
         PngImage shot;
         std::string netLog;
-        ASSERT_TRUE(Screenshot(chromium, html, 1100, 700, zoom, shot, netLog));
+        ASSERT_TRUE(Screenshot(chromium, work, html, 1100, 700, zoom, shot, netLog));
         Box box = FindFirstPage(shot);
         for (int column : {3, 78}) {
             SCOPED_TRACE("the column of ║ in column " + std::to_string(column));
