@@ -126,18 +126,11 @@ int UsableCores() {
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
-int SavePage(const std::string& name, const std::string& png, std::mutex& creating,
-             std::string& report) {
+int SavePage(const std::string& name, const std::string& png, std::string& report) {
     auto saving = std::make_unique<TextWriter>();  // a large buffer: on the heap
     TextWriter& writer = *saving;
-    int error = 0;
-    {
-        // The signal handlers' list of new files takes one new file at a time.
-        std::lock_guard lock(creating);
-        // Exactly the name given: a file that differs in letter case is not replaced.
-        error = CreateTextWriter(writer, ArgumentPath(name), CreatedName::kExact);
-    }
-    if (error != 0) {
+    // Exactly the name given: a file that differs in letter case is not replaced.
+    if (int error = CreateTextWriter(writer, ArgumentPath(name), CreatedName::kExact)) {
         report += FailureReport(ShownArgument(name), Failure{error, kCreatePlace});
         return error;
     }
@@ -171,7 +164,6 @@ struct Drawing {
     std::mutex mutex;
     std::condition_variable pageTaken;  // for the workers
     std::condition_variable pageDone;   // for the run
-    std::mutex creating;                // see SavePage
     int taken = 0;                      // pages put into slots
     int nextToDo = 0;
     bool stopping = false;
@@ -184,7 +176,7 @@ void DrawAndSavePage(PageSlot& slot, Drawing& drawing) {
         std::string png;
         std::string problem;
         if (DrawPagePng(slot.page, drawing.scale, png, problem)) {
-            slot.exitCode = SavePage(slot.name, png, drawing.creating, slot.report);
+            slot.exitCode = SavePage(slot.name, png, slot.report);
         } else {
             slot.report = "tackexport: " + ShownArgument(slot.name) +
                           ": cannot be drawn: " + problem + "\n" +

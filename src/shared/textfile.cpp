@@ -541,16 +541,22 @@ int CreateTextWriter(TextWriter& writer, const FsPath& name, CreatedName rule) {
         temp = prefix;
         if (!RandomLetters(temp)) return kErrorAccessDenied;
         // Private until whole; a new file takes the umask and the folder's ACL.
+        sigset_t signals;
+        BeginNewFile(signals);
         fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                   exists ? 0600 : 0666);
-        if (fd < 0 && (errno != EEXIST || attempt == 100)) return DosErrorFromErrno(errno, temp);
+        int openError = errno;
+        if (fd >= 0) writer.unfinishedSlot = NoteUnfinishedFile(temp);
+        EndNewFile(signals);
+        if (fd < 0 && (openError != EEXIST || attempt == 100)) {
+            return DosErrorFromErrno(openError, temp);
+        }
     }
     if (exists) writer.replaced = ReadReplacedFile(path, old);
     writer.fd = fd;
     writer.direct = false;
     writer.target = FsPath{path};
     writer.temp = FsPath{temp};
-    writer.unfinishedSlot = NoteUnfinishedFile(temp);
     return 0;
 }
 

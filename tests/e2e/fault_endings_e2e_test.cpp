@@ -101,6 +101,71 @@ TEST(EndingsInTheMiddleOfASave, EverySignalThatEndsTheGeneratorLeavesNoNewFile) 
     }
 }
 
+// Starts tackexport in directory with every signal at its default and none
+// blocked, its output thrown away.
+pid_t StartExport(const fs::path& directory, const std::vector<std::string>& arguments) {
+    pid_t child = fork();
+    if (child == 0) {
+        if (chdir(directory.c_str()) != 0) _exit(126);
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (int number = 1; number < NSIG; ++number) signal(number, SIG_DFL);
+        std::string program = Program("tackexport");
+        std::vector<char*> argv = {program.data()};
+        std::vector<std::string> words = arguments;
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    return child;
+}
+
+// PNG pages are drawn and saved on several threads at once: a signal while
+// pages are being written removes every page not yet saved whole, whichever
+// thread it comes to and whatever the others are doing, and the pages
+// already saved stay whole images.
+TEST(EndingsInTheMiddleOfASave, ASignalDuringAnExportOnManyThreadsLeavesOnlyWholePages) {
+    std::string bulletin = "@CLS@\r\n";
+    for (int line = 1; line <= 24 * 400; ++line) {
+        bulletin += "@1E@line " + std::to_string(line) + " of a long bulletin\r\n";
+    }
+    const std::string kEndOfPng("\0\0\0\0IEND\xAE\x42\x60\x82", 12);
+    int caught = 0;
+    for (int run = 0; run < 20 && caught < 3; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        ScratchDirectory scratch;
+        WriteFile(scratch / "NEWS.SCR", bulletin);
+        pid_t child = StartExport(scratch.path, {"--scale=4", "NEWS.SCR", "page.png"});
+        ASSERT_GT(child, 0);
+        // Wait until a page is being written, then signal.
+        bool writing = false;
+        int status = 0;
+        while (!writing && waitpid(child, &status, WNOHANG) == 0) {
+            writing = !NewFiles(scratch.path).empty();
+        }
+        if (!writing) continue;  // it ended before a page was seen half-way
+        kill(child, SIGTERM);
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (!WIFSIGNALED(status)) continue;  // the signal came after the last page
+        ++caught;
+        EXPECT_EQ(WTERMSIG(status), SIGTERM);
+        EXPECT_EQ(NewFiles(scratch.path), std::vector<std::string>{});
+        for (const std::string& name : Names(scratch.path)) {
+            if (name == "NEWS.SCR") continue;
+            std::string png = ReadFile(scratch / name);
+            ASSERT_GE(png.size(), kEndOfPng.size()) << name;
+            EXPECT_EQ(png.substr(png.size() - kEndOfPng.size()), kEndOfPng) << name;
+        }
+    }
+    if (caught == 0) GTEST_SKIP() << "every export ended before a signal could reach it";
+}
+
 // Runs a program with a resource limit set in the child before it starts.
 RunResult RunLimited(const std::string& program, const std::vector<std::string>& arguments,
                      const fs::path& directory, int resource, rlim_t limit) {
