@@ -126,11 +126,55 @@ int UsableCores() {
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
+// The page names of an export as file system paths: the directory, and what
+// stands in the last part before and after the number.
+struct PagePattern {
+    std::string directory;  // "" or ending in "/"
+    std::string prefix;
+    std::string suffix;
+};
+
+PagePattern PatternOf(const std::string& outFile) {
+    PageNameParts parts = SplitPageName(outFile);
+    std::string before = ArgumentPath(parts.before + "-").bytes;
+    std::size_t slash = before.rfind('/');
+    PagePattern pattern;
+    pattern.directory = slash == std::string::npos ? "" : before.substr(0, slash + 1);
+    pattern.prefix = before.substr(pattern.directory.size());
+    pattern.suffix = ArgumentPath(parts.after).bytes;
+    return pattern;
+}
+
+// True when a name kept in a new file's name is one of the export's pages,
+// or when cut, the start of one.
+bool IsPageName(std::string_view name, bool cut, const PagePattern& pattern) {
+    std::string_view prefix = pattern.prefix;
+    std::string_view suffix = pattern.suffix;
+    if (cut && name.size() <= prefix.size()) return prefix.substr(0, name.size()) == name;
+    if (name.substr(0, prefix.size()) != prefix) return false;
+    std::string_view rest = name.substr(prefix.size());
+    std::size_t digits = std::min(rest.find_first_not_of("0123456789"), rest.size());
+    if (digits == 0 && !(cut && rest.empty())) return false;
+    rest.remove_prefix(digits);
+    return cut ? suffix.substr(0, rest.size()) == rest : rest == suffix;
+}
+
+// The new files of killed runs beside the pages, removed once for all pages
+// rather than in a look at the directory for each.
+void RemoveStrayPageFiles(const ExportOptions& options) {
+    PagePattern pattern = PatternOf(options.outFile);
+    RemoveStrayTempFiles(pattern.directory.empty() ? "." : pattern.directory,
+                         [&pattern](std::string_view name, bool cut) {
+                             return IsPageName(name, cut, pattern);
+                         });
+}
+
 int SavePage(const std::string& name, const std::string& png, std::string& report) {
     auto saving = std::make_unique<TextWriter>();  // a large buffer: on the heap
     TextWriter& writer = *saving;
     // Exactly the name given: a file that differs in letter case is not replaced.
-    if (int error = CreateTextWriter(writer, ArgumentPath(name), CreatedName::kExact)) {
+    if (int error = CreateTextWriter(writer, ArgumentPath(name), CreatedName::kExact,
+                                     StrayTempFiles::kRemovedAlready)) {
         report += FailureReport(ShownArgument(name), Failure{error, kCreatePlace});
         return error;
     }
@@ -299,25 +343,6 @@ int DrawAndSave(PageSource& source, int digits, int threads, int& written, std::
     return exitCode;
 }
 
-// The page names of an export as file system paths: the directory, and what
-// stands in the last part before and after the number.
-struct PagePattern {
-    std::string directory;  // "" or ending in "/"
-    std::string prefix;
-    std::string suffix;
-};
-
-PagePattern PatternOf(const std::string& outFile) {
-    PageNameParts parts = SplitPageName(outFile);
-    std::string before = ArgumentPath(parts.before + "-").bytes;
-    std::size_t slash = before.rfind('/');
-    PagePattern pattern;
-    pattern.directory = slash == std::string::npos ? "" : before.substr(0, slash + 1);
-    pattern.prefix = before.substr(pattern.directory.size());
-    pattern.suffix = ArgumentPath(parts.after).bytes;
-    return pattern;
-}
-
 // True when number (digits only) is the number of a page this export wrote.
 bool WrittenNow(std::string_view number, int written, int digits) {
     if (number.size() > 9) return false;
@@ -359,6 +384,7 @@ int ExportPngPages(const ExportOptions& options, std::string& report) {
     int threads = options.drawingThreads > 0 ? options.drawingThreads : UsableCores();
     int digits = DigitsOf(count);
     int written = 0;
+    RemoveStrayPageFiles(options);
     if (int exitCode = DrawAndSave(source, digits, threads, written, report)) return exitCode;
     return RemoveStalePages(options, written, digits, report);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -237,6 +238,43 @@ TEST_F(RunExportTest, PagesOfAnEarlierExportThatWereNotWrittenAgainAreRemoved) {
     // The same export again: its own pages are replaced, nothing else goes.
     ASSERT_EQ(Run({FixturePath("news.scr"), In("x.png")}), 0) << report;
     EXPECT_EQ(Names(), expected);
+}
+
+// What killed runs left beside the pages is cleared once for all pages: the
+// new files of page names whose process is gone, also of a name so long that
+// the new file's name keeps only its start; nothing of a living process and
+// nothing beside other names.
+TEST_F(RunExportTest, NewFilesThatKilledRunsLeftBesideThePagesAreRemoved) {
+    pid_t child = fork();
+    if (child == 0) _exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    const std::string dead = std::to_string(child);
+    const std::string living = std::to_string(getpid());
+    const std::string kLong(230, 'n');
+    struct LeftoverCase {
+        std::string name;
+        bool removed;
+    };
+    const LeftoverCase cases[] = {
+        {".x-1.png.tack~" + dead + ".abcdefghijkl", true},
+        {".x-07.png.tack~" + dead + ".abcdefghijkl", true},  // a page of an earlier count
+        {".x-2.png.tack~" + dead, true},
+        {"." + kLong.substr(0, 225) + ".tack~" + dead + ".abcdefghijkl", true},  // cut
+        {".x-1.png.tack~" + living + ".abcdefghijkl", false},
+        {".notes.txt.tack~" + dead + ".abcdefghijkl", false},
+        {".x-1a.png.tack~" + dead + ".abcdefghijkl", false},
+        {".x-.png.tack~" + dead + ".abcdefghijkl", false},
+        {".x-1.png.tack~" + dead + ".abc", false},
+    };
+    for (const LeftoverCase& test : cases) std::ofstream(In(test.name)) << "left over";
+    ASSERT_EQ(Run({FixturePath("news.scr"), In("x.png")}), 0) << report;
+    ASSERT_EQ(Run({FixturePath("news.scr"), In(kLong + ".png")}), 0) << report;
+    std::vector<std::string> names = Names();
+    for (const LeftoverCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(std::find(names.begin(), names.end(), test.name) == names.end(), test.removed);
+    }
 }
 
 TEST_F(RunExportTest, PagesOnManyThreadsAreTheBytesOfOne) {
