@@ -163,10 +163,9 @@ bool IsPageName(std::string_view name, bool cut, const PagePattern& pattern) {
 // rather than in a look at the directory for each.
 void RemoveStrayPageFiles(const ExportOptions& options) {
     PagePattern pattern = PatternOf(options.outFile);
-    RemoveStrayTempFiles(pattern.directory.empty() ? "." : pattern.directory,
-                         [&pattern](std::string_view name, bool cut) {
-                             return IsPageName(name, cut, pattern);
-                         });
+    RemoveStrayTempFiles(
+        pattern.directory.empty() ? "." : pattern.directory,
+        [&pattern](std::string_view name, bool cut) { return IsPageName(name, cut, pattern); });
 }
 
 int SavePage(const std::string& name, const std::string& png, std::string& report) {

@@ -101,31 +101,6 @@ TEST(EndingsInTheMiddleOfASave, EverySignalThatEndsTheGeneratorLeavesNoNewFile) 
     }
 }
 
-// Starts tackexport in directory with every signal at its default and none
-// blocked, its output thrown away.
-pid_t StartExport(const fs::path& directory, const std::vector<std::string>& arguments) {
-    pid_t child = fork();
-    if (child == 0) {
-        if (chdir(directory.c_str()) != 0) _exit(126);
-        int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(null, 2);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        for (int number = 1; number < NSIG; ++number) signal(number, SIG_DFL);
-        std::string program = Program("tackexport");
-        std::vector<char*> argv = {program.data()};
-        std::vector<std::string> words = arguments;
-        for (std::string& word : words) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    return child;
-}
-
 // PNG pages are drawn and saved on several threads at once: a signal while
 // pages are being written removes every page not yet saved whole, whichever
 // thread it comes to and whatever the others are doing, and the pages
@@ -141,7 +116,8 @@ TEST(EndingsInTheMiddleOfASave, ASignalDuringAnExportOnManyThreadsLeavesOnlyWhol
         SCOPED_TRACE("run " + std::to_string(run));
         ScratchDirectory scratch;
         WriteFile(scratch / "NEWS.SCR", bulletin);
-        pid_t child = StartExport(scratch.path, {"--scale=4", "NEWS.SCR", "page.png"});
+        pid_t child = Launch(Program("tackexport"), {"--scale=4", "NEWS.SCR", "page.png"},
+                             scratch.path, true);
         ASSERT_GT(child, 0);
         // Wait until a page is being written, then signal.
         bool writing = false;
