@@ -1,5 +1,7 @@
 #include "export/exporter.h"
 
+#include <getopt.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -9,19 +11,14 @@
 #include "export/htmlform.h"
 #include "export/pages.h"
 #include "export/pngform.h"
+#include "export/pngpages.h"
 #include "export/textforms.h"
+#include "shared/cp437.h"
 #include "shared/paths.h"
-#include "shared/textfile.h"
 
 namespace tack {
 
 namespace {
-
-constexpr ErrorPlace kReadPlace{0x0008, 0x0011};
-constexpr ErrorPlace kCreatePlace{0x0008, 0x0021};
-constexpr ErrorPlace kWritePlace{0x0008, 0x0022};
-constexpr ErrorPlace kCommitPlace{0x0008, 0x0023};
-constexpr ErrorPlace kDrawPlace{0x0008, 0x0031};
 
 constexpr std::string_view kStandardStream = "-";
 
@@ -57,7 +54,8 @@ std::string DateOf(const std::string& screenFile) {
     system_clock::time_point when = system_clock::now();
     if (screenFile != kStandardStream) {
         std::error_code error;
-        auto written = std::filesystem::last_write_time(FindCaseBlind(ToFsPath(screenFile)).bytes, error);
+        auto written =
+            std::filesystem::last_write_time(FindCaseBlind(ArgumentPath(screenFile)).bytes, error);
         if (!error) when = file_clock::to_sys(written);
     }
     year_month_day day{floor<days>(when)};
@@ -72,30 +70,234 @@ std::string BaseName(std::string_view name) {
     return std::string(slash == std::string_view::npos ? name : name.substr(slash + 1));
 }
 
-int ReportFailure(const Failure& failure, std::string& report) {
-    report += RuntimeErrorText(failure) + "\n";
+// The reason of a DOS error in the words of the system's own messages.
+std::string_view ReasonText(int dosError) {
+    switch (dosError) {
+        case kErrorFileNotFound:
+        case kErrorPathNotFound:
+            return "No such file or directory";
+        case kErrorTooManyFiles:
+            return "Too many open files";
+        case kErrorAccessDenied:
+            return "Permission denied";
+        case kErrorDiskRead:
+            return "Input/output error";
+        case kErrorDiskWrite:
+            return "Disk write error, or no space left on the device";
+        case kErrorNoMemory:
+            return "Cannot allocate memory";
+        default:
+            return "Error";
+    }
+}
+
+// Parts of the problems of the arguments.
+std::string Quoted(std::string_view text) {
+    std::string quoted = "'";
+    quoted += ShownText(text);
+    quoted += "'";
+    return quoted;
+}
+
+std::string CheckCombination(ExportOptions& options) {
+    if (!options.format) {
+        if (options.outFile == kStandardStream) return "'-' as output needs --format";
+        options.format = FormatOfName(options.outFile);
+        if (!options.format) {
+            return "the format of " + Quoted(options.outFile) +
+                   " is not known; name it .ans, .txt, .html or .png, or give --format";
+        }
+    }
+    bool png = *options.format == ExportFormat::kPng;
+    if (png && options.outFile == kStandardStream) return "PNG images cannot go to standard output";
+    if (options.sauce && *options.format != ExportFormat::kAnsi) {
+        return "--sauce belongs to the ansi format";
+    }
+    if (options.scale != 1 && !png) return "--scale belongs to the png format";
+    if (options.scroll && png) return "--scroll belongs to the ansi, utf8 and html formats";
+    if (options.scroll && options.withPrompt) return "--scroll shows no pause, so no prompt";
+    return {};
+}
+
+// The text forms, page by page (or row by row) as the viewer gives them.
+struct TextExport {
+    const ExportOptions* options = nullptr;
+    TextWriter writer;
+    std::string chunk;                           // the next bytes to write
+    std::uint8_t ansiColours = kStartAttribute;  // in force after the art written so far
+    std::size_t bytes = 0;                       // written so far
+    int rows = 0;                                // written so far
+    int pages = 0;
+    std::string title;
+};
+
+ExportFormat FormatOf(const TextExport& text) { return *text.options->format; }
+
+std::string ShownOutput(const ExportOptions& options) {
+    return options.outFile == kStandardStream ? "standard output" : ShownArgument(options.outFile);
+}
+
+int WriteChunk(TextExport& text, std::string& report) {
+    if (int error = WriteText(text.writer, text.chunk)) {
+        report += FailureReport(ShownOutput(*text.options), Failure{error, kWritePlace});
+        return error;
+    }
+    text.bytes += text.chunk.size();
+    text.chunk.clear();
+    return 0;
+}
+
+void AppendStart(TextExport& text) {
+    switch (FormatOf(text)) {
+        case ExportFormat::kAnsi:
+            text.chunk += kAnsiStart;
+            break;
+        case ExportFormat::kHtml:
+            text.chunk += HtmlStart(text.title);
+            if (text.options->scroll) text.chunk += HtmlPageStart(1);
+            break;
+        default:
+            break;
+    }
+}
+
+// Rows of a page, or rows of the long page.
+void AppendRows(TextExport& text, std::span<const Cell> cells) {
+    switch (FormatOf(text)) {
+        case ExportFormat::kAnsi:
+            AppendAnsiRows(text.chunk, cells, text.ansiColours);
+            break;
+        case ExportFormat::kUtf8:
+            AppendUtf8Rows(text.chunk, cells);
+            break;
+        case ExportFormat::kHtml:
+            AppendHtmlRows(text.chunk, cells);
+            break;
+        default:
+            break;
+    }
+    text.rows += static_cast<int>(cells.size() / kScreenColumns);
+}
+
+void AppendPage(TextExport& text, const ScreenCells& page) {
+    bool html = FormatOf(text) == ExportFormat::kHtml;
+    if (html) text.chunk += HtmlPageStart(++text.pages);
+    AppendRows(text, page);
+    if (html) text.chunk += kHtmlPageEnd;
+}
+
+void AppendEnd(TextExport& text) {
+    const ExportOptions& options = *text.options;
+    if (FormatOf(text) == ExportFormat::kHtml) {
+        if (options.scroll) text.chunk += kHtmlPageEnd;
+        text.chunk += kHtmlEnd;
+    }
+    if (options.sauce) {
+        int lines = std::min(text.rows, 0xFFFF);
+        text.chunk += SauceRecord(text.title, DateOf(options.screenFile),
+                                  text.bytes + text.chunk.size(), lines);
+    }
+}
+
+// The title: the first page's title box, for a web page else the screen
+// file's name.
+void TakeTitle(TextExport& text, const ScreenCells& firstPage) {
+    text.title = PageTitle(firstPage);
+    if (text.title.empty() && FormatOf(text) == ExportFormat::kHtml) {
+        const ExportOptions& options = *text.options;
+        text.title = options.screenFile == kStandardStream
+                         ? "Bulletin"
+                         : ShownName(ArgumentPath(BaseName(options.screenFile)));
+    }
+}
+
+int ReadFailure(const TextExport& text, const Failure& failure, std::string& report) {
+    report += FailureReport(ShownScreenFile(*text.options), Failure{failure.code, kReadPlace});
     return failure.code;
 }
 
-// Writes the outputs whole, then commits them in order; a failure before the
-// commits leaves every old file as it was.
-int WriteOutputs(const std::vector<std::pair<std::string, std::string>>& outputs,
-                 std::string& report) {
-    std::vector<std::unique_ptr<TextWriter>> writers;
-    for (const auto& [name, bytes] : outputs) {
-        writers.push_back(std::make_unique<TextWriter>());
-        TextWriter& writer = *writers.back();
-        if (int error = CreateTextWriter(writer, name)) {
-            return ReportFailure(Failure{error, kCreatePlace}, report);
-        }
-        if (int error = WriteText(writer, bytes)) {
-            return ReportFailure(Failure{error, kWritePlace}, report);
+int WritePages(TextExport& text, TextReader& reader, std::string& report) {
+    PageTaking taking;
+    ScreenCells page;
+    Failure failure;
+    bool first = true;
+    for (;;) {
+        switch (
+            TakeNextPage(reader, PageOptions{text.options->withPrompt}, taking, page, failure)) {
+            case TakeStep::kTaken:
+                if (first) {
+                    TakeTitle(text, page);
+                    AppendStart(text);
+                    first = false;
+                }
+                AppendPage(text, page);
+                if (int error = WriteChunk(text, report)) return error;
+                break;
+            case TakeStep::kEnd:
+                return 0;
+            case TakeStep::kFailed:
+                return ReadFailure(text, failure, report);
         }
     }
-    for (auto& writer : writers) {
-        if (int error = CommitTextWriter(*writer)) {
-            return ReportFailure(Failure{error, kCommitPlace}, report);
+}
+
+// The first 25 rows as a page, blank below the rows there are.
+ScreenCells FirstScreen(const std::vector<RowCells>& rows) {
+    ScreenCells screen;
+    screen.fill(Cell{});
+    for (std::size_t row = 0; row < rows.size() && row < kScreenRows; ++row) {
+        std::copy(rows[row].begin(), rows[row].end(), screen.begin() + row * kScreenColumns);
+    }
+    return screen;
+}
+
+int WriteScroll(TextExport& text, TextReader& reader, std::string& report) {
+    RowTaking taking;
+    std::vector<RowCells> rows;
+    Failure failure;
+    bool started = false;
+    for (;;) {
+        TakeStep step = TakeNextRows(reader, taking, rows, failure);
+        if (step == TakeStep::kFailed) return ReadFailure(text, failure, report);
+        // The title needs the first screen's rows before anything is written.
+        bool ended = step == TakeStep::kEnd;
+        if (!started && (rows.size() >= kScreenRows || ended)) {
+            TakeTitle(text, FirstScreen(rows));
+            AppendStart(text);
+            started = true;
         }
+        if (started) {
+            for (const RowCells& row : rows) AppendRows(text, row);
+            rows.clear();
+            if (int error = WriteChunk(text, report)) return error;
+        }
+        if (ended) return 0;
+    }
+}
+
+int ExportText(const ExportOptions& options, std::string& report) {
+    // The reader and the writer hold large buffers: on the heap, where running
+    // out of memory is a failed allocation (runtime error 203) and not a stack
+    // that cannot grow.
+    auto reader = std::make_unique<TextReader>();
+    if (int exitCode = OpenScreenFile(options, *reader, report)) return exitCode;
+    auto text = std::make_unique<TextExport>();
+    text->options = &options;
+    // Exactly the name given: a file that differs in letter case is not replaced.
+    FsPath outPath = options.outFile == kStandardStream ? FsPath{} : ArgumentPath(options.outFile);
+    if (int error = CreateTextWriter(text->writer, outPath, CreatedName::kExact)) {
+        report += FailureReport(ShownOutput(options), Failure{error, kCreatePlace});
+        return error;
+    }
+    int exitCode =
+        options.scroll ? WriteScroll(*text, *reader, report) : WritePages(*text, *reader, report);
+    CloseTextReader(*reader);
+    if (exitCode != 0) return exitCode;  // the unfinished output is removed, an old one stays
+    AppendEnd(*text);
+    if (int error = WriteChunk(*text, report)) return error;
+    if (int error = CommitTextWriter(text->writer)) {
+        report += FailureReport(ShownOutput(options), Failure{error, kCommitPlace});
+        return error;
     }
     return 0;
 }
@@ -113,104 +315,127 @@ std::optional<ExportFormat> FormatOfName(std::string_view name) {
     return std::nullopt;
 }
 
-std::string PageFileName(std::string_view name, int number) {
+PageNameParts SplitPageName(std::string_view name) {
     std::size_t point = ExtensionPoint(name);
     if (point == std::string_view::npos) point = name.size();
-    return std::string(name.substr(0, point)) + "-" + std::to_string(number) +
-           std::string(name.substr(point));
+    return PageNameParts{std::string(name.substr(0, point)), std::string(name.substr(point))};
+}
+
+std::string PageNumberText(int number, int digits) {
+    std::string text = std::to_string(number);
+    if (static_cast<int>(text.size()) < digits) text.insert(0, digits - text.size(), '0');
+    return text;
+}
+
+std::string PageFileName(std::string_view name, int number, int digits) {
+    PageNameParts parts = SplitPageName(name);
+    return parts.before + "-" + PageNumberText(number, digits) + parts.after;
+}
+
+std::string ShownText(std::string_view text) { return Cp437ToUtf8(Utf8ToCp437(text)); }
+
+std::string ShownArgument(std::string_view name) {
+    return Cp437ToUtf8(ShownName(ArgumentPath(name)));
+}
+
+std::string FailureReport(std::string_view name, const Failure& failure) {
+    return "tackexport: " + std::string(name) + ": " + std::string(ReasonText(failure.code)) +
+           "\n" + RuntimeErrorText(failure) + "\n";
+}
+
+std::string ShownScreenFile(const ExportOptions& options) {
+    return options.screenFile == kStandardStream ? "standard input"
+                                                 : ShownArgument(options.screenFile);
+}
+
+int OpenScreenFile(const ExportOptions& options, TextReader& reader, std::string& report) {
+    bool fromInput = options.screenFile == kStandardStream;
+    int error = OpenTextReader(reader, fromInput ? FsPath{} : ArgumentPath(options.screenFile));
+    if (error == 0) return 0;
+    report +=
+        "tackexport: " + ShownScreenFile(options) + ": " + std::string(ReasonText(error)) + "\n";
+    return 1;
 }
 
 std::string ReadExportArguments(const std::vector<std::string>& arguments, ExportOptions& options) {
+    enum : int { kFormat = 256, kSauce, kPrompt, kScroll, kScale, kHelp, kVersion };
+    static const option kLongOptions[] = {
+        {"format", required_argument, nullptr, kFormat}, {"sauce", no_argument, nullptr, kSauce},
+        {"prompt", no_argument, nullptr, kPrompt},       {"scroll", no_argument, nullptr, kScroll},
+        {"scale", required_argument, nullptr, kScale},   {"help", no_argument, nullptr, kHelp},
+        {"version", no_argument, nullptr, kVersion},     {nullptr, 0, nullptr, 0},
+    };
+    std::vector<std::string> words = {"tackexport"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(words.size());
+    // "-": names come back in order among the options (code 1), whatever
+    // POSIXLY_CORRECT says; ":": a missing value is told from an unknown option.
+    optind = 0;
+    opterr = 0;
     std::vector<std::string> names;
-    bool onlyNames = false;
-    for (const std::string& argument : arguments) {
-        if (onlyNames || argument == kStandardStream || argument.empty() || argument[0] != '-') {
-            names.push_back(argument);
-        } else if (argument == "--") {
-            onlyNames = true;
-        } else if (argument.rfind("--format=", 0) == 0) {
-            options.format = FormatOfWord(argument.substr(9));
-            if (!options.format) return "unknown format '" + argument.substr(9) + "'";
-        } else if (argument == "--sauce") {
-            options.sauce = true;
-        } else if (argument == "--prompt") {
-            options.withPrompt = true;
-        } else {
-            return "unknown option '" + argument + "'";
+    for (int code; (code = getopt_long(argc, argv.data(), "-:", kLongOptions, nullptr)) != -1;) {
+        switch (code) {
+            case 1:
+                names.emplace_back(optarg);
+                break;
+            case kFormat:
+                options.format = FormatOfWord(optarg);
+                if (!options.format) return "unknown format " + Quoted(optarg);
+                break;
+            case kSauce:
+                options.sauce = true;
+                break;
+            case kPrompt:
+                options.withPrompt = true;
+                break;
+            case kScroll:
+                options.scroll = true;
+                break;
+            case kScale: {
+                std::string_view value = optarg;
+                if (value.size() != 1 || value[0] < '0' + kMinScale || value[0] > '0' + kMaxScale) {
+                    return "--scale takes 1, 2, 3 or 4, not " + Quoted(value);
+                }
+                options.scale = value[0] - '0';
+                break;
+            }
+            case kHelp:
+                options.help = true;
+                break;
+            case kVersion:
+                options.version = true;
+                break;
+            case ':':
+                return Quoted(argv[optind - 1]) + " needs a value";
+            default:
+                // optopt is the letter of an unknown short option, the code of
+                // a long option given a value it does not take, else 0.
+                if (optopt > 0 && optopt < kFormat) {
+                    return "unknown option " + Quoted(std::string{'-', static_cast<char>(optopt)});
+                }
+                for (const option& known : kLongOptions) {
+                    if (optopt != 0 && known.val == optopt) {
+                        return "--" + std::string(known.name) + " takes no value";
+                    }
+                }
+                return "unknown option " + Quoted(argv[optind - 1]);
         }
     }
+    for (int i = optind; i < argc; ++i) names.emplace_back(argv[i]);
+    if (options.help || options.version) return {};
     if (names.size() != 2) return "a screen file and an output file are needed";
     options.screenFile = names[0];
     options.outFile = names[1];
     if (options.screenFile.empty() || options.outFile.empty()) return "a file name is empty";
-    if (!options.format) {
-        if (options.outFile == kStandardStream) return "'-' as output needs --format";
-        options.format = FormatOfName(options.outFile);
-        if (!options.format) {
-            return "the format of '" + options.outFile +
-                   "' is not known; name it .ans, .txt, .html or .png, or give --format";
-        }
-    }
-    if (*options.format == ExportFormat::kPng && options.outFile == kStandardStream) {
-        return "PNG images cannot go to standard output";
-    }
-    if (options.sauce && *options.format != ExportFormat::kAnsi) {
-        return "--sauce belongs to the ansi format";
-    }
-    return {};
+    return CheckCombination(options);
 }
 
 int RunExport(const ExportOptions& options, std::string& report) {
-    bool fromInput = options.screenFile == kStandardStream;
-    TextReader reader;
-    if (OpenTextReader(reader, fromInput ? std::string_view{} : options.screenFile) != 0) {
-        report += "tackexport: cannot read the screen file " + options.screenFile + "\n";
-        return 1;
-    }
-    Pages pages;
-    Failure failure = TakePages(reader, PageOptions{options.withPrompt}, pages);
-    CloseTextReader(reader);
-    if (failure) return ReportFailure(Failure{failure.code, kReadPlace}, report);
-
-    std::string outName = options.outFile == kStandardStream ? std::string{} : options.outFile;
-    std::vector<std::pair<std::string, std::string>> outputs;
-    switch (*options.format) {
-        case ExportFormat::kAnsi: {
-            std::string art = AnsiForm(pages);
-            if (options.sauce) {
-                int lines =
-                    static_cast<int>(std::min<std::size_t>(pages.size() * kScreenRows, 0xFFFF));
-                art += SauceRecord(PageTitle(pages.front()), DateOf(options.screenFile), art.size(),
-                                   lines);
-            }
-            outputs.emplace_back(outName, std::move(art));
-            break;
-        }
-        case ExportFormat::kUtf8:
-            outputs.emplace_back(outName, Utf8Form(pages));
-            break;
-        case ExportFormat::kHtml: {
-            std::string title = PageTitle(pages.front());
-            if (title.empty()) title = fromInput ? "Bulletin" : BaseName(options.screenFile);
-            outputs.emplace_back(outName, HtmlForm(pages, title));
-            break;
-        }
-        case ExportFormat::kPng:
-            for (std::size_t i = 0; i < pages.size(); ++i) {
-                std::string png;
-                std::string problem;
-                if (!DrawPagePng(pages[i], png, problem)) {
-                    report += "tackexport: page " + std::to_string(i + 1) +
-                              " cannot be drawn: " + problem + "\n";
-                    return ReportFailure(Failure{kErrorNoMemory, kDrawPlace}, report);
-                }
-                std::string name =
-                    pages.size() == 1 ? outName : PageFileName(outName, static_cast<int>(i + 1));
-                outputs.emplace_back(std::move(name), std::move(png));
-            }
-            break;
-    }
-    return WriteOutputs(outputs, report);
+    if (*options.format == ExportFormat::kPng) return ExportPngPages(options, report);
+    return ExportText(options, report);
 }
 
 }  // namespace tack

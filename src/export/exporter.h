@@ -1,6 +1,7 @@
 // The export run: a screen file's pages, taken as the viewer shows them,
 // written as ANSI art, UTF-8 text, a web page or PNG images, each output
-// saved without loss.
+// saved without loss. Pages are taken, drawn and written one at a time, so
+// the memory a run needs does not grow with the bulletin.
 #pragma once
 
 #include <optional>
@@ -8,29 +9,71 @@
 #include <string_view>
 #include <vector>
 
+#include "shared/textfile.h"
+
 namespace tack {
 
 enum class ExportFormat { kAnsi, kUtf8, kHtml, kPng };
 
 struct ExportOptions {
-    std::string screenFile;              // code page 437 name; "-" is standard input
-    std::string outFile;                 // code page 437 name; "-" is standard output
+    std::string screenFile;              // as given on the command line; "-" is standard input
+    std::string outFile;                 // as given on the command line; "-" is standard output
     std::optional<ExportFormat> format;  // from --format; else from outFile's extension
     bool sauce = false;                  // a SAUCE record after ANSI art
     bool withPrompt = false;             // "PAUSE " kept on the pages taken at a pause
+    bool scroll = false;                 // one long page of the rows as they scroll by
+    int scale = 1;                       // PNG: each pixel drawn as scale x scale
+    int drawingThreads = 0;              // PNG: threads that draw pages; 0 for one a core
+    bool help = false;                   // --help: the usage, nothing else
+    bool version = false;                // --version: the version, nothing else
 };
 
-// Reads the arguments after the program name (code page 437). Returns "" or
-// what is wrong with them.
+// Reads the arguments after the program name, options anywhere among the
+// names. Returns "" or what is wrong with them, names shown by ShownArgument.
 std::string ReadExportArguments(const std::vector<std::string>& arguments, ExportOptions& options);
 
 // The format named by a file name's extension (.ans, .txt, .html or .htm,
 // .png; any letter case), if any.
 std::optional<ExportFormat> FormatOfName(std::string_view name);
 
-// The name of page number (from 1) of a PNG export with more than one page:
-// "-N" in front of the last part's extension, or at its end when it has none.
-std::string PageFileName(std::string_view name, int number);
+// The name of page number (from 1) of a PNG export: "-N" in front of the last
+// part's extension, or at its end when it has none, N with at least digits
+// digits (zeros in front).
+std::string PageFileName(std::string_view name, int number, int digits);
+// The page names of a PNG export are before + "-" + number + after.
+struct PageNameParts {
+    std::string before;
+    std::string after;
+};
+PageNameParts SplitPageName(std::string_view name);
+// A page number with at least digits digits, zeros in front.
+std::string PageNumberText(int number, int digits);
+
+// How outside text (an option, a value) is shown in a message: code page 437
+// glyphs in UTF-8, "?" where code page 437 has none, so no byte of it acts on
+// the terminal.
+std::string ShownText(std::string_view text);
+// How a name from the command line is shown in a message: as the file
+// operations take it (ArgumentPath), in the glyphs of ShownText.
+std::string ShownArgument(std::string_view name);
+
+// "tackexport: NAME: reason" for the failure, then its runtime error report.
+std::string FailureReport(std::string_view name, const Failure& failure);
+
+// Where an export fails, shown after "Runtime error NNN at".
+inline constexpr ErrorPlace kReadPlace{0x0008, 0x0011};    // reading the screen file
+inline constexpr ErrorPlace kCreatePlace{0x0008, 0x0021};  // creating an output
+inline constexpr ErrorPlace kWritePlace{0x0008, 0x0022};   // writing it
+inline constexpr ErrorPlace kCommitPlace{0x0008, 0x0023};  // saving it
+inline constexpr ErrorPlace kRemovePlace{0x0008, 0x0024};  // removing a page of an earlier export
+inline constexpr ErrorPlace kSpoolPlace{0x0008, 0x0025};   // keeping the pages of standard input
+inline constexpr ErrorPlace kDrawPlace{0x0008, 0x0031};    // drawing an image
+
+// Opens the screen file (standard input for "-"). Returns 0, or 1 with the
+// message in report.
+int OpenScreenFile(const ExportOptions& options, TextReader& reader, std::string& report);
+// The screen file's name as messages show it.
+std::string ShownScreenFile(const ExportOptions& options);
 
 // The whole run after the arguments were read. Messages for the user are
 // appended to report, each line ended by "\n". Returns the exit code: 0 done,

@@ -1,12 +1,14 @@
 // tackexport: writes a screen file's pages, as tackvue shows them, as ANSI
 // art, UTF-8 text with colours, a standalone web page or PNG images.
+#include <unistd.h>
+
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "export/exporter.h"
-#include "shared/paths.h"
+#include "shared/program.h"
+#include "shared/signals.h"
 
 namespace {
 
@@ -19,40 +21,51 @@ constexpr const char* kUsage =
     "               ANSI editors; pages one after another, CR LF line ends\n"
     "  .txt   utf8  UTF-8 text with terminal colours for cat and less -R\n"
     "  .html  html  one standalone web page, the pages as grids in the VGA colours\n"
-    "  .png   png   one 640 x 400 image per page in the PC's 8 x 16 font; with more\n"
-    "               than one page OUTFILE gets -1, -2, ... before its extension\n"
+    "  .png   png   one 640 x 400 image per page in the PC's 8 x 16 font, OUTFILE\n"
+    "               numbered: news.png gives news-01.png ... news-13.png\n"
     "SCREENFILE - reads standard input; OUTFILE - writes standard output (not png).\n"
-    "Options:\n"
-    "  --format=ansi|utf8|html|png  the format, whatever OUTFILE is called\n"
+    "Options, anywhere among the names:\n"
+    "  --format=FORMAT  ansi, utf8, html or png, whatever OUTFILE is called\n"
+    "  --scroll    one long page of the text as it scrolls by with no pause, each\n"
+    "              row once (ansi, utf8, html), for posting as an article\n"
+    "  --scale=N   png: each pixel drawn as N x N, N from 1 to 4\n"
     "  --sauce     end ANSI art with a SAUCE record (title from the title box)\n"
     "  --prompt    keep \"PAUSE \" on the pages taken at a pause (left out: the\n"
     "              prompt's row stands blank, as the viewer clears it)\n"
     "  --help, --version\n"
+    "A later png export to the same name removes the pages of the earlier one that\n"
+    "it does not write again (only images tackexport made).\n"
     "Exit code 0 when done, 1 for unusable arguments or a screen file that cannot\n"
     "be opened, otherwise the DOS error number of the failed file operation.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(kUsage, stdout);
-        return 0;
+    tack::InstallSignalHandlers();
+    tack::PrepareForNoMemory();
+    try {
+        std::vector<std::string> arguments(argv + 1, argv + argc);
+        tack::ExportOptions options;
+        std::string problem = tack::ReadExportArguments(arguments, options);
+        if (!problem.empty()) {
+            std::fprintf(stderr, "tackexport: %s\nTry 'tackexport --help' for more.\n",
+                         problem.c_str());
+            return 1;
+        }
+        if (options.help) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (options.version) {
+            std::printf("tackexport %s\n", TACK_VERSION);
+            return 0;
+        }
+        std::string report;
+        int exitCode = tack::RunExport(options, report);
+        std::fputs(report.c_str(), stderr);
+        return exitCode;
+    } catch (const std::bad_alloc&) {
+        // The files being written were removed on the way here; pages saved stay.
+        return tack::ReportNoMemory(STDERR_FILENO);
     }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("tackexport %s\n", TACK_VERSION);
-        return 0;
-    }
-    std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i) arguments.push_back(tack::FromFsName(argv[i]));
-    tack::ExportOptions options;
-    std::string problem = tack::ReadExportArguments(arguments, options);
-    if (!problem.empty()) {
-        std::fprintf(stderr, "tackexport: %s\nTry 'tackexport --help' for more.\n",
-                     problem.c_str());
-        return 1;
-    }
-    std::string report;
-    int exitCode = tack::RunExport(options, report);
-    std::fputs(report.c_str(), stderr);
-    return exitCode;
 }

@@ -1,17 +1,11 @@
 #include "export/pages.h"
 
-#include "view/viewer.h"
-
 namespace tack {
 
 namespace {
 
-void TakePage(const ScreenCells& cells, Pages& pages) {
-    if (pages.empty() || pages.back() != cells) pages.push_back(cells);
-}
-
 // The screen while the prompt stands, its letters blanked when they are left out.
-void TakePausePage(Console& console, const PageOptions& options, Pages& pages) {
+ScreenCells PausePage(Console& console, const PageOptions& options) {
     std::uint8_t saved = DrawPausePrompt(console);
     ScreenCells cells = console.cells;
     if (!options.withPrompt) {
@@ -21,27 +15,92 @@ void TakePausePage(Console& console, const PageOptions& options, Pages& pages) {
             cells[rowStart + column - 1].character = ' ';
         }
     }
-    TakePage(cells, pages);
     EndPausePrompt(console, saved);
+    return cells;
+}
+
+bool TakeIfNew(const ScreenCells& cells, PageTaking& taking, ScreenCells& page) {
+    if (taking.takenAny && taking.previous == cells) return false;
+    taking.previous = cells;
+    taking.takenAny = true;
+    page = cells;
+    return true;
 }
 
 }  // namespace
 
-Failure TakePages(TextReader& reader, const PageOptions& options, Pages& pages) {
-    Console console;  // starts blank, light grey on black, as the viewer expects
-    ViewerState state;
-    Failure failure;
-    for (;;) {
-        switch (ShowToNextPause(console, reader, state, failure)) {
+TakeStep TakeNextPage(TextReader& reader, const PageOptions& options, PageTaking& taking,
+                      ScreenCells& page, Failure& failure) {
+    while (!taking.ended) {
+        switch (ShowToNextPause(taking.console, reader, taking.state, failure)) {
             case ViewStop::kPauseCode:
             case ViewStop::kPageFull:
-                TakePausePage(console, options, pages);
+                if (TakeIfNew(PausePage(taking.console, options), taking, page)) {
+                    return TakeStep::kTaken;
+                }
                 break;
             case ViewStop::kEnd:
-                FinishViewing(console);
-                TakePage(console.cells, pages);
-                return {};
+                FinishViewing(taking.console);
+                taking.ended = true;
+                if (TakeIfNew(taking.console.cells, taking, page)) return TakeStep::kTaken;
+                break;
             case ViewStop::kFailed:
+                return TakeStep::kFailed;
+        }
+    }
+    return TakeStep::kEnd;
+}
+
+Failure TakePages(TextReader& reader, const PageOptions& options, Pages& pages) {
+    PageTaking taking;
+    ScreenCells page;
+    Failure failure;
+    for (;;) {
+        switch (TakeNextPage(reader, options, taking, page, failure)) {
+            case TakeStep::kTaken:
+                pages.push_back(page);
+                break;
+            case TakeStep::kEnd:
+                return {};
+            case TakeStep::kFailed:
+                return failure;
+        }
+    }
+}
+
+TakeStep TakeNextRows(TextReader& reader, RowTaking& taking, std::vector<RowCells>& rows,
+                      Failure& failure) {
+    if (taking.ended) return TakeStep::kEnd;
+    taking.console.scrollback = &rows;
+    TakeStep step = TakeStep::kTaken;
+    switch (ShowToNextPause(taking.console, reader, taking.state, failure)) {
+        case ViewStop::kPauseCode:
+        case ViewStop::kPageFull:
+            break;
+        case ViewStop::kEnd:
+            FinishViewing(taking.console);
+            // The rows still on the screen go as a clear takes them.
+            ClearScreen(taking.console);
+            taking.ended = true;
+            break;
+        case ViewStop::kFailed:
+            step = TakeStep::kFailed;
+            break;
+    }
+    taking.console.scrollback = nullptr;
+    return step;
+}
+
+Failure TakeRows(TextReader& reader, std::vector<RowCells>& rows) {
+    RowTaking taking;
+    Failure failure;
+    for (;;) {
+        switch (TakeNextRows(reader, taking, rows, failure)) {
+            case TakeStep::kTaken:
+                break;
+            case TakeStep::kEnd:
+                return {};
+            case TakeStep::kFailed:
                 return failure;
         }
     }

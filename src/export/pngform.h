@@ -1,6 +1,7 @@
-// A page as a PNG image, drawn by libansilove from the page's cells in the
-// PC's 8 x 16 font and VGA colours: 640 x 400 pixels. Blinking cells are
-// drawn as they stand when the blink shows them.
+// A page as a PNG image in the PC's 8 x 16 font and VGA colours: 640 x 400
+// pixels, or each pixel as N x N at scale N. Blinking cells are drawn as they
+// stand when the blink shows them. Every image carries the export's mark, so
+// that a later export can tell the pages it made from a user's own files.
 #pragma once
 
 #include <cstdint>
@@ -12,12 +13,17 @@
 
 namespace tack {
 
-inline constexpr int kGlyphWidth = 8;
-inline constexpr int kGlyphHeight = 16;
+inline constexpr int kMinScale = 1;
+inline constexpr int kMaxScale = 4;
 
-// Draws the page. Returns true with the PNG file's bytes in png, or false with
-// what went wrong in problem.
-bool DrawPagePng(const ScreenCells& page, std::string& png, std::string& problem);
+// Draws the page with each pixel as scale x scale. Returns true with the PNG
+// file's bytes in png, or false with what went wrong in problem.
+bool DrawPagePng(const ScreenCells& page, int scale, std::string& png, std::string& problem);
+
+// True when the first bytes of a file (its first 512 or all of a shorter one)
+// are a PNG image with the export's mark.
+bool HasExportMark(std::string_view head);
+inline constexpr std::size_t kMarkHeadSize = 512;
 
 // A decoded image, pixels in rows from the top left as 0xRRGGBB.
 struct PngImage {

@@ -20,11 +20,11 @@ const Cell& CellOf(const ScreenCells& page, int column, int row) {
     return page[(row - 1) * kScreenColumns + column - 1];
 }
 
-// Columns up to the last one that shows more than a blank on black.
-int ShownColumns(const ScreenCells& page, int row) {
+// Columns up to the last one of a row that shows more than a blank on black.
+int ShownColumns(std::span<const Cell> row) {
     int columns = kScreenColumns;
     while (columns > 0) {
-        const Cell& cell = CellOf(page, columns, row);
+        const Cell& cell = row[columns - 1];
         if (cell.character != ' ' || Background(cell.attribute) != 0 ||
             (cell.attribute & kBlink) != 0) {
             break;
@@ -91,44 +91,48 @@ bool IsBlankGlyph(std::uint8_t character) {
     return character == ' ' || character == 0 || character == 255;
 }
 
-std::string AnsiForm(const Pages& pages) {
-    std::string out = "\x1b[0m";
-    std::uint8_t current = kStartAttribute;
-    for (const ScreenCells& page : pages) {
-        for (int row = 1; row <= kScreenRows; ++row) {
-            int columns = ShownColumns(page, row);
-            for (int column = 1; column <= columns; ++column) {
-                const Cell& cell = CellOf(page, column, row);
-                ChangeAnsiAttribute(out, current, WantedAttribute(cell, current));
-                out += static_cast<char>(AnsiCharacter(cell.character));
-            }
-            if (columns == kScreenColumns) continue;  // the driver wraps to the next row
-            // A reader may fill a new row in the colours in force.
-            if (Background(current) != 0 || (current & kBlink) != 0) {
-                out += "\x1b[0m";
-                current = kStartAttribute;
-            }
-            out += "\r\n";
+void AppendAnsiRows(std::string& out, std::span<const Cell> cells, std::uint8_t& current) {
+    for (std::size_t start = 0; start + kScreenColumns <= cells.size(); start += kScreenColumns) {
+        std::span<const Cell> row = cells.subspan(start, kScreenColumns);
+        int columns = ShownColumns(row);
+        for (int column = 0; column < columns; ++column) {
+            ChangeAnsiAttribute(out, current, WantedAttribute(row[column], current));
+            out += static_cast<char>(AnsiCharacter(row[column].character));
         }
+        if (columns == kScreenColumns) continue;  // the driver wraps to the next row
+        // A reader may fill a new row in the colours in force.
+        if (Background(current) != 0 || (current & kBlink) != 0) {
+            out += "\x1b[0m";
+            current = kStartAttribute;
+        }
+        out += "\r\n";
     }
+}
+
+void AppendUtf8Rows(std::string& out, std::span<const Cell> cells) {
+    for (std::size_t start = 0; start + kScreenColumns <= cells.size(); start += kScreenColumns) {
+        std::span<const Cell> row = cells.subspan(start, kScreenColumns);
+        std::uint8_t current = kStartAttribute;
+        int columns = ShownColumns(row);
+        for (int column = 0; column < columns; ++column) {
+            ChangeUtf8Attribute(out, current, WantedAttribute(row[column], current));
+            AppendUtf8(out, Cp437Glyph(row[column].character));
+        }
+        if (current != kStartAttribute) out += "\x1b[0m";
+        out += '\n';
+    }
+}
+
+std::string AnsiForm(const Pages& pages) {
+    std::string out(kAnsiStart);
+    std::uint8_t current = kStartAttribute;
+    for (const ScreenCells& page : pages) AppendAnsiRows(out, page, current);
     return out;
 }
 
 std::string Utf8Form(const Pages& pages) {
     std::string out;
-    for (const ScreenCells& page : pages) {
-        for (int row = 1; row <= kScreenRows; ++row) {
-            std::uint8_t current = kStartAttribute;
-            int columns = ShownColumns(page, row);
-            for (int column = 1; column <= columns; ++column) {
-                const Cell& cell = CellOf(page, column, row);
-                ChangeUtf8Attribute(out, current, WantedAttribute(cell, current));
-                AppendUtf8(out, Cp437Glyph(cell.character));
-            }
-            if (current != kStartAttribute) out += "\x1b[0m";
-            out += '\n';
-        }
-    }
+    for (const ScreenCells& page : pages) AppendUtf8Rows(out, page);
     return out;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,7 +17,17 @@ namespace tack {
 // only its background shows.
 bool IsBlankGlyph(std::uint8_t character);
 
-// The ANSI art form: "ESC[0m" first, then every page's 25 rows in code page
+// What ANSI art starts with: the colours reset to the driver's own.
+inline constexpr std::string_view kAnsiStart = "\x1b[0m";
+
+// Rows of cells (a multiple of 80, such as a page) as ANSI art, for a driver
+// whose colours in force are current; current follows what was written.
+void AppendAnsiRows(std::string& out, std::span<const Cell> cells, std::uint8_t& current);
+
+// Rows of cells (a multiple of 80) in the UTF-8 form below.
+void AppendUtf8Rows(std::string& out, std::span<const Cell> cells);
+
+// The ANSI art form: kAnsiStart first, then every page's 25 rows in code page
 // 437 with the SGR codes of the PC's ANSI driver (0 reset, 1 bright, 5 blink,
 // 30-37, 40-47). A row's trailing blanks on black are left out and CR LF ends
 // it; a row that reaches column 80 has no line end, as the driver wraps there.

@@ -26,7 +26,18 @@ bool ActsOnConsole(std::uint8_t character) {
     return character < 14 && ((kActing >> character) & 1u) != 0;
 }
 
+// Adds the top rows to the scrollback of a console that keeps one.
+void KeepRows(Console& console, int rows) {
+    if (console.scrollback == nullptr) return;
+    for (int row = 0; row < rows; ++row) {
+        RowCells& kept = console.scrollback->emplace_back();
+        auto first = console.cells.begin() + row * kScreenColumns;
+        std::copy(first, first + kScreenColumns, kept.begin());
+    }
+}
+
 void ScrollUp(Console& console) {
+    KeepRows(console, 1);
     std::copy(console.cells.begin() + kScreenColumns, console.cells.end(), console.cells.begin());
     std::fill(console.cells.end() - kScreenColumns, console.cells.end(),
               Cell{' ', console.attribute});
@@ -95,6 +106,7 @@ const Cell& CellAt(const Console& console, int column, int row) {
 
 void ClearScreen(Console& console) {
     NoticeBreak(console);
+    KeepRows(console, console.column > 1 ? console.row : console.row - 1);
     console.cells.fill(Cell{' ', console.attribute});
     console.column = 1;
     console.row = 1;

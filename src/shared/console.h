@@ -8,6 +8,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tack {
 
@@ -35,6 +36,8 @@ struct Cell {
 
 // The 2000 cells in row order from the top left.
 using ScreenCells = std::array<Cell, kScreenColumns * kScreenRows>;
+// The 80 cells of one row.
+using RowCells = std::array<Cell, kScreenColumns>;
 
 struct Terminal;
 
@@ -65,6 +68,10 @@ struct Console {
     int scrollsSinceRender = 0;  // whole-screen scrolls of the model
     int bellsSinceRender = 0;    // code 7 written
     ScreenSnapshot snapshot;
+    // When set, rows that leave the screen are added here first, as a terminal
+    // keeps them above its screen: the top row at each scroll, and at a clear
+    // the rows above the cursor and the cursor's own once it has left column 1.
+    std::vector<RowCells>* scrollback = nullptr;
 };
 
 // Cell at 1-based column and row.

@@ -1,8 +1,10 @@
 #include "shared/signals.h"
 
 #include <limits.h>
+#include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -29,9 +31,21 @@ constexpr int kEndingSignals[] = {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
 struct sigaction gPrevious[NSIG];  // the dispositions found at start
 bool gInstalled = false;
 
+// The new files not yet renamed, noted and forgotten by any thread and read
+// by a handler on any thread: a slot is claimed (kFilling) by one thread
+// alone, its path written, and only then shown as kNoted, so a handler never
+// reads a path being written. A file is made and noted inside
+// BeginNewFile/EndNewFile (gMaking counts the threads there); the way out
+// first says it is ending (gEnding), then waits for those threads, so every
+// file made is noted before the removal looks, and none is made after it.
 constexpr int kUnfinishedSlots = 64;
+enum : int { kFree = 0, kFilling = 1, kNoted = 2 };
 char gUnfinished[kUnfinishedSlots][PATH_MAX];
-volatile sig_atomic_t gUnfinishedUsed[kUnfinishedSlots] = {};
+std::atomic<int> gUnfinishedUsed[kUnfinishedSlots] = {};
+std::atomic<bool> gEnding{false};
+std::atomic<int> gMaking{0};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "a handler needs lock-free atomics");
 
 void WriteRaw(int fd, const char* bytes, std::size_t size) {
     while (size > 0) {
@@ -57,10 +71,17 @@ void GiveBack(TerminalRestore* restore, bool withBreakMark) {
 }
 
 void RemoveUnfinishedFiles() {
+    gEnding.store(true);
+    // A thread making a file has its signals blocked, so it is never this
+    // one, and it takes no longer than one open().
+    while (gMaking.load() != 0) {
+    }
     for (int slot = 0; slot < kUnfinishedSlots; ++slot) {
-        if (gUnfinishedUsed[slot] != 0) {
+        int expected = kNoted;
+        if (gUnfinishedUsed[slot].compare_exchange_strong(expected, kFilling,
+                                                          std::memory_order_acquire)) {
             unlink(gUnfinished[slot]);
-            gUnfinishedUsed[slot] = 0;
+            gUnfinishedUsed[slot].store(kFree, std::memory_order_release);
         }
     }
 }
@@ -248,17 +269,41 @@ void EndAtOnce(int exitCode, std::string_view message) {
 int NoteUnfinishedFile(std::string_view path) {
     if (path.size() >= PATH_MAX) return -1;
     for (int slot = 0; slot < kUnfinishedSlots; ++slot) {
-        if (gUnfinishedUsed[slot] != 0) continue;
+        int expected = kFree;
+        if (!gUnfinishedUsed[slot].compare_exchange_strong(expected, kFilling,
+                                                           std::memory_order_acquire)) {
+            continue;
+        }
         std::memcpy(gUnfinished[slot], path.data(), path.size());
         gUnfinished[slot][path.size()] = '\0';
-        gUnfinishedUsed[slot] = 1;
+        gUnfinishedUsed[slot].store(kNoted, std::memory_order_release);
         return slot;
     }
     return -1;
 }
 
+void BeginNewFile(sigset_t& previous) {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    gMaking.fetch_add(1);
+    if (gEnding.load()) {
+        // The program is ending on another thread, which waits for nobody
+        // but those already making a file: this one makes none.
+        gMaking.fetch_sub(1);
+        for (;;) pause();
+    }
+}
+
+void EndNewFile(const sigset_t& previous) {
+    gMaking.fetch_sub(1);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
 void ForgetUnfinishedFile(int slot) {
-    if (slot >= 0 && slot < kUnfinishedSlots) gUnfinishedUsed[slot] = 0;
+    if (slot >= 0 && slot < kUnfinishedSlots) {
+        gUnfinishedUsed[slot].store(kFree, std::memory_order_release);
+    }
 }
 
 }  // namespace tack

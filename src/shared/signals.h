@@ -75,4 +75,12 @@ void WaitForNotedSignal();
 int NoteUnfinishedFile(std::string_view path);
 void ForgetUnfinishedFile(int slot);
 
+// Making a new file and noting it is one step for every way out, whichever
+// thread it takes: between BeginNewFile and EndNewFile this thread takes no
+// signal, and a way out waits until the file is noted. Only open() and
+// NoteUnfinishedFile belong there (nothing that can wait long or allocate).
+// When the program is already ending, BeginNewFile does not return.
+void BeginNewFile(sigset_t& previous);
+void EndNewFile(const sigset_t& previous);
+
 }  // namespace tack

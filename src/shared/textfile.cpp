@@ -113,14 +113,14 @@ int FlushWriter(TextWriter& writer) {
     return writer.error;
 }
 
+// The bytes of a name that the new file's name beside it keeps, so that the
+// whole name (pid and random part included) still fits the file system's 255.
+constexpr std::size_t kKeptBaseBytes = 255 - 1 - kTempMarker.size() - 10 - 1 - kRandomLetters;
+
 // The start of the new file's name beside base: "." + base + ".tack~", base
-// cut so that the whole name (pid and random part included) still fits the
-// file system's 255 bytes.
+// cut to kKeptBaseBytes.
 std::string TempPrefix(const std::string& base) {
-    constexpr std::size_t kNameMax = 255;
-    constexpr std::size_t kPidDigits = 10;
-    std::size_t kept = kNameMax - 1 - kTempMarker.size() - kPidDigits - 1 - kRandomLetters;
-    return "." + base.substr(0, kept) + std::string(kTempMarker);
+    return "." + base.substr(0, kKeptBaseBytes) + std::string(kTempMarker);
 }
 
 // Letters nobody can guess before the file exists.
@@ -143,14 +143,20 @@ bool RandomLetters(std::string& out) {
 // New files left by a run that was killed: TempPrefix(base) + the pid of a
 // process that no longer runs (+ "." and the random part). Only regular files
 // of the current user are removed, never through a link.
-void RemoveStrayTempFiles(const std::string& directory, const std::string& base) {
-    std::string prefix = TempPrefix(base);
+}  // namespace
+
+void RemoveStrayTempFiles(const std::string& directory, const StrayTempFileOwner& ours) {
     DIR* dir = opendir(directory.c_str());
     if (dir == nullptr) return;
     while (dirent* entry = readdir(dir)) {
         std::string_view name = entry->d_name;
-        if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) continue;
-        std::string_view rest = name.substr(prefix.size());
+        // "." + base + ".tack~" + pid, then "." + the random letters if any.
+        std::size_t marker = name.rfind(kTempMarker);
+        if (name.size() < 2 || name[0] != '.' || marker == std::string_view::npos || marker < 2) {
+            continue;
+        }
+        std::string_view base = name.substr(1, marker - 1);
+        std::string_view rest = name.substr(marker + kTempMarker.size());
         std::string_view digits = rest.substr(0, rest.find('.'));
         if (!AllDigits(digits) || digits.size() > 10) continue;
         if (digits.size() < rest.size()) {
@@ -161,6 +167,7 @@ void RemoveStrayTempFiles(const std::string& directory, const std::string& base)
                 continue;
             }
         }
+        if (!ours(base, base.size() == kKeptBaseBytes)) continue;
         struct stat status {};
         if (fstatat(dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (!S_ISREG(status.st_mode) || status.st_uid != geteuid()) continue;
@@ -171,6 +178,8 @@ void RemoveStrayTempFiles(const std::string& directory, const std::string& base)
     }
     closedir(dir);
 }
+
+namespace {
 
 // The kernel does not let a process follow a link in a sticky folder that
 // others can write unless the link is its own or the folder owner's
@@ -540,7 +549,8 @@ int CreateTextWriter(TextWriter& writer, std::string_view name) {
     return CreateTextWriter(writer, ToFsPath(name), CreatedName::kDosCase);
 }
 
-int CreateTextWriter(TextWriter& writer, const FsPath& name, CreatedName rule) {
+int CreateTextWriter(TextWriter& writer, const FsPath& name, CreatedName rule,
+                     StrayTempFiles strays) {
     writer.used = 0;
     writer.written = writer.writtenBack = 0;
     writer.error = 0;
@@ -578,7 +588,11 @@ int CreateTextWriter(TextWriter& writer, const FsPath& name, CreatedName rule) {
     std::string base = BaseOf(path);
     if (!IsDirectory(directory)) return kErrorPathNotFound;
     if (exists && access(path.c_str(), W_OK) != 0 && errno == EACCES) return kErrorAccessDenied;
-    RemoveStrayTempFiles(directory, base);
+    if (strays == StrayTempFiles::kRemove) {
+        std::string kept = base.substr(0, kKeptBaseBytes);
+        RemoveStrayTempFiles(directory,
+                             [&kept](std::string_view leftOf, bool) { return leftOf == kept; });
+    }
     std::string prefix = directory + "/" + TempPrefix(base) + std::to_string(getpid()) + ".";
     int fd = -1;
     std::string temp;
@@ -586,16 +600,22 @@ int CreateTextWriter(TextWriter& writer, const FsPath& name, CreatedName rule) {
         temp = prefix;
         if (!RandomLetters(temp)) return kErrorAccessDenied;
         // Private until whole; a new file takes the umask and the folder's ACL.
+        sigset_t signals;
+        BeginNewFile(signals);
         fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                   exists ? 0600 : 0666);
-        if (fd < 0 && (errno != EEXIST || attempt == 100)) return DosErrorFromErrno(errno, temp);
+        int openError = errno;
+        if (fd >= 0) writer.unfinishedSlot = NoteUnfinishedFile(temp);
+        EndNewFile(signals);
+        if (fd < 0 && (openError != EEXIST || attempt == 100)) {
+            return DosErrorFromErrno(openError, temp);
+        }
     }
     if (exists) writer.replaced = ReadReplacedFile(path, old);
     writer.fd = fd;
     writer.direct = false;
     writer.target = FsPath{path};
     writer.temp = FsPath{temp};
-    writer.unfinishedSlot = NoteUnfinishedFile(temp);
     return 0;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -140,8 +141,22 @@ struct TextWriter {
 // FIFOs and the names of open descriptors (/dev/stdout, /dev/fd/N,
 // /proc/self/fd/N) are written in place, through the open descriptor itself.
 int CreateTextWriter(TextWriter& writer, std::string_view name);
+// Whether the leftovers of killed runs beside the name are removed first.
+enum class StrayTempFiles {
+    kRemove,
+    kRemovedAlready,  // the caller removed them once for the many files it makes in one folder
+};
 int CreateTextWriter(TextWriter& writer, const FsPath& path,
-                     CreatedName rule = CreatedName::kDosCase);
+                     CreatedName rule = CreatedName::kDosCase,
+                     StrayTempFiles strays = StrayTempFiles::kRemove);
+// Which names' new files are the caller's to clean up: the name as the new
+// file's own name keeps it, and whether that is cut (a very long name keeps
+// only its start).
+using StrayTempFileOwner = std::function<bool(std::string_view name, bool cut)>;
+// Removes, in one look at the directory, the new files that killed runs left
+// beside the names that ours takes: only regular files of the current user
+// whose process is gone, never through a link.
+void RemoveStrayTempFiles(const std::string& directory, const StrayTempFileOwner& ours);
 // When the writer goes to a terminal, its bytes are shown as the console's
 // glyphs (UTF-8, control codes as glyphs, CR LF as the line end) instead of
 // reaching the terminal as they are; to a file or a pipe nothing changes.

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -201,19 +202,32 @@ TEST_F(ExportSession, ArgumentsAndExitCodes) {
     struct RunCase {
         std::vector<std::string> arguments;
         int exitCode;
-        std::string firstErrorLine;
+        std::string errors;
     };
     fs::copy_file(fs::path(TACK_SOURCE_DIR) / "tests/data/export/pagebreak.scr",
                   directory_ / "page.scr");
+    const std::string hint = "Try 'tackexport --help' for more.\n";
     const RunCase cases[] = {
         {{"page.scr", "out.ans"}, 0, ""},
-        {{}, 1, "tackexport: a screen file and an output file are needed"},
-        {{"page.scr", "out.png", "--format=gif"}, 1, "tackexport: unknown format 'gif'"},
+        {{"--format", "ansi", "page.scr", "same.x"}, 0, ""},
+        {{"page.scr", "--format=ansi", "other.x"}, 0, ""},
+        {{"page.scr", "scaled.png", "--scale", "2"}, 0, ""},
+        {{}, 1, "tackexport: a screen file and an output file are needed\n" + hint},
+        {{"page.scr", "out.png", "--format=gif"}, 1, "tackexport: unknown format 'gif'\n" + hint},
+        {{"page.scr", "out.txt", "--format"}, 1, "tackexport: '--format' needs a value\n" + hint},
+        {{"--colour", "page.scr", "out.txt"}, 1, "tackexport: unknown option '--colour'\n" + hint},
         {{"page.scr", "-", "--format=png"},
          1,
-         "tackexport: PNG images cannot go to standard output"},
-        {{"missing.scr", "out.txt"}, 1, "tackexport: cannot read the screen file missing.scr"},
-        {{"page.scr", "gone/out.html"}, 3, "Runtime error 003 at 0008:0021."},
+         "tackexport: PNG images cannot go to standard output\n" + hint},
+        {{"missing.scr", "out.txt"}, 1, "tackexport: missing.scr: No such file or directory\n"},
+        {{"page.scr", "gone/out.html"},
+         3,
+         "tackexport: gone/out.html: No such file or directory\nRuntime error 003 at 0008:0021.\n"},
+        // A name's control bytes reach the terminal as glyphs.
+        {{"page.scr", "gone\x1b[31m/out.txt"},
+         3,
+         "tackexport: gone\xE2\x86\x90[31m/out.txt: No such file or directory\n"
+         "Runtime error 003 at 0008:0021.\n"},
     };
     for (const RunCase& test : cases) {
         std::string line;
@@ -223,10 +237,13 @@ TEST_F(ExportSession, ArgumentsAndExitCodes) {
         ExitStatus status = Run("tackexport", test.arguments, session);
         ASSERT_TRUE(status.ended);
         EXPECT_EQ(status.code, test.exitCode);
-        EXPECT_EQ(session.pipedErrors.substr(0, session.pipedErrors.find('\n')),
-                  test.firstErrorLine);
+        EXPECT_EQ(session.pipedErrors, test.errors);
         EXPECT_EQ(session.received, "");  // the terminal is never touched
     }
+    EXPECT_EQ(ReadFile(directory_ / "same.x"), ReadFile(directory_ / "out.ans"));
+    EXPECT_EQ(ReadFile(directory_ / "other.x"), ReadFile(directory_ / "out.ans"));
+    EXPECT_TRUE(fs::exists(directory_ / "scaled-1.png"));
+    EXPECT_TRUE(fs::exists(directory_ / "scaled-2.png"));
     EXPECT_EQ(ReadFile(directory_ / "out.ans"),
               ReadFile(fs::path(TACK_SOURCE_DIR) / "tests/data/export/pagebreak.ans"));
 
@@ -243,9 +260,92 @@ TEST_F(ExportSession, ArgumentsAndExitCodes) {
     ASSERT_EQ(WaitForExit(piped).code, 0);
     EXPECT_EQ(piped.pipedOutput, ReadFile(directory_ / "out.ans"));
 
-    Session help;
-    ASSERT_EQ(Run("tackexport", {"--help"}, help).code, 0);
-    EXPECT_EQ(help.pipedOutput.rfind("Usage: tackexport [OPTIONS] SCREENFILE OUTFILE\n", 0), 0u);
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--help"}, std::vector<std::string>{"page.scr", "--help"}}) {
+        Session help;
+        ASSERT_EQ(Run("tackexport", arguments, help).code, 0);
+        EXPECT_EQ(help.pipedOutput.rfind("Usage: tackexport [OPTIONS] SCREENFILE OUTFILE\n", 0),
+                  0u);
+    }
+}
+
+// The lines of the UTF-8 form as a terminal of 80 columns shows each of them.
+std::vector<std::vector<ScreenCell>> RowsOfUtf8(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    std::vector<std::vector<ScreenCell>> rows;
+    for (std::size_t first = 0; first < lines.size(); first += 25) {
+        std::size_t last = std::min(lines.size(), first + 25);
+        Screen screen = ShowOnTerminal({lines.begin() + first, lines.begin() + last});
+        for (std::size_t row = 0; row < last - first; ++row) {
+            rows.emplace_back(screen.begin() + row * 80, screen.begin() + row * 80 + 80);
+        }
+    }
+    return rows;
+}
+
+// Columns 1 to 79 of a row of the viewer and of the export, as Differences.
+std::string RowDifference(const Session& session, int row, const std::vector<ScreenCell>& cells) {
+    for (int column = 1; column < 80; ++column) {
+        ScreenCell shown = CellAt(session, column, row);
+        const ScreenCell& exported = cells[column - 1];
+        bool same =
+            shown.character == exported.character && shown.background == exported.background;
+        if (same && exported.codePoint != U' ') {
+            same = shown.foreground == exported.foreground && shown.blink == exported.blink;
+        }
+        if (!same) {
+            return "column " + std::to_string(column) + ": the viewer shows \"" + shown.character +
+                   "\", the export \"" + exported.character + "\"";
+        }
+    }
+    return {};
+}
+
+TEST_F(ExportSession, ScrollHoldsEachLineAsTheViewerDrawsIt) {
+    for (const char* name : {"NEWS.BAT", "NEWS.DAT", "NEWS.TXT"}) {
+        fs::copy_file(fs::path(TACK_SOURCE_DIR) / "examples" / name, directory_ / name);
+    }
+    Session generator;
+    ASSERT_EQ(Run("tackgen", {"NEWS.BAT"}, generator).code, 0) << generator.pipedErrors;
+    Session exported;
+    ASSERT_EQ(Run("tackexport", {"--scroll", "--format=utf8", "NEWS.SCR", "-"}, exported).code, 0)
+        << exported.pipedErrors;
+    std::vector<std::vector<ScreenCell>> rows = RowsOfUtf8(exported.pipedOutput);
+    // The example has no pause code and no clear after its first line: the
+    // lines shown since the last pause stand right above the cursor.
+    std::string screenFile = ReadFile(directory_ / "NEWS.SCR");
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = screenFile.find("\r\n", at)) != std::string::npos; at += 2) {
+        ++lines;
+    }
+    ASSERT_EQ(rows.size(), lines);
+
+    Session view;
+    LaunchOptions options = Program(std::string(TACK_BIN_DIR) + "/tackvue", {"NEWS.SCR"});
+    options.workingDirectory = directory_.string();
+    ASSERT_TRUE(Start(view, options)) << view.error;
+    std::size_t next = 0;  // the first row of the export not yet seen on the viewer's screen
+    auto expectRowsAboveCursor = [&](int count) {
+        int cursorRow = Cursor(view).row;
+        for (int row = cursorRow - count; row < cursorRow; ++row, ++next) {
+            SCOPED_TRACE("line " + std::to_string(next + 1));
+            ASSERT_LT(next, rows.size());
+            EXPECT_EQ(RowDifference(view, row, rows[next]), "") << ScreenText(view);
+        }
+    };
+    while (next + 24 < rows.size()) {
+        ASSERT_TRUE(WaitForText(view, "PAUSE")) << ScreenText(view);
+        expectRowsAboveCursor(24);
+        TypeKeys(view, " ");
+    }
+    ASSERT_TRUE(WaitForExit(view).ended);
+    expectRowsAboveCursor(static_cast<int>(rows.size() - next));
+    EXPECT_EQ(next, rows.size());
 }
 
 }  // namespace

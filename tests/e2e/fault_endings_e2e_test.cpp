@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,47 @@ TEST(EndingsInTheMiddleOfASave, EverySignalThatEndsTheGeneratorLeavesNoNewFile) 
     }
 }
 
+// PNG pages are drawn and saved on several threads at once: a signal while
+// pages are being written removes every page not yet saved whole, whichever
+// thread it comes to and whatever the others are doing, and the pages
+// already saved stay whole images.
+TEST(EndingsInTheMiddleOfASave, ASignalDuringAnExportOnManyThreadsLeavesOnlyWholePages) {
+    std::string bulletin = "@CLS@\r\n";
+    for (int line = 1; line <= 24 * 400; ++line) {
+        bulletin += "@1E@line " + std::to_string(line) + " of a long bulletin\r\n";
+    }
+    const std::string kEndOfPng("\0\0\0\0IEND\xAE\x42\x60\x82", 12);
+    int caught = 0;
+    for (int run = 0; run < 20 && caught < 3; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        ScratchDirectory scratch;
+        WriteFile(scratch / "NEWS.SCR", bulletin);
+        pid_t child = Launch(Program("tackexport"), {"--scale=4", "NEWS.SCR", "page.png"},
+                             scratch.path, true);
+        ASSERT_GT(child, 0);
+        // Wait until a page is being written, then signal.
+        bool writing = false;
+        int status = 0;
+        while (!writing && waitpid(child, &status, WNOHANG) == 0) {
+            writing = !NewFiles(scratch.path).empty();
+        }
+        if (!writing) continue;  // it ended before a page was seen half-way
+        kill(child, SIGTERM);
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (!WIFSIGNALED(status)) continue;  // the signal came after the last page
+        ++caught;
+        EXPECT_EQ(WTERMSIG(status), SIGTERM);
+        EXPECT_EQ(NewFiles(scratch.path), std::vector<std::string>{});
+        for (const std::string& name : Names(scratch.path)) {
+            if (name == "NEWS.SCR") continue;
+            std::string png = ReadFile(scratch / name);
+            ASSERT_GE(png.size(), kEndOfPng.size()) << name;
+            EXPECT_EQ(png.substr(png.size() - kEndOfPng.size()), kEndOfPng) << name;
+        }
+    }
+    if (caught == 0) GTEST_SKIP() << "every export ended before a signal could reach it";
+}
+
 // Runs a program with a resource limit set in the child before it starts.
 RunResult RunLimited(const std::string& program, const std::vector<std::string>& arguments,
                      const fs::path& directory, int resource, rlim_t limit) {
@@ -154,6 +196,55 @@ TEST(EndingsAtALimit, NoMemoryLeftIsRuntimeError203) {
     }
     EXPECT_TRUE(completed);
     EXPECT_GT(reports, 0) << "no limit made the generator run out of memory";
+}
+
+// The export under address space limits from below what it needs to start to
+// above what it needs to finish, with the drawing workers among what runs
+// out: every run completes, cannot start, or ends with runtime error 203;
+// never a signal, never a new file left, and every page that stands whole.
+TEST(EndingsAtALimit, TheExportOutOfMemoryIsRuntimeError203) {
+    if (kSanitizedPrograms) GTEST_SKIP() << "a sanitizer's shadow memory takes any such limit";
+    ScratchDirectory scratch;
+    std::string bulletin = "@CLS@\r\n";
+    for (int line = 1; line <= 24 * 4; ++line) {
+        bulletin += "@1E@line " + std::to_string(line) + " of a bulletin of five pages\r\n";
+    }
+    WriteFile(scratch / "NEWS.SCR", bulletin);
+    for (const char* output : {"out.txt", "out.html", "out.png"}) {
+        SCOPED_TRACE(output);
+        // The outputs of a run without a limit, which every run then replaces.
+        RunResult unlimited =
+            RunProgram(Program("tackexport"), {{"NEWS.SCR", output}, scratch.path, "", true});
+        ASSERT_EQ(unlimited.exitCode, 0) << unlimited.err;
+        std::map<std::string, std::string> outputs;
+        for (const std::string& name : Names(scratch.path)) {
+            if (name != "NEWS.SCR") outputs[name] = ReadFile(scratch / name);
+        }
+        int reports = 0;
+        int completed = 0;
+        for (rlim_t kilobytes = 5000; kilobytes <= 12000; kilobytes += 50) {
+            SCOPED_TRACE(kilobytes);
+            RunResult result = RunLimited(Program("tackexport"), {"NEWS.SCR", output}, scratch.path,
+                                          RLIMIT_AS, kilobytes);
+            ASSERT_EQ(result.signal, 0) << result.err;
+            ASSERT_TRUE(result.exitCode == 0 || result.exitCode == 127 || result.exitCode == 203)
+                << result.exitCode << ": " << result.err;
+            EXPECT_EQ(NewFiles(scratch.path), std::vector<std::string>{});
+            for (const auto& [name, bytes] : outputs) {
+                EXPECT_EQ(ReadFile(scratch / name), bytes) << name;
+            }
+            if (result.exitCode == 203) {
+                std::string last =
+                    result.err.substr(result.err.rfind('\n', result.err.size() - 2) + 1);
+                EXPECT_EQ(last.substr(0, 21), "Runtime error 203 at ") << result.err;
+                ++reports;
+            }
+            if (result.exitCode == 0) ++completed;
+        }
+        EXPECT_GT(reports, 0) << "no limit made the export run out of memory";
+        EXPECT_GT(completed, 0) << "no limit let the export finish";
+        for (const auto& [name, bytes] : outputs) fs::remove(scratch / name);
+    }
 }
 
 // The creator's listing of a folder of 40,000 long names runs out of memory

@@ -4,6 +4,7 @@
 // that was removed.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,102 @@ TEST(NamesInMessages, AControlByteOfANameShowsAsItsGlyph) {
     // BEL is the bullet glyph of code 7; the message's own bell stands at its end.
     EXPECT_NE(generator.err.find("/Z\u2022Y.DAT is not being found"), std::string::npos)
         << Shown(generator.err);
+}
+
+// A screen file for the export's cases.
+const std::string kScreenFile = "@CLS@\r\n@1E@the news\r\n";
+
+RunResult Export(const std::vector<std::string>& arguments, const fs::path& directory) {
+    return RunProgram(Program("tackexport"), {arguments, directory, "", true});
+}
+
+// Every message of tackexport that names a file or repeats an option or a
+// value: nothing of it reaches the terminal as a control.
+TEST(NamesInMessages, TheExportShowsNamesAndOptionsAsGlyphs) {
+    ScratchDirectory scratch;
+    WriteFile(scratch / "NEWS.SCR", kScreenFile);
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {{kHostileName + ".scr", "out.txt"}, 1},       // no such screen file
+        {{"NEWS.SCR", kHostileName + "/out.txt"}, 3},  // no such folder for the output
+        {{"NEWS.SCR", kHostileName + "/out.png"}, 3},  // nor for a page
+        {{"NEWS.SCR", kHostileName}, 1},               // a name of no known format
+        {{"--format=" + kHostileName, "NEWS.SCR", "out.txt"}, 1},
+        {{"--" + kHostileName, "NEWS.SCR", "out.txt"}, 1},
+        {{"-" + kHostileName, "NEWS.SCR", "out.txt"}, 1},
+        {{"--scale=" + kHostileName, "NEWS.SCR", "out.png"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Shown(c.arguments[0] + " " + c.arguments[1]));
+        RunResult result = Export(c.arguments, scratch.path);
+        EXPECT_EQ(result.exitCode, c.exitCode) << Shown(result.err);
+        ASSERT_FALSE(result.err.empty());
+        std::vector<std::string> controls;
+        for (const std::string& sequence : e2e::ControlSequences(result.err)) {
+            if (sequence != "\n") controls.push_back(Shown(sequence));
+        }
+        EXPECT_EQ(controls, std::vector<std::string>{}) << Shown(result.err);
+    }
+    // Control codes show as their glyphs; the rest of a name stays its UTF-8.
+    RunResult result = Export({"Z\aY \u00e9\t.scr", "out.txt"}, scratch.path);
+    EXPECT_EQ(result.err, "tackexport: Z\u2022Y \u00e9\u25cb.scr: No such file or directory\n");
+}
+
+// Names from the command line keep their own bytes: in another script, in
+// bytes that are no UTF-8, with a tab.
+TEST(NamesOfFiles, TheExportReadsAndWritesNamesAsTheyAre) {
+    ScratchDirectory scratch;
+    WriteFile(scratch / "NEWS.SCR", kScreenFile);
+    ASSERT_EQ(Export({"NEWS.SCR", "plain.txt"}, scratch.path).exitCode, 0);
+    ASSERT_EQ(Export({"NEWS.SCR", "plain.png"}, scratch.path).exitCode, 0);
+    const std::string text = ReadFile(scratch / "plain.txt");
+    const std::string image = ReadFile(scratch / "plain-1.png");
+    ASSERT_FALSE(text.empty());
+    ASSERT_FALSE(image.empty());
+    struct Case {
+        std::string screenFile;
+        std::string output;
+        std::string written;  // the file that must hold the export
+        const std::string* expected;
+    };
+    const Case cases[] = {
+        {"Привет.scr", "Привет.txt", "Привет.txt", &text},
+        {"caf\xe9.scr", "caf\xe9.txt", "caf\xe9.txt", &text},
+        {"tab\there.scr", "日本.png", "日本-1.png", &image},
+        {"日本.scr", "tab\there.png", "tab\there-1.png", &image},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Shown(c.screenFile + " " + c.output));
+        WriteFile(scratch / c.screenFile, kScreenFile);
+        RunResult result = Export({c.screenFile, c.output}, scratch.path);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(ReadFile(scratch / c.written), *c.expected);
+    }
+}
+
+// The export is a tool of this system's own: it creates exactly the name it
+// is given and never replaces a file whose name differs only in case.
+TEST(NamesOfFiles, TheExportCreatesExactlyTheNameItIsGiven) {
+    ScratchDirectory scratch;
+    WriteFile(scratch / "NEWS.SCR", kScreenFile);
+    const std::map<std::string, std::string> others = {
+        {"NEWS.TXT", "the bulletin's input text\r\n"},
+        {"NEWS-1.PNG", "a picture of the user's"},
+        {"News.Html", "<p>a page of the user's</p>"},
+    };
+    for (const auto& [name, bytes] : others) WriteFile(scratch / name, bytes);
+    for (const char* output : {"news.txt", "news.png", "news.html"}) {
+        SCOPED_TRACE(output);
+        RunResult result = Export({"NEWS.SCR", output}, scratch.path);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+    }
+    for (const auto& [name, bytes] : others) EXPECT_EQ(ReadFile(scratch / name), bytes) << name;
+    for (const char* made : {"news.txt", "news-1.png", "news.html"}) {
+        EXPECT_TRUE(fs::is_regular_file(scratch / made)) << made;
+    }
 }
 
 // Every program in a folder whose name code page 437 cannot spell: the
@@ -169,6 +266,34 @@ TEST(NamesOfDescriptors, OutputToStandardOutputKeepsWhatTheShellOpened) {
         EXPECT_EQ(log.substr(log.size() - std::strlen(c.after)), c.after);
         EXPECT_NE(log.find("the news"), std::string::npos);
         EXPECT_TRUE(fs::is_symlink(scratch / "LINK.SCR"));
+    }
+}
+
+TEST(NamesOfDescriptors, TheExportToStandardOutputKeepsWhatTheShellOpened) {
+    ScratchDirectory scratch;
+    WriteFile(scratch / "NEWS.SCR", kScreenFile);
+    ASSERT_EQ(Export({"NEWS.SCR", "plain.txt"}, scratch.path).exitCode, 0);
+    const std::string text = ReadFile(scratch / "plain.txt");
+    const std::string exporter = Program("tackexport") + " --format=utf8 NEWS.SCR ";
+    fs::create_symlink("/dev/stdout", scratch / "link.txt");
+    struct Case {
+        std::string command;
+        const char* before;  // what the file holds before the export
+        const char* after;
+    };
+    const Case cases[] = {
+        {"echo first > log; " + exporter + "/dev/stdout >> log", "first\n", ""},
+        {"(echo a; " + exporter + "/dev/stdout; echo b) > log", "a\n", "b\n"},
+        {"echo first > log; " + exporter + "/dev/fd/1 >> log", "first\n", ""},
+        {"(echo a; " + exporter + "/proc/self/fd/1; echo b) > log", "a\n", "b\n"},
+        {"echo first > log; " + exporter + "link.txt >> log", "first\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        RunResult result = Shell(c.command, scratch.path);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(ReadFile(scratch / "log"), c.before + text + c.after);
+        EXPECT_TRUE(fs::is_symlink(scratch / "link.txt"));
     }
 }
 

@@ -182,9 +182,11 @@ inline RunResult RunProgram(const std::string& program, const RunOptions& option
 }
 
 // Starts a program in directory with no terminal, standard input, output and
-// error on /dev/null, and returns at once; the caller waits for it.
+// error on /dev/null, and returns at once; the caller waits for it. With
+// defaultSignals every signal is at its default and none blocked, as a login
+// shell would start it.
 inline pid_t Launch(const std::string& program, const std::vector<std::string>& arguments,
-                    const fs::path& directory) {
+                    const fs::path& directory, bool defaultSignals = false) {
     pid_t child = fork();
     if (child == 0) {
         if (chdir(directory.c_str()) != 0) _exit(126);
@@ -192,6 +194,12 @@ inline pid_t Launch(const std::string& program, const std::vector<std::string>& 
         dup2(null, 0);
         dup2(null, 1);
         dup2(null, 2);
+        if (defaultSignals) {
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            for (int number = 1; number < NSIG; ++number) signal(number, SIG_DFL);
+        }
         std::vector<std::string> copies = arguments;
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (std::string& argument : copies) argv.push_back(argument.data());

@@ -1,11 +1,15 @@
-// The web page as a browser draws it: headless Chromium takes a screenshot,
-// and every cell of the first page is checked where the model has it.
+// The web page as a browser draws it: headless Chromium takes screenshots, at
+// a desktop's and at a phone's width and at two zooms; every cell of the
+// first page is checked where the model has it, and the frame's strokes
+// along their whole length.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +17,7 @@
 
 #include "export/htmlform.h"
 #include "export/pngform.h"
+#include "export/vga.h"
 #include "pagecheck.h"
 
 namespace tack {
@@ -105,69 +110,187 @@ Box FindFirstPage(const PngImage& image) {
     return Box{double(left), double(top), (right + 1 - left) / 80.0, (bottom - top) / 25.0};
 }
 
-TEST(HtmlInBrowser, FirstPageOfTheExampleBulletinShowsEveryCellWhereTheModelHasIt) {
-    std::string chromium = FindChromium();
-    if (chromium.empty()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
-
-    fs::path work = fs::path(testing::TempDir()) / "export_browser";
-    fs::remove_all(work);
+// A screenshot of the page by headless Chromium in a window of width x height
+// CSS pixels, each drawn as zoom x zoom device pixels; the network log in
+// netLog. The browser's files go to work, a directory of this test's own.
+// Fails the test when the browser does not run.
+bool Screenshot(const std::string& chromium, const fs::path& work, const std::string& html,
+                int width, int height, int zoom, PngImage& shot, std::string& netLog) {
+    fs::remove_all(work / "profile");
     fs::create_directories(work / "profile");
-    Pages pages = PagesOfFile(FixturePath("news.scr"));
-    std::ofstream(work / "news.html", std::ios::binary) << HtmlForm(pages, "News");
-
+    std::ofstream(work / "page.html", std::ios::binary) << html;
     std::vector<std::string> arguments = {
         chromium, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
         "--disable-background-networking", "--disable-component-update", "--disable-sync",
-        "--user-data-dir=" + (work / "profile").string(), "--force-device-scale-factor=1",
-        "--hide-scrollbars", "--window-size=1100,700",
+        "--user-data-dir=" + (work / "profile").string(),
+        "--force-device-scale-factor=" + std::to_string(zoom), "--hide-scrollbars",
+        "--window-size=" + std::to_string(width) + "," + std::to_string(height),
         // Nothing leaves the machine: every request goes to a closed port.
         "--proxy-server=http://127.0.0.1:9", "--proxy-bypass-list=<-loopback>",
         "--log-net-log=" + (work / "net.json").string(),
-        "--screenshot=" + (work / "shot.png").string(), "file://" + (work / "news.html").string()};
+        "--screenshot=" + (work / "shot.png").string(), "file://" + (work / "page.html").string()};
     if (geteuid() == 0) arguments.insert(arguments.begin() + 1, "--no-sandbox");
-    ASSERT_EQ(RunProgram(arguments, (work / "chromium.log").string()), 0)
-        << ReadBytes((work / "chromium.log").string());
-    std::string netLog = ReadBytes((work / "net.json").string());
-    ASSERT_NE(netLog.find("URL_REQUEST_START_JOB"), std::string::npos);
-    EXPECT_EQ(PageRequests(netLog), std::vector<std::string>{})
-        << "the page made a network request";
+    int exitCode = RunProgram(arguments, (work / "chromium.log").string());
+    EXPECT_EQ(exitCode, 0) << ReadBytes((work / "chromium.log").string());
+    netLog = ReadBytes((work / "net.json").string());
+    bool read = ReadPngImage(ReadBytes((work / "shot.png").string()), shot);
+    EXPECT_TRUE(read);
+    return exitCode == 0 && read;
+}
 
-    PngImage shot;
-    ASSERT_TRUE(ReadPngImage(ReadBytes((work / "shot.png").string()), shot));
-    Box box = FindFirstPage(shot);
-    ASSERT_GT(box.cellWidth, 5.0);
-    ASSERT_GT(box.cellHeight, 10.0);
-    ASSERT_LE(box.top + 25 * box.cellHeight, shot.height);
+struct Sample {
+    int x0, x1, y0, y1;  // device pixels, x1 and y1 excluded
+};
 
-    const ScreenCells& page = pages.front();
+// A cell's pixels in the screenshot, inset so that a neighbour's smoothed
+// edge stays out.
+Sample CellInside(const Box& box, int column, int row, int inset) {
+    return Sample{int(box.left + (column - 1) * box.cellWidth) + inset,
+                  int(box.left + column * box.cellWidth) - inset,
+                  int(box.top + (row - 1) * box.cellHeight) + inset,
+                  int(box.top + row * box.cellHeight) - inset};
+}
+
+// Every blank cell shows exactly its background, every other cell some ink;
+// returns the backgrounds seen.
+std::vector<int> ExpectCellsAsTheModelHasThem(const PngImage& shot, const Box& box,
+                                              const ScreenCells& page, int inset) {
     std::vector<int> backgroundsSeen;
     for (int row = 1; row <= kScreenRows; ++row) {
         for (int column = 1; column <= kScreenColumns; ++column) {
             const Cell& cell = CellOf(page, column, row);
             std::uint32_t background = VgaColour((cell.attribute >> 4) & 7);
-            // Inside the cell, clear of a neighbour's smoothed edge.
-            int x0 = int(box.left + (column - 1) * box.cellWidth) + 2;
-            int x1 = int(box.left + column * box.cellWidth) - 2;
-            int y0 = int(box.top + (row - 1) * box.cellHeight) + 2;
-            int y1 = int(box.top + row * box.cellHeight) - 2;
+            Sample inside = CellInside(box, column, row, inset);
             int differing = 0;
-            for (int y = y0; y < y1; ++y) {
-                for (int x = x0; x < x1; ++x) differing += PixelAt(shot, x, y) != background;
+            for (int y = inside.y0; y < inside.y1; ++y) {
+                for (int x = inside.x0; x < inside.x1; ++x) {
+                    differing += PixelAt(shot, x, y) != background;
+                }
             }
             std::string place = "column " + std::to_string(column) + ", row " + std::to_string(row);
             if (cell.character == ' ') {
-                ASSERT_EQ(differing, 0) << place << ": a blank shows only its background";
+                EXPECT_EQ(differing, 0) << place << ": a blank shows only its background";
+                if (differing != 0) return {};
                 backgroundsSeen.push_back((cell.attribute >> 4) & 7);
             } else {
-                ASSERT_GT(differing, 0)
-                    << place << ": the glyph " << int(cell.character) << " is missing";
+                EXPECT_GT(differing, 0) << place << ": the glyph " << int(cell.character)
+                                        << " is missing";
+                if (differing == 0) return {};
             }
         }
     }
     std::sort(backgroundsSeen.begin(), backgroundsSeen.end());
     backgroundsSeen.erase(std::unique(backgroundsSeen.begin(), backgroundsSeen.end()),
                           backgroundsSeen.end());
-    EXPECT_EQ(backgroundsSeen, (std::vector<int>{0, 1}));
+    return backgroundsSeen;
+}
+
+class HtmlInBrowser : public testing::Test {
+  protected:
+    void SetUp() override {
+        chromium = FindChromium();
+        if (chromium.empty()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+        // Each test its own directory: the tests may run at the same time.
+        std::string pattern = (fs::path(testing::TempDir()) / "export_browser_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << pattern << ": " << std::strerror(errno);
+        work = pattern;
+        pages = PagesOfFile(FixturePath("news.scr"));
+        html = HtmlForm(pages, "News");
+    }
+    void TearDown() override {
+        if (!work.empty()) fs::remove_all(work);
+    }
+    std::string chromium;
+    fs::path work;
+    Pages pages;
+    std::string html;
+};
+
+TEST_F(HtmlInBrowser, FirstPageOfTheExampleBulletinShowsEveryCellWhereTheModelHasIt) {
+    PngImage shot;
+    std::string netLog;
+    ASSERT_TRUE(Screenshot(chromium, work, html, 1100, 700, 1, shot, netLog));
+    ASSERT_NE(netLog.find("URL_REQUEST_START_JOB"), std::string::npos);
+    EXPECT_EQ(PageRequests(netLog), std::vector<std::string>{})
+        << "the page made a network request";
+
+    Box box = FindFirstPage(shot);
+    ASSERT_GT(box.cellWidth, 5.0);
+    ASSERT_GT(box.cellHeight, 10.0);
+    ASSERT_LE(box.top + 25 * box.cellHeight, shot.height);
+    EXPECT_EQ(ExpectCellsAsTheModelHasThem(shot, box, pages.front(), 2), (std::vector<int>{0, 1}));
+}
+
+TEST_F(HtmlInBrowser, OnAPhoneThePageFitsTheWidth) {
+    // A phone of 390 CSS pixels, three device pixels to one.
+    PngImage shot;
+    std::string netLog;
+    ASSERT_TRUE(Screenshot(chromium, work, html, 390, 844, 3, shot, netLog));
+    Box box = FindFirstPage(shot);
+    double right = box.left + 80 * box.cellWidth;
+    // The surround shows on both sides: nothing was cut off at the right.
+    EXPECT_GT(box.left, 0.0);
+    EXPECT_LT(right, shot.width - 1.0);
+    EXPECT_EQ(PixelAt(shot, shot.width - 1, int(box.top) + 2), kBodyColour);
+    ASSERT_GT(box.cellWidth, 5.0);
+    ASSERT_LE(box.top + 25 * box.cellHeight, shot.height);
+    EXPECT_EQ(ExpectCellsAsTheModelHasThem(shot, box, pages.front(), 2), (std::vector<int>{0, 1}));
+}
+
+// The device pixels of a stroke: where the cell's middle line crosses it in
+// the foreground colour exactly.
+std::vector<int> StrokeAt(const PngImage& shot, const Sample& cell, bool vertical,
+                          std::uint32_t ink) {
+    std::vector<int> stroke;
+    int middle = vertical ? (cell.y0 + cell.y1) / 2 : (cell.x0 + cell.x1) / 2;
+    for (int at = vertical ? cell.x0 : cell.y0; at < (vertical ? cell.x1 : cell.y1); ++at) {
+        if (PixelAt(shot, vertical ? at : middle, vertical ? middle : at) == ink) {
+            stroke.push_back(at);
+        }
+    }
+    return stroke;
+}
+
+TEST_F(HtmlInBrowser, FramesJoinWithoutSeamsAtTwoZooms) {
+    // The example's frame on the first page: ═ on row 5 from column 4 to 77,
+    // ║ in columns 3 and 78 from row 6 to 24, yellow.
+    const ScreenCells& page = pages.front();
+    ASSERT_EQ(CellOf(page, 4, 5).character, 205);
+    ASSERT_EQ(CellOf(page, 77, 5).character, 205);
+    for (int row = 6; row <= 24; ++row) {
+        ASSERT_EQ(CellOf(page, 3, row).character, 186);
+        ASSERT_EQ(CellOf(page, 78, row).character, 186);
+    }
+    const std::uint32_t ink = VgaColour(14);
+    for (int zoom : {1, 2}) {
+        SCOPED_TRACE("zoom " + std::to_string(zoom * 100) + " %");
+        PngImage shot;
+        std::string netLog;
+        ASSERT_TRUE(Screenshot(chromium, work, html, 1100, 700, zoom, shot, netLog));
+        Box box = FindFirstPage(shot);
+        for (int column : {3, 78}) {
+            SCOPED_TRACE("the column of ║ in column " + std::to_string(column));
+            std::vector<int> strokes = StrokeAt(shot, CellInside(box, column, 6, 0), true, ink);
+            ASSERT_GE(strokes.size(), 2u) << "no stroke in the cell's own colour";
+            int top = CellInside(box, column, 6, 1).y0;
+            int bottom = CellInside(box, column, 24, 1).y1;
+            for (int x : strokes) {
+                for (int y = top; y < bottom; ++y) {
+                    ASSERT_EQ(PixelAt(shot, x, y), ink) << "x " << x << ", y " << y;
+                }
+            }
+        }
+        SCOPED_TRACE("the row of ═");
+        std::vector<int> strokes = StrokeAt(shot, CellInside(box, 4, 5, 0), false, ink);
+        ASSERT_GE(strokes.size(), 2u) << "no stroke in the cell's own colour";
+        int left = CellInside(box, 4, 5, 1).x0;
+        int right = CellInside(box, 77, 5, 1).x1;
+        for (int y : strokes) {
+            for (int x = left; x < right; ++x) {
+                ASSERT_EQ(PixelAt(shot, x, y), ink) << "x " << x << ", y " << y;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "export/exporter.h"
 #include "pagecheck.h"
 #include "shared/cp437.h"
 
@@ -13,6 +14,7 @@ namespace {
 
 using testing_export::FixturePath;
 using testing_export::PagesOfFile;
+using testing_export::ReadBytes;
 
 // One cell as the web page spells it.
 struct HtmlCell {
@@ -35,11 +37,15 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& at) {
     return codePoint;
 }
 
-// Reads the pages back from the markup: page blocks, row blocks, colour runs,
-// and in them characters, entities and one-glyph boxes.
+// Reads the pages back from the markup: page blocks, row blocks, colour runs
+// (each as wide as its span says) and frame cells (each its glyph's class),
+// and in the runs characters, entities and one-glyph boxes.
 std::vector<HtmlPage> ReadHtmlPages(const std::string& html) {
     std::vector<HtmlPage> pages;
     HtmlCell run;
+    int spanCells = 0;  // the cells the open run says it holds
+    std::size_t runStart = 0;
+    int frameGlyph = -1;  // the class of an open frame cell
     std::size_t at = html.find("<body>");
     while (at < html.size()) {
         if (html.compare(at, 17, "<div class=\"page\"") == 0) {
@@ -48,13 +54,30 @@ std::vector<HtmlPage> ReadHtmlPages(const std::string& html) {
         } else if (html.compare(at, 15, "<div class=\"r\">") == 0) {
             pages.back().emplace_back();
             at += 15;
-        } else if (html.compare(at, 13, "<span class=\"") == 0) {
+        } else if (html.compare(at, 13, "<span class=\"") == 0 ||
+                   html.compare(at, 10, "<i class=\"") == 0) {
+            bool frame = html[at + 1] == 'i';
+            std::size_t start = at + (frame ? 10 : 13);
             std::size_t end = html.find("\">", at);
-            std::string classes = html.substr(at + 13, end - at - 13);
+            std::string classes = html.substr(start, end - start);
             run = HtmlCell{};
             std::sscanf(classes.c_str(), "f%d b%d", &run.foreground, &run.background);
             run.blink = classes.find(" k") != std::string::npos;
+            std::size_t width = classes.rfind(frame ? " x" : " s");
+            EXPECT_NE(width, std::string::npos) << classes;
+            int number = std::stoi(classes.substr(width + 2));
+            (frame ? frameGlyph : spanCells) = number;
+            runStart = pages.back().back().size();
             at = end + 2;
+        } else if (html.compare(at, 7, "</span>") == 0) {
+            EXPECT_EQ(pages.back().back().size() - runStart, std::size_t(spanCells));
+            at += 7;
+        } else if (html.compare(at, 4, "</i>") == 0 && frameGlyph >= 0) {
+            EXPECT_EQ(pages.back().back().size() - runStart, 1u);
+            EXPECT_EQ(pages.back().back().back().codePoint,
+                      Cp437Glyph(static_cast<std::uint8_t>(frameGlyph)));
+            frameGlyph = -1;
+            at += 4;
         } else if (html.compare(at, 3, "<i>") == 0 || html.compare(at, 4, "</i>") == 0) {
             at = html.find('>', at) + 1;
         } else if (html[at] == '<' || html[at] == '\n') {
@@ -112,6 +135,36 @@ TEST(HtmlForm, PagesReadBackCellForCell) {
     }
 }
 
+TEST(HtmlForm, ScrollIsOneLongGridOfTheRowsAsTheyScrolledBy) {
+    std::string path = FixturePath("news.scr");
+    TextReader reader;
+    ASSERT_EQ(OpenTextReader(reader, path), 0);
+    std::vector<RowCells> rows;
+    ASSERT_FALSE(TakeRows(reader, rows));
+    ASSERT_EQ(rows.size(), 41u);  // every line of the file, the clear code's one blank
+
+    std::string out = testing::TempDir() + "export_scroll.html";
+    ExportOptions options;
+    ASSERT_EQ(ReadExportArguments({"--scroll", path, out}, options), "");
+    std::string report;
+    ASSERT_EQ(RunExport(options, report), 0) << report;
+    std::string html = ReadBytes(out);
+    EXPECT_NE(html.find("<title>Maple Street Community News</title>"), std::string::npos);
+    std::vector<HtmlPage> read = ReadHtmlPages(html);
+    ASSERT_EQ(read.size(), 1u);
+    ASSERT_EQ(read[0].size(), rows.size());
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        ASSERT_EQ(read[0][row].size(), 80u) << "row " << row + 1;
+        for (int column = 0; column < kScreenColumns; ++column) {
+            const Cell& cell = rows[row][column];
+            HtmlCell expected{Cp437Glyph(cell.character), cell.attribute & 15,
+                              (cell.attribute >> 4) & 7, (cell.attribute & 0x80) != 0};
+            ASSERT_EQ(read[0][row][column], expected)
+                << "column " << column + 1 << ", row " << row + 1;
+        }
+    }
+}
+
 TEST(HtmlForm, StandsAlone) {
     std::string html = HtmlForm(PagesOfFile(FixturePath("news.scr")), "Maple <&> \"News\"");
     EXPECT_NE(html.find("<title>Maple &lt;&amp;&gt; &quot;News&quot;</title>"), std::string::npos);
@@ -122,10 +175,16 @@ TEST(HtmlForm, StandsAlone) {
         SCOPED_TRACE(reference);
         EXPECT_EQ(html.find(reference), std::string::npos);
     }
-    // The VGA palette, brown included, and blinking as an animation.
-    for (const char* rule : {".f6{color:#AA5500}", ".b6{background:#AA5500}", ".f8{color:#555555}",
-                             ".f14{color:#FFFF55}", ".b1{background:#0000AA}",
-                             "@keyframes k{50%{color:transparent}}"}) {
+    // The VGA palette, brown included, blinking as an animation, the size
+    // following a narrow window, and the frame glyphs from the PC font's
+    // pixels: ║ is two strokes two pixels wide, the whole cell high.
+    for (const char* rule :
+         {".f6{color:#AA5500}", ".b6{background-color:#AA5500}", ".f8{color:#555555}",
+          ".f14{color:#FFFF55}", ".b1{background-color:#0000AA}",
+          "@keyframes k{50%{color:transparent}}", "font-size:min(1.25rem,1.9vw)",
+          ".x186{background-image:linear-gradient(currentColor,currentColor),"
+          "linear-gradient(currentColor,currentColor);background-position:33.3333% 0,83.3333% "
+          "0;background-size:25% 100%,25% 100%}"}) {
         SCOPED_TRACE(rule);
         EXPECT_NE(html.find(rule), std::string::npos);
     }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "export/pages.h"
 #include "export/textforms.h"
@@ -22,6 +23,22 @@ inline std::string ReadBytes(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     EXPECT_TRUE(file.good()) << path;
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// A screen file of the lines (CR LF after each) in the test's temporary folder.
+inline std::string WriteScreenFile(const std::string& name, const std::vector<std::string>& lines) {
+    std::string path = testing::TempDir() + "export_" + name;
+    std::ofstream file(path, std::ios::binary);
+    for (const std::string& line : lines) file << line << "\r\n";
+    return path;
+}
+
+// "@CLS@" and then "line 1" to "line N-1": N lines, a 24-line pause after
+// every 24.
+inline std::vector<std::string> NumberedLines(int count) {
+    std::vector<std::string> lines = {"@CLS@"};
+    for (int i = 1; i < count; ++i) lines.push_back("line " + std::to_string(i));
+    return lines;
 }
 
 inline Pages PagesOfFile(const std::string& path, PageOptions options = {}) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -15,7 +16,9 @@ namespace {
 using testing_export::CellOf;
 using testing_export::ExpectSamePages;
 using testing_export::FixturePath;
+using testing_export::NumberedLines;
 using testing_export::PagesOfFile;
+using testing_export::WriteScreenFile;
 
 // A page built from a blank screen in one attribute, with texts put on it.
 struct PageText {
@@ -42,19 +45,6 @@ void FillRow(ScreenCells& page, int row, std::uint8_t attribute) {
     for (int column = 1; column <= kScreenColumns; ++column) {
         page[(row - 1) * kScreenColumns + column - 1] = Cell{' ', attribute};
     }
-}
-
-std::string WriteScreenFile(const std::string& name, const std::vector<std::string>& lines) {
-    std::string path = testing::TempDir() + "pages_" + name;
-    std::ofstream file(path, std::ios::binary);
-    for (const std::string& line : lines) file << line << "\r\n";
-    return path;
-}
-
-std::vector<std::string> NumberedLines(int count) {
-    std::vector<std::string> lines = {"@CLS@"};
-    for (int i = 1; i < count; ++i) lines.push_back("line " + std::to_string(i));
-    return lines;
 }
 
 TEST(TakePages, PageBreakGivesTheScreenAtThePauseAndTheLastScreen) {
@@ -135,6 +125,113 @@ TEST(TakePages, LastPageIsTheViewersLastScreen) {
         ASSERT_EQ(ViewScreenFile(console, reader), 0);
         EXPECT_TRUE(console.cells == pages.back());
     }
+}
+
+}  // namespace
+}  // namespace tack
+
+namespace tack {
+namespace {
+
+std::string TextOf(const RowCells& row) {
+    std::string text;
+    for (const Cell& cell : row) text += static_cast<char>(cell.character);
+    std::size_t end = text.find_last_not_of(' ');
+    return text.substr(0, end == std::string::npos ? 0 : end + 1);
+}
+
+std::vector<RowCells> RowsOfFile(const std::string& path) {
+    TextReader reader;
+    EXPECT_EQ(OpenTextReader(reader, path), 0) << path;
+    std::vector<RowCells> rows;
+    EXPECT_FALSE(TakeRows(reader, rows)) << path;
+    return rows;
+}
+
+// The rows the viewer itself draws the lines on, taken at each of its stops:
+// for a file with no clear after its first line and no pause code, the lines
+// since the last stop stand right above the cursor.
+std::vector<RowCells> RowsAtTheViewersStops(const std::string& path) {
+    TextReader reader;
+    EXPECT_EQ(OpenTextReader(reader, path), 0) << path;
+    Console console;
+    ViewerState state;
+    Failure failure;
+    std::vector<RowCells> rows;
+    auto takeAboveCursor = [&](int lines) {
+        for (int row = CursorRow(console) - lines; row < CursorRow(console); ++row) {
+            RowCells& taken = rows.emplace_back();
+            for (int column = 1; column <= kScreenColumns; ++column) {
+                taken[column - 1] = CellAt(console, column, row);
+            }
+        }
+    };
+    for (;;) {
+        ViewStop stop = ShowToNextPause(console, reader, state, failure);
+        EXPECT_NE(stop, ViewStop::kPauseCode);
+        if (stop == ViewStop::kPageFull) {
+            takeAboveCursor(kLinesPerPause);
+            PushKeys(console, " ");
+            ShowPausePrompt(console);
+            continue;
+        }
+        EXPECT_EQ(stop, ViewStop::kEnd);
+        takeAboveCursor(state.lineCount);
+        return rows;
+    }
+}
+
+TEST(TakeRows, EachRowTheViewerDrewComesOnceInOrder) {
+    const std::string files[] = {FixturePath("news.scr"), FixturePath("colours.scr"),
+                                 FixturePath("glyphs.scr"),
+                                 WriteScreenFile("rows100", NumberedLines(100))};
+    for (const std::string& path : files) {
+        SCOPED_TRACE(path);
+        std::vector<RowCells> expected = RowsAtTheViewersStops(path);
+        std::vector<RowCells> rows = RowsOfFile(path);
+        ASSERT_EQ(rows.size(), expected.size());
+        // Columns 1 to 79, where lines show: column 80 keeps what the screen
+        // had there, which after a pause is the colour the prompt cleared in.
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            bool same = std::equal(rows[row].begin(), rows[row].end() - 1, expected[row].begin());
+            ASSERT_TRUE(same) << "row " << row + 1 << ": \"" << TextOf(rows[row])
+                              << "\", the viewer drew \"" << TextOf(expected[row]) << "\"";
+        }
+    }
+}
+
+TEST(TakeRows, ClearsPausesAndLineFeedsKeepWhatWasShown) {
+    struct RowsCase {
+        const char* name;
+        std::vector<std::string> lines;
+        std::vector<std::string> rows;
+    };
+    const std::string longLine(100, 'x');
+    const RowsCase cases[] = {
+        {"empty file", {}, {}},
+        {"page break", {"one", "@PAUSE@@CLS@two", "three"}, {"one", "two", "three"}},
+        {"clear inside a line", {"abc@CLS@def", "ghi"}, {"abc", "def", "ghi"}},
+        {"form feed inside a line", {"ab\fcd"}, {"ab", "cd"}},
+        {"clear at the start", {"@CLS@", "top"}, {"", "top"}},
+        {"pause code inside a line: no prompt clears it", {"ab@PAUSE@cd"}, {"abcd"}},
+        {"lone line feeds go down a row each", {"1\n2\n3", "4"}, {"1", " 2", "  3", "4"}},
+        {"characters from column 80 are dropped", {longLine}, {longLine.substr(0, 79)}},
+    };
+    for (const RowsCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::vector<RowCells> rows = RowsOfFile(WriteScreenFile("rows", test.lines));
+        std::vector<std::string> texts;
+        for (const RowCells& row : rows) texts.push_back(TextOf(row));
+        EXPECT_EQ(texts, test.rows);
+    }
+    // A screen that scrolls within one line: every row leaves once.
+    std::vector<std::string> lines(30, "r");
+    lines.push_back(std::string(30, '\n') + "last");
+    std::vector<RowCells> rows = RowsOfFile(WriteScreenFile("rows", lines));
+    ASSERT_EQ(rows.size(), 61u);
+    EXPECT_EQ(TextOf(rows[29]), "r");
+    EXPECT_EQ(TextOf(rows[59]), "");
+    EXPECT_EQ(TextOf(rows[60]), "last");
 }
 
 }  // namespace
