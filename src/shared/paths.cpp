@@ -143,8 +143,8 @@ std::string ExpandPath(std::string_view name) {
         kept.push_back(std::move(part));
     }
     std::string expanded;
-    for (const std::string& part : kept) expanded += "/" + part;
-    if (expanded.empty()) expanded = "/";
+    for (const std::string& part : kept) expanded.append(1, '/').append(part);
+    if (expanded.empty()) expanded.assign(1, '/');
     return expanded;
 }
 

@@ -101,7 +101,7 @@ std::string TempPrefix(const std::string& base) {
     constexpr std::size_t kNameMax = 255;
     constexpr std::size_t kPidDigits = 10;
     std::size_t kept = kNameMax - 1 - kTempMarker.size() - kPidDigits;
-    return "." + base.substr(0, kept) + std::string(kTempMarker);
+    return std::string(1, '.').append(base, 0, kept).append(kTempMarker);
 }
 
 // New files left by a run that was killed: TempPrefix(name) + the pid of a

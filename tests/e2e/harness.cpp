@@ -427,13 +427,13 @@ ScreenCell CellAt(const Session& session, int column, int row) {
     if (session.terminal == nullptr) return result;
     VTermScreenCell cell{};
     if (!vterm_screen_get_cell(ScreenOf(session), VTermPos{row - 1, column - 1}, &cell)) {
-        result.character = " ";
+        result.character.assign(1, ' ');
         return result;
     }
     if (cell.chars[0] == 0xFFFFFFFF) {
         result.codePoint = 0;  // the right half of a wide character
     } else if (cell.chars[0] == 0) {
-        result.character = " ";
+        result.character.assign(1, ' ');
     } else {
         result.codePoint = cell.chars[0];
         for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
