@@ -9,6 +9,7 @@
 #include "shared/console.h"
 #include "shared/paths.h"
 #include "shared/terminal.h"
+#include "shared/version.h"
 
 int main(int argc, char** argv) {
     if (argc == 2) {
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (only == "--version") {
-            std::printf("tackedit %s\n", TACK_VERSION);
+            std::fputs(tack::VersionText("tackedit").c_str(), stdout);
             return 0;
         }
     }

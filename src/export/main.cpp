@@ -7,6 +7,7 @@
 
 #include "export/exporter.h"
 #include "shared/paths.h"
+#include "shared/version.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("tackexport %s\n", TACK_VERSION);
+        std::fputs(tack::VersionText("tackexport").c_str(), stdout);
         return 0;
     }
     std::vector<std::string> arguments;

@@ -6,6 +6,7 @@
 #include "shared/paths.h"
 #include "shared/terminal.h"
 #include "shared/textfile.h"
+#include "shared/version.h"
 #include "view/viewer.h"
 
 namespace {
@@ -25,7 +26,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("tackvue %s\n", TACK_VERSION);
+        std::fputs(tack::VersionText("tackvue").c_str(), stdout);
         return 0;
     }
     // These messages come before the console starts: ordinary lines, the

@@ -377,8 +377,7 @@ TEST_F(Generator, HelpAndVersion) {
     EXPECT_EQ(help.err, "");
     Outcome version = RunGen(work, {"--version"});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_TRUE(std::regex_match(version.out, std::regex("tackgen [0-9]+\\.[0-9]+\\.[0-9]+\n")))
-        << version.out;
+    EXPECT_EQ(version.out.rfind("tackgen (tack) " TACK_VERSION "\n", 0), 0u) << version.out;
     EXPECT_TRUE(fs::is_empty(work));
 }
 
