@@ -402,6 +402,7 @@ bool WaitForScreen(Session& session, const std::function<bool(const Session&)>& 
 }
 
 ExitStatus WaitForExit(Session& session, std::chrono::milliseconds timeout) {
+    if (session.pid < 0) return session.status;  // never started: nothing to wait for
     Clock::time_point giveUp = Clock::now() + timeout;
     while (!CheckExit(session) && Clock::now() < giveUp) {
         if (!ReadOutput(session, RemainingMs(giveUp))) usleep(kPollSliceMs * 1000);

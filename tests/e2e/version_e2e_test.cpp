@@ -19,11 +19,10 @@ TEST(EveryProgram, PrintsItsVersionTheCopyrightAndTheLicence) {
         ExitStatus status = WaitForExit(session);
         ASSERT_TRUE(status.ended);
         EXPECT_EQ(status.code, 0);
-        EXPECT_EQ(session.pipedOutput, program +
-                                           " (tack) " TACK_VERSION
-                                           "\n"
-                                           "Copyright (C) 2026 The tack developers.\n"
-                                           "License MIT: <https://opensource.org/licenses/MIT>.\n");
+        std::string expected = program + " (tack) " + TACK_VERSION + "\n";
+        expected += "Copyright (C) 2026 The tack developers.\n";
+        expected += "License MIT: <https://opensource.org/licenses/MIT>.\n";
+        EXPECT_EQ(session.pipedOutput, expected);
         EXPECT_EQ(session.received, "");
     }
 }
