@@ -1,6 +1,9 @@
 #include "gen/generator.h"
 
+#include <cstdio>
+
 #include "gen/shaping.h"
+#include "shared/cp437.h"
 #include "shared/paths.h"
 #include "shared/textfile.h"
 
@@ -20,6 +23,19 @@ int Report(const Failure& failure, std::string& report) {
     report += RuntimeErrorText(failure);
     report += '\n';
     return failure.code;
+}
+
+// Lines ended by LF alone read as one line, as the rules say; the user is told
+// on standard error at once, before a lost input name leaves the run reading
+// the terminal. True once told.
+bool WarnOfLoneLineFeeds(const TextReader& reader, std::string_view name) {
+    if (!reader.loneLineFeed) return false;
+    std::string text = "tackgen: ";
+    text += name.empty() ? std::string_view("standard input") : name;
+    text += ": lines end with LF only; this system ends lines with CR LF (convert with unix2dos)";
+    std::string shown = Cp437ToUtf8(text) + "\n";
+    std::fwrite(shown.data(), 1, shown.size(), stderr);
+    return true;
 }
 
 void ShapeLine(const BatchSettings& settings, std::string& line) {
@@ -58,6 +74,7 @@ int RunGenerator(const std::optional<std::string>& argument, std::string& report
         if (Failure failure = ReadDataLines(settingsFile, run.dataLines)) {
             return Report(failure, report);
         }
+        WarnOfLoneLineFeeds(settingsFile, run.settingsPath);
     }
 
     run.settings = ParseGeneratorSettings(run.dataLines);
@@ -78,8 +95,10 @@ int RunGenerator(const std::optional<std::string>& argument, std::string& report
     if (int error = WriteText(screen, out)) return Report({error, kPlaceWriteOpening}, report);
 
     std::string line;
+    bool warned = false;
     for (;;) {
         ReadStatus status = ReadTextLine(input, line);
+        if (!warned) warned = WarnOfLoneLineFeeds(input, run.settings.inputFile);
         if (status == ReadStatus::kEnd) break;
         if (status == ReadStatus::kFailed) return Report({input.error, kPlaceReadInput}, report);
         ShapeLine(run.settings, line);

@@ -233,6 +233,7 @@ void AttachTextReader(TextReader& reader, int fd) {
     reader.ownsFd = false;
     reader.atEnd = false;
     reader.error = 0;
+    reader.loneLineFeed = false;
     reader.start = reader.end = 0;
 }
 
@@ -249,6 +250,9 @@ ReadStatus ReadTextLine(TextReader& reader, std::string& line) {
         std::size_t length = cr ? static_cast<const char*>(cr) - begin : available;
         if (const void* ctrlZ = std::memchr(begin, kCtrlZ, length)) {
             length = static_cast<const char*>(ctrlZ) - begin;
+        }
+        if (!reader.loneLineFeed && std::memchr(begin, kLineFeed, length) != nullptr) {
+            reader.loneLineFeed = true;  // also where the rest of a long line is skipped
         }
         if (line.size() < kMaxTextLength) {
             line.append(begin, std::min(length, kMaxTextLength - line.size()));

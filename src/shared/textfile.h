@@ -48,6 +48,8 @@ struct TextReader {
     bool ownsFd = false;
     bool atEnd = false;  // end of file or Ctrl-Z seen
     int error = 0;       // DOS error of a failed read
+    // A LF that no CR precedes was read: the file's lines end with LF only.
+    bool loneLineFeed = false;
     std::size_t start = 0;
     std::size_t end = 0;
     char buffer[1 << 16];
