@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (MatchesMask(name, mask) != MatchesAsDos(name, mask)) Fail("mask matching differs");
 
-    std::string fsPath = ToFsPath(bytes);
+    std::string fsPath = ToFsPath(bytes).bytes;
     if (!IsUtf8(fsPath)) Fail("file system path not UTF-8");
     if (bytes.find('\0') == std::string_view::npos) {
         std::string slashed(bytes);

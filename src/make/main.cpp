@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "make/creator.h"
-#include "shared/terminal.h"
+#include "shared/program.h"
 #include "shared/version.h"
 
 namespace {
@@ -27,13 +27,5 @@ int main(int argc, char** argv) {
         std::fputs(tack::VersionText("tackmake").c_str(), stdout);
         return 0;
     }
-    tack::Console console;
-    tack::Terminal terminal;
-    tack::AttachTerminal(console, terminal, 0, 1);
-    tack::TerminalGuard guard{console, terminal};
-    try {
-        return tack::RunCreator(console);
-    } catch (const tack::ProgramEnd& end) {
-        return end.exitCode;
-    }
+    return tack::RunConsoleProgram(tack::RunCreator);
 }

@@ -147,6 +147,8 @@ TEST_F(BreakAtPrompt, EndsWith255OrResumesAndGivesTheTerminalBack) {
             e2e::LaunchOptions options = e2e::Program(Program(prompt.program), prompt.arguments);
             options.workingDirectory = scratch.path.string();
             options.inputPipe = event.kind == Break::kInputClosed;
+            // Only a job that a shell can resume stops at Ctrl+Z; elsewhere it is a key.
+            options.jobControl = event.kind == Break::kSuspend;
             ASSERT_TRUE(e2e::Start(session, options)) << session.error;
             for (const Step& step : prompt.steps) {
                 ASSERT_TRUE(e2e::WaitForText(session, step.waitFor))

@@ -92,19 +92,56 @@ std::vector<std::string> BuildEnvironment(const std::vector<std::string>& change
     return environment;
 }
 
-// In the child between fork and exec: only async-signal-safe calls.
+// The stand-in for a job-control shell: the session's leader, the job's
+// parent, waiting for it through its stops and ending as it ended.
+[[noreturn]] void RunShell(pid_t job) {
+    int waitStatus = 0;
+    while (waitpid(job, &waitStatus, 0) < 0) {
+        if (errno != EINTR) _exit(127);
+    }
+    if (WIFEXITED(waitStatus)) _exit(WEXITSTATUS(waitStatus));
+    int signal = WTERMSIG(waitStatus);
+    ::signal(signal, SIG_DFL);
+    kill(getpid(), signal);
+    _exit(128 + signal);
+}
+
+// In the child between fork and exec: only async-signal-safe calls. jobFd
+// takes the job's pid when options.jobControl asks for one.
 [[noreturn]] void RunChild(const Session& session, const LaunchOptions& options, int inputFd,
-                           int outputFd, int errorFd, int reportFd, char* const* argv,
+                           int outputFd, int errorFd, int reportFd, int jobFd, char* const* argv,
                            char* const* envp) {
     setsid();
     ioctl(session.slave, TIOCSCTTY, 0);
-    dup2(inputFd, 0);
-    dup2(outputFd, 1);
-    dup2(errorFd, 2);
     for (int signal = 1; signal < NSIG; ++signal) ::signal(signal, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (options.jobControl) {
+        pid_t job = fork();
+        if (job < 0) {
+            int failure = errno;
+            ssize_t ignored = write(reportFd, &failure, sizeof failure);
+            (void)ignored;
+            _exit(127);
+        }
+        if (job > 0) {
+            setpgid(job, job);
+            ssize_t ignored = write(jobFd, &job, sizeof job);
+            (void)ignored;
+            // Only the job keeps the pipes, so their ends come when it ends.
+            close_range(3, ~0U, 0);
+            RunShell(job);
+        }
+        // A process group of its own in the terminal's foreground, as a shell's job.
+        setpgid(0, 0);
+        ::signal(SIGTTOU, SIG_IGN);
+        tcsetpgrp(session.slave, getpid());
+        ::signal(SIGTTOU, SIG_DFL);
+    }
+    dup2(inputFd, 0);
+    dup2(outputFd, 1);
+    dup2(errorFd, 2);
     if (options.workingDirectory.empty() || chdir(options.workingDirectory.c_str()) == 0) {
         execvpe(argv[0], argv, envp);
     }
@@ -183,9 +220,9 @@ void NoteExit(Session& session, int waitStatus) {
 // Notes the end of the program if it has ended.
 bool CheckExit(Session& session) {
     if (session.status.ended) return true;
-    if (session.pid < 0) return false;
+    if (session.leader < 0) return false;
     int waitStatus = 0;
-    if (waitpid(session.pid, &waitStatus, WNOHANG) != session.pid) return false;
+    if (waitpid(session.leader, &waitStatus, WNOHANG) != session.leader) return false;
     NoteExit(session, waitStatus);
     return true;
 }
@@ -253,10 +290,12 @@ std::vector<int> CsiNumbers(std::string_view parameters) {
 }  // namespace
 
 Session::~Session() {
-    if (pid > 0 && !status.ended) {
-        kill(-pid, SIGKILL);  // the program's own process group, created by setsid
+    if (leader > 0 && !status.ended) {
+        // The program's own process group, and the session leader's where that differs.
+        kill(-pid, SIGKILL);
+        if (leader != pid) kill(-leader, SIGKILL);
         int waitStatus = 0;
-        waitpid(pid, &waitStatus, 0);
+        waitpid(leader, &waitStatus, 0);
     }
     CloseFd(master);
     CloseFd(slave);
@@ -289,13 +328,14 @@ bool Start(Session& session, const LaunchOptions& options) {
 
     // Pipes: [0] read end, [1] write end; the child's ends are closed here after the fork.
     int inputPipe[2] = {-1, -1}, outputPipe[2] = {-1, -1}, errorPipe[2] = {-1, -1};
-    int report[2] = {-1, -1};
+    int report[2] = {-1, -1}, job[2] = {-1, -1};
     if ((options.inputPipe && pipe2(inputPipe, O_CLOEXEC) != 0) ||
         (options.outputPipe && pipe2(outputPipe, O_CLOEXEC) != 0) ||
-        (options.errorPipe && pipe2(errorPipe, O_CLOEXEC) != 0) || pipe2(report, O_CLOEXEC) != 0) {
+        (options.errorPipe && pipe2(errorPipe, O_CLOEXEC) != 0) || pipe2(report, O_CLOEXEC) != 0 ||
+        (options.jobControl && pipe2(job, O_CLOEXEC) != 0)) {
         session.error = std::string("pipe: ") + strerror(errno);
         for (int fd : {inputPipe[0], inputPipe[1], outputPipe[0], outputPipe[1], errorPipe[0],
-                       errorPipe[1], report[0], report[1]}) {
+                       errorPipe[1], report[0], report[1], job[0], job[1]}) {
             if (fd >= 0) close(fd);
         }
         return false;
@@ -310,25 +350,37 @@ bool Start(Session& session, const LaunchOptions& options) {
     argv.push_back(nullptr);
     envp.push_back(nullptr);
 
-    session.pid = fork();
-    if (session.pid == 0) {
+    session.leader = fork();
+    if (session.leader == 0) {
         RunChild(session, options, options.inputPipe ? inputPipe[0] : session.slave,
                  options.outputPipe ? outputPipe[1] : session.slave,
-                 options.errorPipe ? errorPipe[1] : session.slave, report[1], argv.data(),
-                 envp.data());
+                 options.errorPipe ? errorPipe[1] : session.slave, report[1], job[1],
+                 argv.data(), envp.data());
     }
     int forkError = errno;
-    for (int fd : {inputPipe[0], outputPipe[1], errorPipe[1], report[1]}) {
+    for (int fd : {inputPipe[0], outputPipe[1], errorPipe[1], report[1], job[1]}) {
         if (fd >= 0) close(fd);
     }
     session.inputFd = inputPipe[1];
     session.inputIsPipe = options.inputPipe;
     session.outputFd = outputPipe[0];
     session.errorFd = errorPipe[0];
-    if (session.pid < 0) {
+    if (session.leader < 0) {
         close(report[0]);
+        if (job[0] >= 0) close(job[0]);
         session.error = std::string("fork: ") + strerror(forkError);
         return false;
+    }
+    session.pid = session.leader;
+    if (options.jobControl) {
+        // The job's pid, or nothing where the shell stand-in could not start it.
+        pid_t jobPid = -1;
+        ssize_t count = 0;
+        do {
+            count = read(job[0], &jobPid, sizeof jobPid);
+        } while (count < 0 && errno == EINTR);
+        close(job[0]);
+        if (count == sizeof jobPid) session.pid = jobPid;
     }
     int execError = 0;
     ssize_t got = 0;
@@ -338,7 +390,7 @@ bool Start(Session& session, const LaunchOptions& options) {
     close(report[0]);
     if (got == sizeof execError) {
         int waitStatus = 0;
-        waitpid(session.pid, &waitStatus, 0);
+        waitpid(session.leader, &waitStatus, 0);
         session.status = {true, WEXITSTATUS(waitStatus), 0};
         session.error = "cannot start " + options.program + ": " + strerror(execError);
         return false;
@@ -402,7 +454,7 @@ bool WaitForScreen(Session& session, const std::function<bool(const Session&)>& 
 }
 
 ExitStatus WaitForExit(Session& session, std::chrono::milliseconds timeout) {
-    if (session.pid < 0) return session.status;  // never started: nothing to wait for
+    if (session.leader < 0) return session.status;  // never started: nothing to wait for
     Clock::time_point giveUp = Clock::now() + timeout;
     while (!CheckExit(session) && Clock::now() < giveUp) {
         if (!ReadOutput(session, RemainingMs(giveUp))) usleep(kPollSliceMs * 1000);
