@@ -147,8 +147,7 @@ TEST_F(BreakAtPrompt, EndsWith255OrResumesAndGivesTheTerminalBack) {
             e2e::LaunchOptions options = e2e::Program(Program(prompt.program), prompt.arguments);
             options.workingDirectory = scratch.path.string();
             options.inputPipe = event.kind == Break::kInputClosed;
-            // Only a job that a shell can resume stops at Ctrl+Z; elsewhere it is a key.
-            options.jobControl = event.kind == Break::kSuspend;
+            options.jobControl = event.kind == Break::kSuspend;  // someone to resume it
             ASSERT_TRUE(e2e::Start(session, options)) << session.error;
             for (const Step& step : prompt.steps) {
                 ASSERT_TRUE(e2e::WaitForText(session, step.waitFor))
@@ -173,7 +172,7 @@ TEST_F(BreakAtPrompt, EndsWith255OrResumesAndGivesTheTerminalBack) {
                     break;
                 case Break::kSuspend: {
                     e2e::TypeKeys(session, "\x1a");
-                    ASSERT_TRUE(WaitUntilStopped(session.pid)) << ProcessState(session.pid);
+                    ASSERT_TRUE(WaitUntilStopped(session.programPid)) << ProcessState(session.programPid);
                     termios whileStopped{};
                     tcgetattr(session.slave, &whileStopped);
                     EXPECT_EQ(e2e::ModeDifferences(session.modesBefore, whileStopped), "");

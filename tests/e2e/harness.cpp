@@ -92,62 +92,58 @@ std::vector<std::string> BuildEnvironment(const std::vector<std::string>& change
     return environment;
 }
 
-// The stand-in for a job-control shell: the session's leader, the job's
-// parent, waiting for it through its stops and ending as it ended.
-[[noreturn]] void RunShell(pid_t job) {
-    int waitStatus = 0;
-    while (waitpid(job, &waitStatus, 0) < 0) {
-        if (errno != EINTR) _exit(127);
+// In the child between fork and exec: only async-signal-safe calls.
+// With jobControl: the session leader forks the program into its own
+// process group, makes that the terminal's foreground group, reports the
+// program's process id and ends as the program ends.
+[[noreturn]] void LeadJob(int slave, int jobFd, int reportFd, const std::function<void()>& exec) {
+    pid_t job = fork();
+    if (job == 0) {
+        close(jobFd);
+        setpgid(0, 0);
+        signal(SIGTTOU, SIG_IGN);  // a background group may not take the terminal otherwise
+        tcsetpgrp(slave, getpid());
+        exec();
     }
-    if (WIFEXITED(waitStatus)) _exit(WEXITSTATUS(waitStatus));
-    int signal = WTERMSIG(waitStatus);
-    ::signal(signal, SIG_DFL);
-    kill(getpid(), signal);
-    _exit(128 + signal);
+    close(reportFd);  // the program's copy tells of a failed exec
+    ssize_t ignored = write(jobFd, &job, sizeof job);
+    (void)ignored;
+    close(jobFd);
+    if (job < 0) _exit(127);
+    setpgid(job, job);
+    int waitStatus = 0;
+    while (waitpid(job, &waitStatus, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(waitStatus)) {
+        signal(WTERMSIG(waitStatus), SIG_DFL);
+        kill(getpid(), WTERMSIG(waitStatus));
+    }
+    _exit(WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 127);
 }
 
-// In the child between fork and exec: only async-signal-safe calls. jobFd
-// takes the job's pid when options.jobControl asks for one.
 [[noreturn]] void RunChild(const Session& session, const LaunchOptions& options, int inputFd,
                            int outputFd, int errorFd, int reportFd, int jobFd, char* const* argv,
                            char* const* envp) {
     setsid();
     ioctl(session.slave, TIOCSCTTY, 0);
-    for (int signal = 1; signal < NSIG; ++signal) ::signal(signal, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (options.jobControl) {
-        pid_t job = fork();
-        if (job < 0) {
-            int failure = errno;
-            ssize_t ignored = write(reportFd, &failure, sizeof failure);
-            (void)ignored;
-            _exit(127);
-        }
-        if (job > 0) {
-            setpgid(job, job);
-            ssize_t ignored = write(jobFd, &job, sizeof job);
-            (void)ignored;
-            // Only the job keeps the pipes, so their ends come when it ends.
-            close_range(3, ~0U, 0);
-            RunShell(job);
-        }
-        // A process group of its own in the terminal's foreground, as a shell's job.
-        setpgid(0, 0);
-        ::signal(SIGTTOU, SIG_IGN);
-        tcsetpgrp(session.slave, getpid());
-        ::signal(SIGTTOU, SIG_DFL);
-    }
     dup2(inputFd, 0);
     dup2(outputFd, 1);
     dup2(errorFd, 2);
-    if (options.workingDirectory.empty() || chdir(options.workingDirectory.c_str()) == 0) {
-        execvpe(argv[0], argv, envp);
-    }
-    int failure = errno;
-    ssize_t ignored = write(reportFd, &failure, sizeof failure);
-    (void)ignored;
+    const std::function<void()> exec = [&] {
+        for (int signal = 1; signal < NSIG; ++signal) ::signal(signal, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (options.workingDirectory.empty() || chdir(options.workingDirectory.c_str()) == 0) {
+            execvpe(argv[0], argv, envp);
+        }
+        int failure = errno;
+        ssize_t ignored = write(reportFd, &failure, sizeof failure);
+        (void)ignored;
+        _exit(127);
+    };
+    if (options.jobControl) LeadJob(session.slave, jobFd, reportFd, exec);
+    exec();
     _exit(127);
 }
 
@@ -220,9 +216,9 @@ void NoteExit(Session& session, int waitStatus) {
 // Notes the end of the program if it has ended.
 bool CheckExit(Session& session) {
     if (session.status.ended) return true;
-    if (session.leader < 0) return false;
+    if (session.pid < 0) return false;
     int waitStatus = 0;
-    if (waitpid(session.leader, &waitStatus, WNOHANG) != session.leader) return false;
+    if (waitpid(session.pid, &waitStatus, WNOHANG) != session.pid) return false;
     NoteExit(session, waitStatus);
     return true;
 }
@@ -290,12 +286,11 @@ std::vector<int> CsiNumbers(std::string_view parameters) {
 }  // namespace
 
 Session::~Session() {
-    if (leader > 0 && !status.ended) {
-        // The program's own process group, and the session leader's where that differs.
-        kill(-pid, SIGKILL);
-        if (leader != pid) kill(-leader, SIGKILL);
+    if (pid > 0 && !status.ended) {
+        if (programPid != pid) kill(-programPid, SIGKILL);  // the job's own process group
+        kill(-pid, SIGKILL);  // the process group of the session's leader, created by setsid
         int waitStatus = 0;
-        waitpid(leader, &waitStatus, 0);
+        waitpid(pid, &waitStatus, 0);
     }
     CloseFd(master);
     CloseFd(slave);
@@ -329,10 +324,10 @@ bool Start(Session& session, const LaunchOptions& options) {
     // Pipes: [0] read end, [1] write end; the child's ends are closed here after the fork.
     int inputPipe[2] = {-1, -1}, outputPipe[2] = {-1, -1}, errorPipe[2] = {-1, -1};
     int report[2] = {-1, -1}, job[2] = {-1, -1};
-    if ((options.inputPipe && pipe2(inputPipe, O_CLOEXEC) != 0) ||
+    if ((options.jobControl && pipe2(job, O_CLOEXEC) != 0) ||
+        (options.inputPipe && pipe2(inputPipe, O_CLOEXEC) != 0) ||
         (options.outputPipe && pipe2(outputPipe, O_CLOEXEC) != 0) ||
-        (options.errorPipe && pipe2(errorPipe, O_CLOEXEC) != 0) || pipe2(report, O_CLOEXEC) != 0 ||
-        (options.jobControl && pipe2(job, O_CLOEXEC) != 0)) {
+        (options.errorPipe && pipe2(errorPipe, O_CLOEXEC) != 0) || pipe2(report, O_CLOEXEC) != 0) {
         session.error = std::string("pipe: ") + strerror(errno);
         for (int fd : {inputPipe[0], inputPipe[1], outputPipe[0], outputPipe[1], errorPipe[0],
                        errorPipe[1], report[0], report[1], job[0], job[1]}) {
@@ -350,12 +345,12 @@ bool Start(Session& session, const LaunchOptions& options) {
     argv.push_back(nullptr);
     envp.push_back(nullptr);
 
-    session.leader = fork();
-    if (session.leader == 0) {
+    session.pid = fork();
+    if (session.pid == 0) {
         RunChild(session, options, options.inputPipe ? inputPipe[0] : session.slave,
                  options.outputPipe ? outputPipe[1] : session.slave,
-                 options.errorPipe ? errorPipe[1] : session.slave, report[1], job[1],
-                 argv.data(), envp.data());
+                 options.errorPipe ? errorPipe[1] : session.slave, report[1], job[1], argv.data(),
+                 envp.data());
     }
     int forkError = errno;
     for (int fd : {inputPipe[0], outputPipe[1], errorPipe[1], report[1], job[1]}) {
@@ -365,22 +360,21 @@ bool Start(Session& session, const LaunchOptions& options) {
     session.inputIsPipe = options.inputPipe;
     session.outputFd = outputPipe[0];
     session.errorFd = errorPipe[0];
-    if (session.leader < 0) {
+    if (session.pid < 0) {
         close(report[0]);
         if (job[0] >= 0) close(job[0]);
         session.error = std::string("fork: ") + strerror(forkError);
         return false;
     }
-    session.pid = session.leader;
-    if (options.jobControl) {
-        // The job's pid, or nothing where the shell stand-in could not start it.
+    session.programPid = session.pid;
+    if (job[0] >= 0) {
         pid_t jobPid = -1;
         ssize_t count = 0;
         do {
             count = read(job[0], &jobPid, sizeof jobPid);
         } while (count < 0 && errno == EINTR);
         close(job[0]);
-        if (count == sizeof jobPid) session.pid = jobPid;
+        if (count == sizeof jobPid && jobPid > 0) session.programPid = jobPid;
     }
     int execError = 0;
     ssize_t got = 0;
@@ -390,7 +384,7 @@ bool Start(Session& session, const LaunchOptions& options) {
     close(report[0]);
     if (got == sizeof execError) {
         int waitStatus = 0;
-        waitpid(session.leader, &waitStatus, 0);
+        waitpid(session.pid, &waitStatus, 0);
         session.status = {true, WEXITSTATUS(waitStatus), 0};
         session.error = "cannot start " + options.program + ": " + strerror(execError);
         return false;
@@ -454,7 +448,7 @@ bool WaitForScreen(Session& session, const std::function<bool(const Session&)>& 
 }
 
 ExitStatus WaitForExit(Session& session, std::chrono::milliseconds timeout) {
-    if (session.leader < 0) return session.status;  // never started: nothing to wait for
+    if (session.pid < 0) return session.status;  // never started: nothing to wait for
     Clock::time_point giveUp = Clock::now() + timeout;
     while (!CheckExit(session) && Clock::now() < giveUp) {
         if (!ReadOutput(session, RemainingMs(giveUp))) usleep(kPollSliceMs * 1000);
@@ -472,7 +466,7 @@ void Resize(Session& session, int columns, int rows) {
 }
 
 void SendSignal(Session& session, int signal) {
-    if (session.pid > 0 && !session.status.ended) kill(session.pid, signal);
+    if (session.programPid > 0 && !session.status.ended) kill(session.programPid, signal);
 }
 
 ScreenCell CellAt(const Session& session, int column, int row) {

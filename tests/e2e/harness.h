@@ -32,9 +32,10 @@ struct LaunchOptions {
     bool inputPipe = false;   // stdin is a pipe (TypeKeys writes into it, CloseInput ends it)
     bool outputPipe = false;  // stdout is a pipe, collected in Session::pipedOutput
     bool errorPipe = false;   // stderr is a pipe, collected in Session::pipedErrors
-    // Started as a job-control shell starts a job: a process group of its own
-    // in the terminal's foreground, below a session leader that waits for it,
-    // so that Ctrl+Z stops it. Otherwise the program leads its own session.
+    // The program runs as a job of a minimal job-control shell: a session
+    // leader that gives it its own foreground process group and waits for it,
+    // so that Ctrl+Z can stop it and SIGCONT bring it back. Otherwise the
+    // program itself leads its session, as under ssh or a login.
     bool jobControl = false;
 };
 
@@ -64,8 +65,8 @@ struct Session {
     ExitStatus status;
 
     // The machinery; tests use the functions below.
-    pid_t pid = -1;     // the program: signals go here
-    pid_t leader = -1;  // the child waited for: the program, or its session's leader (jobControl)
+    pid_t pid = -1;         // the child started (the shell with jobControl)
+    pid_t programPid = -1;  // the program itself
     int master = -1;  // pty master: the keyboard and the screen
     int slave = -1;   // kept open so the modes can be read after the program ended
     int inputFd = -1;
