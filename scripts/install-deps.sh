@@ -7,7 +7,7 @@ what=${1:-test}
 packages=(g++ make cmake pkg-config libansilove-dev libpng-dev dpkg-dev file)
 if [ "$what" = test ]; then
     packages+=(googletest libgtest-dev libbenchmark-dev libvterm-dev clang libclang-rt-14-dev
-               valgrind procps util-linux mount bsdutils chromium)
+               valgrind procps util-linux mount bsdutils chromium locales)
 fi
 missing=()
 for package in "${packages[@]}"; do

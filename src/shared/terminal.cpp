@@ -81,7 +81,9 @@ void SetRawMode(Terminal& terminal) {
 // another character set is told once, before the screen starts, how to choose
 // a code page 437 terminal instead.
 void NoteLocaleCharacterSet(const Terminal& terminal) {
-    if (!terminal.outputIsTerminal) return;
+    static bool told = false;
+    if (told || !terminal.outputIsTerminal) return;
+    told = true;
     const char* chosen = std::getenv("TACK_CHARSET");
     if (chosen != nullptr && std::string_view(chosen) == "cp437") return;
     std::string previous = std::setlocale(LC_CTYPE, nullptr);

@@ -58,7 +58,7 @@ bool Fill(TextReader& reader) {
     if (reader.start < reader.end) return true;
     if (reader.atEnd || reader.error != 0) return false;
     for (;;) {
-        ssize_t count = read(reader.fd, reader.buffer, sizeof reader.buffer);
+        ssize_t count = read(reader.fd, reader.buffer.get(), TextReader::kCapacity);
         if (count > 0) {
             reader.start = 0;
             reader.end = static_cast<std::size_t>(count);
@@ -354,9 +354,9 @@ void AppendGlyphs(TextWriter& writer, std::string_view bytes, std::string& out) 
 }
 
 int SendBuffered(TextWriter& writer) {
-    if (!writer.asGlyphs) return WriteAll(writer.fd, writer.buffer, writer.used);
+    if (!writer.asGlyphs) return WriteAll(writer.fd, writer.buffer.get(), writer.used);
     std::string shown;
-    AppendGlyphs(writer, std::string_view(writer.buffer, writer.used), shown);
+    AppendGlyphs(writer, std::string_view(writer.buffer.get(), writer.used), shown);
     return WriteAll(writer.fd, shown.data(), shown.size());
 }
 
@@ -450,7 +450,7 @@ ReadStatus ReadTextLine(TextReader& reader, std::string& line) {
     if (Peek(reader) < 0) return reader.error != 0 ? ReadStatus::kFailed : ReadStatus::kEnd;
     for (;;) {
         if (!Fill(reader)) return reader.error != 0 ? ReadStatus::kFailed : ReadStatus::kLine;
-        const char* begin = reader.buffer + reader.start;
+        const char* begin = reader.buffer.get() + reader.start;
         std::size_t available = reader.end - reader.start;
         // The line goes on up to the next CR or Ctrl-Z (memchr: the generator
         // streams large texts through here).
@@ -566,12 +566,12 @@ int WriteText(TextWriter& writer, std::string_view text) {
     if (writer.error != 0) return writer.error;
     if (writer.fd < 0) return writer.error = kErrorAccessDenied;
     while (!text.empty()) {
-        std::size_t room = sizeof writer.buffer - writer.used;
+        std::size_t room = TextWriter::kCapacity - writer.used;
         std::size_t part = std::min(room, text.size());
-        std::memcpy(writer.buffer + writer.used, text.data(), part);
+        std::memcpy(writer.buffer.get() + writer.used, text.data(), part);
         writer.used += part;
         text.remove_prefix(part);
-        if (writer.used == sizeof writer.buffer && FlushWriter(writer) != 0) return writer.error;
+        if (writer.used == TextWriter::kCapacity && FlushWriter(writer) != 0) return writer.error;
     }
     return 0;
 }

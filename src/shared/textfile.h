@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,7 +63,10 @@ struct TextReader {
     bool loneLineFeed = false;
     std::size_t start = 0;
     std::size_t end = 0;
-    char buffer[1 << 16];
+    // On the heap, so that a reader is small wherever it lives and a lack of
+    // memory is an allocation failure, not a stack that cannot grow.
+    static constexpr std::size_t kCapacity = 1 << 16;
+    std::unique_ptr<char[]> buffer{new char[kCapacity]};
     TextReader() = default;
     TextReader(const TextReader&) = delete;
     TextReader& operator=(const TextReader&) = delete;
@@ -115,7 +119,8 @@ struct TextWriter {
     int unfinishedSlot = -1;              // the new file's slot with the signal handlers
     int error = 0;                        // first DOS error of a write
     std::size_t used = 0;
-    char buffer[1 << 16];
+    static constexpr std::size_t kCapacity = 1 << 16;  // on the heap, as the reader's
+    std::unique_ptr<char[]> buffer{new char[kCapacity]};
     TextWriter() = default;
     TextWriter(const TextWriter&) = delete;
     TextWriter& operator=(const TextWriter&) = delete;

@@ -381,9 +381,15 @@ TEST_F(MakeSession, NameQuestionsComeAgain) {
     ASSERT_TRUE(
         WaitForScreen(make_, [](const Session& s) { return RowText(s, 12).rfind("OLD", 0) == 0; }));
     TypeKeys(make_, "\x1b");  // a lone Esc: nothing follows until the screen changes
+    EXPECT_EQ(make_.bells, 0);  // an empty name and Esc are not refusals
+    int bells = 0;
     for (const char* refused : {"NEWS.DAT\r", "news.dat\r", "MY NEWS\r", "A&B\r", "NEWS;X\r"}) {
         SCOPED_TRACE(refused);
         ASSERT_NO_FATAL_FAILURE(AnswerBatchName(refused));
+        // The question comes back after the beep that says the name was refused.
+        ++bells;
+        EXPECT_TRUE(WaitForScreen(make_, [&](const Session& s) { return s.bells == bells; }))
+            << make_.bells;
     }
     ASSERT_NO_FATAL_FAILURE(AnswerBatchName("NEWS\r"));
     // Equal names, then one missing, then names that differ only in letter case.
@@ -397,6 +403,68 @@ TEST_F(MakeSession, NameQuestionsComeAgain) {
     EXPECT_EQ(FilesHere(), (std::vector<std::string>{"NEWS.BAT", "NEWS.DAT"}));
     EXPECT_EQ(FileHere("NEWS.DAT"), DataFile("repeat.dat"));
     EXPECT_EQ(FileHere("NEWS.BAT"), DataFile("news.bat"));
+}
+
+// A title typed past the end of its row and erased back over the wrap: the
+// screen shows at every step exactly the text held, and that is what is stored.
+TEST_F(MakeSession, ALongTitleErasedOverTheWrapShowsWhatItHolds) {
+    ASSERT_NO_FATAL_FAILURE(StartMake());
+    ASSERT_NO_FATAL_FAILURE(AnswerBatchName("NEWS\r"));
+    ASSERT_NO_FATAL_FAILURE(AnswerFileNames("NEWS.TXT\r", "NEWS.SCR\r"));
+    ASSERT_NO_FATAL_FAILURE(Answer(12, kBorderQuestion, "N"));
+    ASSERT_NO_FATAL_FAILURE(Answer(12, kJustifyQuestion, "N"));
+    ASSERT_NO_FATAL_FAILURE(Answer(12, kTitleQuestion, "Y"));
+    ASSERT_NO_FATAL_FAILURE(Answer(12, "Title:", ""));
+    std::string typed;
+    for (int i = 0; i < 90; ++i) typed += static_cast<char>('a' + i % 26);
+    TypeKeys(make_, typed);
+    // "Title: " takes 7 columns: 73 characters on row 12, 17 on row 13.
+    ASSERT_TRUE(WaitForScreen(make_, [&](const Session& s) {
+        return RowText(s, 13) == typed.substr(73) && Cursor(s) == CursorPosition{18, 13};
+    })) << ScreenText(make_);
+    struct Step {
+        int backspaces;
+        std::size_t held;  // characters of the title left
+    };
+    for (const Step& step : {Step{16, 74}, Step{1, 73}, Step{1, 72}, Step{10, 62}}) {
+        SCOPED_TRACE(step.held);
+        TypeKeys(make_, std::string(static_cast<std::size_t>(step.backspaces), '\b'));
+        const std::string held = typed.substr(0, step.held);
+        const int column = 8 + static_cast<int>(step.held);
+        const CursorPosition cursor = column > 80 ? CursorPosition{column - 80, 13}
+                                                  : CursorPosition{column, 12};
+        EXPECT_TRUE(WaitForScreen(make_, [&](const Session& s) {
+            std::string shown = RowText(s, 12).substr(7) + RowText(s, 13);
+            return shown == held && Cursor(s) == cursor;
+        })) << ScreenText(make_);
+    }
+    TypeKeys(make_, "Z\r");
+    ASSERT_NO_FATAL_FAILURE(Answer(12, kFooterQuestion, "N"));
+    ASSERT_NO_FATAL_FAILURE(Answer(12, kQuestionnaireQuestion, "N"));
+    ASSERT_NO_FATAL_FAILURE(ExpectCleanEnd("NEWS.BAT"));
+    EXPECT_NE(FileHere("NEWS.DAT").find("\r\n/T" + typed.substr(0, 62) + "Z; "), std::string::npos)
+        << FileHere("NEWS.DAT");
+}
+
+// Esc erases a wrapped line on both its rows.
+TEST_F(MakeSession, EscErasesAWrappedTitleOnEveryRow) {
+    ASSERT_NO_FATAL_FAILURE(StartMake());
+    ASSERT_NO_FATAL_FAILURE(AnswerBatchName("NEWS\r"));
+    ASSERT_NO_FATAL_FAILURE(AnswerFileNames("NEWS.TXT\r", "NEWS.SCR\r"));
+    ASSERT_NO_FATAL_FAILURE(Answer(12, kBorderQuestion, "N"));
+    ASSERT_NO_FATAL_FAILURE(Answer(12, kJustifyQuestion, "N"));
+    ASSERT_NO_FATAL_FAILURE(Answer(12, kTitleQuestion, "Y"));
+    ASSERT_NO_FATAL_FAILURE(Answer(12, "Title:", std::string(85, 'x')));
+    ASSERT_TRUE(WaitForScreen(make_, [](const Session& s) {
+        return RowText(s, 13) == std::string(12, 'x');
+    })) << ScreenText(make_);
+    TypeKeys(make_, "\x1b");
+    EXPECT_TRUE(WaitForScreen(make_, [](const Session& s) {
+        return RowText(s, 12) == "Title:" && RowText(s, 13).empty() &&
+               Cursor(s) == CursorPosition{8, 12};
+    })) << ScreenText(make_);
+    TypeKeys(make_, "\x03");
+    EXPECT_EQ(WaitForExit(make_).code, 255);
 }
 
 TEST_F(MakeSession, CtrlCBeforeTheLastAnswerWritesNothing) {
