@@ -20,8 +20,7 @@ if [ "$(id -u)" -eq 0 ]; then
 elif command -v sudo >/dev/null 2>&1; then
     sudo=(sudo)
 else
-    echo "install-deps.sh: missing packages: ${missing[*]}." >&2
-    echo "Run this script as root, or have root run: apt-get install ${missing[*]}" >&2
+    echo "install-deps.sh: packages missing; run this as root, or have root run: apt-get install ${missing[*]}" >&2
     exit 1
 fi
 
