@@ -24,17 +24,20 @@ quietly() {
 }
 
 # Builds a configured build folder with -j JOBS, showing one line a compiled
-# file ("[ 45%] src/view/viewer.cpp"); warnings and errors are shown whole.
+# file ("[12/35] src/view/viewer.cpp", N counting every file of the folder, so
+# a build that redoes only some ends early); warnings and errors are shown whole.
 build_with_progress() {
-    local build=$1 jobs=$2 log status line
+    local build=$1 jobs=$2 log status line total done=0
+    total=$(find "$build" -name build.make -exec grep -h 'Building CXX object' {} + | wc -l)
     log=$(mktemp)
     set +e
     cmake --build "$build" -j"$jobs" 2>&1 | tee "$log" | while IFS= read -r line; do
         case $line in
-            "["*"%] Building "*)
-                line=${line/ Building CXX object / }
+            "["*"%] Building CXX object "*)
+                done=$((done + 1))
+                line=${line#*Building CXX object }
                 line=${line/CMakeFiles\/*.dir\//}
-                echo "   ${line%.o}"
+                echo "   [$done/$total] ${line%.o}"
                 ;;
             *warning:* | *error:*) echo "$line" ;;
         esac
