@@ -11,6 +11,7 @@ status=0
 for source in "$root"/fuzz/*_fuzz.cpp; do
     target=$(basename "$source" _fuzz.cpp)
     log=$(mktemp)
+    echo "fuzz $target: building and running for ${seconds} s"
     if "$root/fuzz/run.sh" "$target" "$seconds" >"$log" 2>&1; then
         runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
         echo "fuzz $target: ${runs:-?} executions in ${seconds} s, no finding"

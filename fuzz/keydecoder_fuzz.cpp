@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "shared/keydecoder.h"
 
@@ -21,9 +22,16 @@ using namespace tack;
     std::abort();
 }
 
-// Shift+Tab, F1 to F10, Home, Up, PgUp, Left, Right, End, Down, PgDn, Ins, Del.
-const std::set<int> kScanCodes = {15, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68,
-                                  71, 72, 73, 75, 77, 79, 80, 81, 82, 83};
+// Shift+Tab, F1 to F10, Home, Up, PgUp, Left, Right, End, Down, PgDn, Ins, Del,
+// and the Alt codes: Alt+Q..P, Alt+A..L, Alt+Z..M, Alt+1..0, Alt+- and Alt+=.
+const std::set<int> kScanCodes = [] {
+    std::set<int> codes = {15, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68,
+                           71, 72, 73, 75, 77, 79, 80, 81, 82, 83};
+    for (auto [first, last] : {std::pair{16, 25}, {30, 38}, {44, 50}, {120, 131}}) {
+        for (int code = first; code <= last; ++code) codes.insert(code);
+    }
+    return codes;
+}();
 
 // The keys one call added: codes 0 to 255, each 0 followed by a scan code.
 void CheckKeys(const std::deque<int>& keys, std::size_t from) {

@@ -107,8 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (FromFsName(bytes).size() > bytes.size()) Fail("name read back grew");
 
     if (bytes.find('\0') == std::string_view::npos) {
-        std::string expanded = ExpandPath(bytes);
-        CheckExpanded(expanded);
+        FsPath expanded = ExpandPath(FsPath{std::string(bytes)});
+        CheckExpanded(expanded.bytes);
         if (ExpandPath(expanded) != expanded) Fail("expanding twice differs");
     }
     return 0;

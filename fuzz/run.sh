@@ -27,7 +27,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DTACK_FUZZ=ON -DTACK_TESTS=OFF \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build "$build" --target "${target}_fuzz" -j"$(nproc)" >/dev/null
+cmake --build "$build" --target "${target}_fuzz" -j"${TACK_JOBS:-$(nproc)}" >/dev/null
 
 # Fixture files as seeds, with the target's leading control bytes in front:
 # the line reader takes one (how the bytes are cut into reads), the screen

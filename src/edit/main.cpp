@@ -8,6 +8,7 @@
 #include "edit/editor.h"
 #include "shared/console.h"
 #include "shared/program.h"
+#include "shared/version.h"
 
 int main(int argc, char** argv) {
     if (argc == 2) {
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (only == "--version") {
-            std::printf("tackedit %s\n", TACK_VERSION);
+            std::fputs(tack::VersionText("tackedit").c_str(), stdout);
             return 0;
         }
     }

@@ -9,6 +9,7 @@
 #include "export/exporter.h"
 #include "shared/program.h"
 #include "shared/signals.h"
+#include "shared/version.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (options.version) {
-            std::printf("tackexport %s\n", TACK_VERSION);
+            std::fputs(tack::VersionText("tackexport").c_str(), stdout);
             return 0;
         }
         std::string report;

@@ -1,5 +1,7 @@
 #include "gen/generator.h"
 
+#include <cstdio>
+
 #include "shared/cp437.h"
 #include "shared/paths.h"
 #include "shared/textfile.h"
@@ -20,6 +22,19 @@ int Report(const Failure& failure, std::string& report) {
     report += RuntimeErrorText(failure);
     report += '\n';
     return failure.code;
+}
+
+// Lines ended by LF alone read as one line, as the rules say; the user is told
+// on standard error at once, before a lost input name leaves the run reading
+// the terminal. True once told.
+bool WarnOfLoneLineFeeds(const TextReader& reader, std::string_view name) {
+    if (!reader.loneLineFeed) return false;
+    std::string text = "tackgen: ";
+    text += name.empty() ? std::string_view("standard input") : name;
+    text += ": lines end with LF only; this system ends lines with CR LF (convert with unix2dos)";
+    std::string shown = Cp437ToUtf8(text) + "\n";
+    std::fwrite(shown.data(), 1, shown.size(), stderr);
+    return true;
 }
 
 }  // namespace
@@ -50,6 +65,7 @@ int RunGenerator(const std::optional<std::string>& argument, std::string& report
         if (Failure failure = ReadDataLines(settingsFile, run.dataLines)) {
             return Report(failure, report);
         }
+        WarnOfLoneLineFeeds(settingsFile, ShownName(run.settingsPath));
     }
 
     run.settings = ParseGeneratorSettings(run.dataLines);
@@ -75,9 +91,11 @@ int RunGenerator(const std::optional<std::string>& argument, std::string& report
     const std::size_t capacity = BodyLineCapacity(run.frame);
     std::string spill;  // a line that does not lie whole in the read buffer
     out.assign(capacity, ' ');
+    bool warned = false;
     for (;;) {
         std::string_view line;
         ReadStatus status = ReadTextLineView(input, line, spill);
+        if (!warned) warned = WarnOfLoneLineFeeds(input, run.settings.inputFile);
         if (status == ReadStatus::kEnd) break;
         if (status == ReadStatus::kFailed) return Report({input.error, kPlaceReadInput}, report);
         int error = 0;

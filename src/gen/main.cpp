@@ -6,6 +6,7 @@
 #include "gen/generator.h"
 #include "shared/program.h"
 #include "shared/signals.h"
+#include "shared/version.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        WriteAll(STDOUT_FILENO, std::string("tackgen ") + TACK_VERSION + "\n");
+        WriteAll(STDOUT_FILENO, tack::VersionText("tackgen"));
         return 0;
     }
     tack::InstallSignalHandlers();

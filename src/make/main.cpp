@@ -5,6 +5,7 @@
 
 #include "make/creator.h"
 #include "shared/program.h"
+#include "shared/version.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("tackmake %s\n", TACK_VERSION);
+        std::fputs(tack::VersionText("tackmake").c_str(), stdout);
         return 0;
     }
     return tack::RunConsoleProgram(tack::RunCreator);

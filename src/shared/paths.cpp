@@ -145,8 +145,8 @@ FsPath ExpandPath(const FsPath& name) {
         kept.push_back(std::move(part));
     }
     std::string expanded;
-    for (const std::string& part : kept) expanded += "/" + part;
-    if (expanded.empty()) expanded = "/";
+    for (const std::string& part : kept) expanded.append(1, '/').append(part);
+    if (expanded.empty()) expanded.assign(1, '/');
     return FsPath{expanded};
 }
 

@@ -120,7 +120,7 @@ constexpr std::size_t kKeptBaseBytes = 255 - 1 - kTempMarker.size() - 10 - 1 - k
 // The start of the new file's name beside base: "." + base + ".tack~", base
 // cut to kKeptBaseBytes.
 std::string TempPrefix(const std::string& base) {
-    return "." + base.substr(0, kKeptBaseBytes) + std::string(kTempMarker);
+    return std::string(1, '.').append(base, 0, kKeptBaseBytes).append(kTempMarker);
 }
 
 // Letters nobody can guess before the file exists.
@@ -471,6 +471,7 @@ void AttachTextReader(TextReader& reader, int fd) {
     reader.path = FsPath{};
     reader.atEnd = false;
     reader.error = 0;
+    reader.loneLineFeed = false;
     reader.start = reader.end = reader.ctrlZ = 0;
 }
 
@@ -487,6 +488,9 @@ ReadStatus ReadTextLine(TextReader& reader, std::string& line) {
         std::size_t length = cr ? static_cast<const char*>(cr) - begin : available;
         if (const void* ctrlZ = std::memchr(begin, kCtrlZ, length)) {
             length = static_cast<const char*>(ctrlZ) - begin;
+        }
+        if (!reader.loneLineFeed && std::memchr(begin, kLineFeed, length) != nullptr) {
+            reader.loneLineFeed = true;  // also where the rest of a long line is skipped
         }
         if (line.size() < kMaxTextLength) {
             line.append(begin, std::min(length, kMaxTextLength - line.size()));
@@ -512,6 +516,9 @@ ReadStatus ReadTextLineView(TextReader& reader, std::string_view& line, std::str
     std::size_t length = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - begin) : 0;
     // A Ctrl-Z in the line, or a line end at the buffer's end, takes the long way.
     if (cr != nullptr && length + 1 < available && reader.start + length < reader.ctrlZ) {
+        if (!reader.loneLineFeed && std::memchr(begin, kLineFeed, length) != nullptr) {
+            reader.loneLineFeed = true;
+        }
         line = std::string_view(begin, std::min(length, kMaxTextLength));
         reader.start += length + 1;
         char next = reader.buffer[reader.start];

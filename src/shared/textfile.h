@@ -60,6 +60,8 @@ struct TextReader {
     bool atEnd = false;  // end of file or Ctrl-Z seen
     int error = 0;       // DOS error of a failed read
     FsPath path;         // the file opened (the case-blind lookup done); empty for a descriptor
+    // A LF that no CR precedes was read: the file's lines end with LF only.
+    bool loneLineFeed = false;
     std::size_t start = 0;
     std::size_t end = 0;
     std::size_t ctrlZ = 0;  // where the first Ctrl-Z of the buffer stands (end when none)

@@ -15,6 +15,7 @@
 #include "shared/paths.h"
 #include "shared/program.h"
 #include "shared/textfile.h"
+#include "shared/version.h"
 #include "view/door.h"
 #include "view/viewer.h"
 
@@ -147,7 +148,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("tackvue %s\n", TACK_VERSION);
+        std::fputs(tack::VersionText("tackvue").c_str(), stdout);
         return 0;
     }
     constexpr std::string_view kDoorOption = "--door=";

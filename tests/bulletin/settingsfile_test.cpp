@@ -58,7 +58,8 @@ TEST(SettingsDataLines, SkipsCommentsAndCutsValuesBeforeTheFirstSemicolon) {
 
 TEST(SettingsDataLines, LinesAfterTheEleventhAreCountedAndIgnored) {
     std::vector<std::string> fileLines;
-    for (int number = 1; number <= 14; ++number) fileLines.push_back("v" + std::to_string(number));
+    for (int number = 1; number <= 14; ++number)
+        fileLines.push_back(std::string(1, 'v').append(std::to_string(number)));
     DataLines dataLines = Collect(fileLines);
     EXPECT_EQ(dataLines.count, 14);
     EXPECT_EQ(dataLines.values[0], "v1");

@@ -109,7 +109,7 @@ TEST_F(SharedFolder, LinksPlantedAtAThousandLikelyNamesLeaveEveryTargetUntouched
         for (const std::string& name : {".NEWS.SCR.tack~" + std::to_string(pid),
                                         ".NEWS.SCR.tack~" + std::to_string(pid) + ".aaaaaaaaaaaa"}) {
             fs::create_symlink(targets[pid % targets.size()], relays / name);
-            script += " " + (relays / name).string();
+            script.append(1, ' ').append((relays / name).string());
         }
     }
     ASSERT_EQ(RunAsOtherUser(script, folder), 0);

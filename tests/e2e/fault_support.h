@@ -224,7 +224,7 @@ inline std::string Shown(const std::string& bytes) {
     std::string shown;
     for (unsigned char c : bytes) {
         if (c < 32 || c == 127) {
-            shown += "^" + std::string(1, static_cast<char>(c ^ 64));
+            shown.append(1, '^').append(1, static_cast<char>(c ^ 64));
         } else {
             shown += static_cast<char>(c);
         }

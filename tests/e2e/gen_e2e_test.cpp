@@ -370,6 +370,39 @@ TEST_F(Generator, AnInterruptedRunKeepsTheEarlierScreenFileAndLeavesNoStrayFile)
     }
 }
 
+// LF-only line ends (a file written on Linux) still read by the rules: the
+// whole file is one line. Each such file gets one warning line on standard
+// error; the screen file and the exit code are what they would be without it.
+TEST_F(Generator, LfOnlyLineEndsGetOneWarningAFileAndChangeNothingElse) {
+    const std::string warning =
+        ": lines end with LF only; this system ends lines with CR LF (convert with unix2dos)\n";
+    CopyFixture("linefeeds", work);
+    Outcome text = RunGen(work, {"NEWS"});
+    EXPECT_EQ(text.exitCode, 0);
+    EXPECT_EQ(text.err, "tackgen: NEWS.TXT" + warning);
+    EXPECT_EQ(ReadFile(work / "NEWS.SCR"), Expected("linefeeds"));
+
+    // A LF-only settings file is one comment line: no setting is left, so the
+    // input is standard input and the screen file goes to standard output,
+    // as for a settings file of comment lines only.
+    fs::path unix = work / "unix";
+    fs::path dos = work / "dos";
+    fs::create_directory(unix);
+    fs::create_directory(dos);
+    CopyFixture("commentsonly", dos);
+    std::string settings = ReadFile(dos / "COMMENTS.DAT");
+    std::erase(settings, '\r');
+    WriteFile(unix / "COMMENTS.DAT", settings);
+    WriteFile(work / "typed.txt", "typed on a terminal\nsecond line\n");
+    Outcome fromDos = RunGen(dos, {"COMMENTS"}, (work / "typed.txt").string());
+    Outcome fromUnix = RunGen(unix, {"COMMENTS"}, (work / "typed.txt").string());
+    EXPECT_EQ(fromUnix.exitCode, fromDos.exitCode);
+    EXPECT_EQ(fromUnix.out, fromDos.out);
+    EXPECT_EQ(fromDos.err, "tackgen: standard input" + warning);
+    EXPECT_EQ(fromUnix.err, "tackgen: " + (unix / "COMMENTS.DAT").string() + warning +
+                                "tackgen: standard input" + warning);
+}
+
 TEST_F(Generator, HelpAndVersion) {
     Outcome help = RunGen(work, {"--help"});
     EXPECT_EQ(help.exitCode, 0);
@@ -377,8 +410,7 @@ TEST_F(Generator, HelpAndVersion) {
     EXPECT_EQ(help.err, "");
     Outcome version = RunGen(work, {"--version"});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_TRUE(std::regex_match(version.out, std::regex("tackgen [0-9]+\\.[0-9]+\\.[0-9]+\n")))
-        << version.out;
+    EXPECT_EQ(version.out.rfind("tackgen (tack) " TACK_VERSION "\n", 0), 0u) << version.out;
     EXPECT_TRUE(fs::is_empty(work));
 }
 

@@ -487,6 +487,7 @@ bool WaitForScreen(Session& session, const std::function<bool(const Session&)>& 
 }
 
 ExitStatus WaitForExit(Session& session, std::chrono::milliseconds timeout) {
+    if (session.pid < 0) return session.status;  // never started: nothing to wait for
     Clock::time_point giveUp = Clock::now() + timeout;
     while (!CheckExit(session) && Clock::now() < giveUp) {
         if (!ReadOutput(session, RemainingMs(giveUp))) usleep(kPollSliceMs * 1000);
@@ -512,13 +513,13 @@ ScreenCell CellAt(const Session& session, int column, int row) {
     if (session.terminal == nullptr) return result;
     VTermScreenCell cell{};
     if (!vterm_screen_get_cell(ScreenOf(session), VTermPos{row - 1, column - 1}, &cell)) {
-        result.character = " ";
+        result.character.assign(1, ' ');
         return result;
     }
     if (cell.chars[0] == 0xFFFFFFFF) {
         result.codePoint = 0;  // the right half of a wide character
     } else if (cell.chars[0] == 0) {
-        result.character = " ";
+        result.character.assign(1, ' ');
     } else {
         result.codePoint = cell.chars[0];
         for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {

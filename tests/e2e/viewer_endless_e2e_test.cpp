@@ -3,11 +3,13 @@
 // with the terminal given back.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -37,15 +39,29 @@ TEST(ViewerEndlessLine, ASecondBreakEndsItAndGivesTheTerminalBack) {
         }
     } writer;
     signal(SIGPIPE, SIG_IGN);
+    // The writer never blocks, so the case ends even when the viewer never
+    // opens the FIFO (no pseudo-terminal to start it on) or stops reading it.
     writer.thread = std::thread([&writer, fifo] {
-        int fd = open(fifo.c_str(), O_WRONLY);
+        int fd = -1;
+        while (!writer.stop && (fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0 &&
+               errno == ENXIO) {
+            usleep(1000);  // no reader yet
+        }
         if (fd < 0) return;
-        const std::string start = "@PAUSE@\r\n";
-        if (write(fd, start.data(), start.size()) < 0) writer.stop = true;
         const std::string endless(4096, 'x');
-        ssize_t count = 0;
-        while (!writer.stop && (count = write(fd, endless.data(), endless.size())) > 0) {
-            writer.written += count;
+        std::string pending = "@PAUSE@\r\n";
+        while (!writer.stop) {
+            ssize_t count = write(fd, pending.data(), pending.size());
+            if (count > 0) {
+                writer.written += count;
+                pending.erase(0, static_cast<std::size_t>(count));
+                if (pending.empty()) pending = endless;
+            } else if (count < 0 && (errno == EAGAIN || errno == EINTR)) {
+                pollfd room{fd, POLLOUT, 0};
+                poll(&room, 1, 10);
+            } else {
+                break;  // the viewer has closed it
+            }
         }
         close(fd);
     });

@@ -16,6 +16,8 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <random>
 #include <string>
@@ -663,20 +665,27 @@ struct PtyFixture {
     int slave = -1;
     termios original{};
 
-    PtyFixture(int columns, int rows) {
+    // Declared so that the fixture is no aggregate: PtyFixture pty(80, 25) does not compile.
+    PtyFixture() = default;
+
+    // Fails the test at once, with the reason, where no pseudo-terminal can be
+    // had: use as ASSERT_NO_FATAL_FAILURE(pty.Open(80, 25)).
+    void Open(int columns, int rows) {
         master = posix_openpt(O_RDWR | O_NOCTTY);
-        EXPECT_GE(master, 0);
-        EXPECT_EQ(grantpt(master), 0);
-        EXPECT_EQ(unlockpt(master), 0);
-        slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-        EXPECT_GE(slave, 0);
+        ASSERT_GE(master, 0) << "posix_openpt: " << std::strerror(errno);
+        ASSERT_EQ(grantpt(master), 0) << "grantpt: " << std::strerror(errno);
+        ASSERT_EQ(unlockpt(master), 0) << "unlockpt: " << std::strerror(errno);
+        const char* name = ptsname(master);
+        ASSERT_NE(name, nullptr) << "ptsname: " << std::strerror(errno);
+        slave = open(name, O_RDWR | O_NOCTTY);
+        ASSERT_GE(slave, 0) << "open " << name << ": " << std::strerror(errno);
         fcntl(master, F_SETFL, O_NONBLOCK);
         Resize(columns, rows);
-        tcgetattr(slave, &original);
+        ASSERT_EQ(tcgetattr(slave, &original), 0) << "tcgetattr: " << std::strerror(errno);
     }
     ~PtyFixture() {
-        close(slave);
-        close(master);
+        if (slave >= 0) close(slave);
+        if (master >= 0) close(master);
     }
     void Resize(int columns, int rows) {
         winsize size{};
@@ -703,7 +712,8 @@ struct PtyFixture {
 };
 
 TEST(TerminalModes, RawWhileRunningAndRestoredExactlyAfter) {
-    PtyFixture pty(80, 25);
+    PtyFixture pty;
+    ASSERT_NO_FATAL_FAILURE(pty.Open(80, 25));
     Console console;
     Terminal terminal;
     AttachTerminal(console, terminal, pty.slave, pty.slave);
@@ -722,7 +732,8 @@ TEST(TerminalModes, RawWhileRunningAndRestoredExactlyAfter) {
 }
 
 TEST(TerminalSize, ATooSmallTerminalGetsAMessageAndABreakEndsTheWait) {
-    PtyFixture pty(79, 25);
+    PtyFixture pty;
+    ASSERT_NO_FATAL_FAILURE(pty.Open(79, 25));
     Console console;
     Terminal terminal;
     AttachTerminal(console, terminal, pty.slave, pty.slave);
@@ -746,7 +757,8 @@ TEST(TerminalSize, ATooSmallTerminalGetsAMessageAndABreakEndsTheWait) {
 }
 
 TEST(TerminalSize, WaitsForALargerTerminalThenDrawsEverything) {
-    PtyFixture pty(80, 24);
+    PtyFixture pty;
+    ASSERT_NO_FATAL_FAILURE(pty.Open(80, 24));
     Console console;
     Terminal terminal;
     AttachTerminal(console, terminal, pty.slave, pty.slave);
@@ -821,7 +833,8 @@ TEST(TerminalModes, EveryWayOutGivesTheTerminalBack) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PtyFixture pty(80, 25);
+        PtyFixture pty;
+        ASSERT_NO_FATAL_FAILURE(pty.Open(80, 25));
         int status = RunChild(pty, c.way);
         if (c.signalNumber == 0) {
             ASSERT_TRUE(WIFEXITED(status));
@@ -837,7 +850,8 @@ TEST(TerminalModes, EveryWayOutGivesTheTerminalBack) {
 }
 
 TEST(TerminalModes, SuspendGivesTheTerminalBackAndResumeTakesItAgain) {
-    PtyFixture pty(80, 25);
+    PtyFixture pty;
+    ASSERT_NO_FATAL_FAILURE(pty.Open(80, 25));
     pid_t child = fork();
     if (child == 0) {
         // A job of its own, as a job-control shell starts it: its parent can resume it.
@@ -877,7 +891,8 @@ TEST(TerminalModes, SuspendGivesTheTerminalBackAndResumeTakesItAgain) {
 // the signal, and as the byte once the terminal no longer makes it one) is
 // the key 26, and the program goes on.
 TEST(TerminalModes, WithoutAJobControlShellCtrlZIsAKey) {
-    PtyFixture pty(80, 25);
+    PtyFixture pty;
+    ASSERT_NO_FATAL_FAILURE(pty.Open(80, 25));
     pid_t child = fork();
     if (child == 0) {
         setsid();

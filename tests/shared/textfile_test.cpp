@@ -133,6 +133,35 @@ TEST_F(TextFileReading, LongLineAcrossBufferRefillsIsCutAt255) {
     EXPECT_EQ(ReadTextLine(reader, line), ReadStatus::kEnd);
 }
 
+TEST_F(TextFileReading, NotesALineFeedThatNoCarriageReturnPrecedes) {
+    struct Case {
+        std::string bytes;
+        bool loneLineFeed;
+    };
+    const std::vector<Case> cases = {
+        {"a\r\nb\r\n\r\n", false},
+        {"a\rb\r\r\n", false},
+        {"a\nb\n", true},
+        {"\nabc\r\n", true},
+        {"a\r\n\nb\r\n", true},                                // the second LF stands alone
+        {std::string(300, 'x') + "\nnext\r\n", true},          // in the skipped rest of a line
+        {std::string((1 << 16) - 1, 'y') + "\r\nend", false},  // CR and LF in two reads
+        {"a\r\n\x1a\n", false},  // after the Ctrl-Z that ends the file
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(::testing::PrintToString(test.bytes.substr(0, 40)));
+        Put("in.txt", test.bytes);
+        TextReader reader;
+        ASSERT_EQ(OpenTextReader(reader, File("in.txt")), 0);
+        std::string line;
+        while (ReadTextLine(reader, line) == ReadStatus::kLine) {
+        }
+        EXPECT_EQ(reader.loneLineFeed, test.loneLineFeed);
+        ASSERT_EQ(OpenTextReader(reader, File("in.txt")), 0);
+        EXPECT_FALSE(reader.loneLineFeed);  // each file anew
+    }
+}
+
 TEST_F(TextFileReading, OpenFailuresGiveDosNumbers) {
     TextReader reader;
     EXPECT_EQ(OpenTextReader(reader, File("missing.txt")), kErrorFileNotFound);

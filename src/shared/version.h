@@ -1,0 +1,13 @@
+// What every program prints for --version: its name, the suite and the
+// version from the build (the CMake project version), the copyright and the licence.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tack {
+
+// "tackvue (tack) 1.1.0", then the copyright line and the licence line, each ended by "\n".
+std::string VersionText(std::string_view program);
+
+}  // namespace tack
