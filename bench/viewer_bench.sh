@@ -66,13 +66,23 @@ Best() {  # Best RUNS COMMAND... : the smallest of the printed numbers
 TypedAhead() { cat keys | bash -c "$ChildCpu" _ "'$tackvue' BIG.SCR > ahead.out"; }
 
 # One key each time a page has reached the output: every page is drawn.
-PacedKeys() {
-    local previous=0 size
+PacedKeys() {  # PacedKeys [OUTPUT]
+    local previous=0 size out=${1:-paced.out}
     for ((key = 0; key < pauses; ++key)); do
-        while size=$(stat -c %s paced.out 2>/dev/null || echo 0); [ "$size" = "$previous" ]; do :; done
+        while size=$(stat -c %s "$out" 2>/dev/null || echo 0); [ "$size" = "$previous" ]; do :; done
         previous=$size
         printf ' '
     done
+}
+
+# The command on an 80 x 25 pseudo-terminal (script(1)), keys paced as above
+# and a q at the end; prints the command's user + system seconds.
+OnPty() {  # OnPty OUTPUT COMMAND
+    rm -f "$1" times.txt
+    : > "$1"
+    { PacedKeys "$1"; printf q; } |
+        script -qfec "stty rows 25 cols 80; TERM=xterm bash -c '$2; times > times.txt'" /dev/null > "$1"
+    tail -1 times.txt | tr "ms" "  " | awk '{ print $1 * 60 + $2 + $3 * 60 + $4 }'
 }
 Paced() {
     rm -f paced.out
@@ -81,6 +91,20 @@ Paced() {
 }
 
 CatCpu() { bash -c "$ChildCpu" _ "cat plain.txt > copy.txt"; }
+
+# Against less -R on the same text, both on a pseudo-terminal with every page
+# drawn: interleaved runs, the ratio taken within each, the median shown.
+: > against-less
+for _ in 1 2 3 4 5 6 7; do
+    vue=$(OnPty vue-pty.out "'$tackvue' BIG.SCR")
+    less=$(OnPty less-pty.out "LESSCHARSET=utf-8 less -R plain.txt")
+    echo "$vue $less $(stat -c %s vue-pty.out)" >> against-less
+done
+Median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+vue_pty_s=$(awk '{ print $1 }' against-less | Median)
+less_pty_s=$(awk '{ print $2 }' against-less | Median)
+vue_less_ratio=$(awk '{ print ($2 > 0 ? $1 / $2 : 0) }' against-less | Median)
+vue_pty_bytes=$(awk '{ print $3 }' against-less | Median)
 
 ahead_s=$(Best 5 TypedAhead)
 paced_s=$(Best 3 Paced)
@@ -93,7 +117,8 @@ file_bytes=$(stat -c %s BIG.SCR)
 
 awk -v lines="$lines" -v file="$file_bytes" -v paced="$paced_bytes" -v ahead="$ahead_bytes" \
     -v plain="$plain_bytes" -v paced_s="$paced_s" -v ahead_s="$ahead_s" -v cat="$cat_s" \
-    -v status="$status" -v pages="$((pauses + 1))" 'BEGIN {
+    -v status="$status" -v pages="$((pauses + 1))" -v vue_pty="$vue_pty_s" \
+    -v less_pty="$less_pty_s" -v ratio="$vue_less_ratio" -v vue_pty_bytes="$vue_pty_bytes" 'BEGIN {
     printf "screen file               %d lines, %d bytes, %d pages\n", lines, file, pages
     printf "plain UTF-8 + escapes     %d bytes (%.1f per line)\n", plain, plain / lines
     printf "cat of it, CPU            %.3f s\n", cat
@@ -104,4 +129,8 @@ awk -v lines="$lines" -v file="$file_bytes" -v paced="$paced_bytes" -v ahead="$a
     printf "all keys typed ahead\n"
     printf "  bytes to the terminal   %d\n", ahead
     printf "  tackvue CPU             %.3f s (%.1f times cat)\n", ahead_s, (cat > 0 ? ahead_s / cat : 0)
+    printf "on a pseudo-terminal, every page drawn (medians of 7 interleaved runs)\n"
+    printf "  tackvue CPU             %.3f s, %d bytes\n", vue_pty, vue_pty_bytes
+    printf "  less -R CPU             %.3f s\n", less_pty
+    printf "  tackvue / less -R       %.2f (goal <= 0.15)\n", ratio
 }'

@@ -71,6 +71,9 @@ void SetRawMode(Terminal& terminal) {
     raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP | INPCK);
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
     raw.c_lflag |= ISIG;
+    // The screen goes out as it is: every line end the renderer sends is its
+    // own CR LF, and the kernel need not look at each byte.
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     raw.c_cc[VQUIT] = _POSIX_VDISABLE;
@@ -437,24 +440,43 @@ void RenderToTerminal(Terminal& terminal, Console& console) {
     const GlyphTable& glyphs = Glyphs(terminal.charset);
     out.reserve(out.size() + 4 * sizeof console.cells);
     for (int row = 1; row <= kScreenRows; ++row) {
-        for (int column = 1; column <= kScreenColumns; ++column) {
-            std::size_t index = static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1);
-            const Cell& cell = console.cells[index];
-            if (!drawRow[row - 1] && cell == terminal.shown[index]) continue;
+        const std::size_t rowStart = static_cast<std::size_t>((row - 1) * kScreenColumns);
+        const Cell* cells = console.cells.data() + rowStart;
+        Cell* shown = terminal.shown.data() + rowStart;
+        const bool whole = drawRow[row - 1];
+        if (!whole && std::equal(cells, cells + kScreenColumns, shown)) continue;
+        int column = 1;
+        while (column <= kScreenColumns) {
+            if (!whole && cells[column - 1] == shown[column - 1]) {
+                ++column;
+                continue;
+            }
             if (terminal.shownRow != row || terminal.shownColumn != column) {
                 AppendMove(terminal, out, column, row);
             }
-            if (terminal.shownAttribute != cell.attribute)
-                AppendColours(terminal, out, cell.attribute);
-            out.append(glyphs.bytes.data() + 4 * cell.character, glyphs.sizes[cell.character]);
-            terminal.shown[index] = cell;
+            AppendColours(terminal, out, cells[column - 1].attribute);
+            // The cells to draw from here in these colours go out as one run;
+            // each glyph's four table bytes are copied and the run advances by
+            // its length.
+            char run[4 * kScreenColumns + 4];
+            char* end = run;
+            const int first = column;
+            do {
+                const Cell cell = cells[column - 1];
+                std::memcpy(end, glyphs.bytes.data() + 4 * cell.character, 4);
+                end += glyphs.sizes[cell.character];
+                shown[column - 1] = cell;
+                ++column;
+            } while (column <= kScreenColumns && cells[column - 1].attribute == terminal.shownAttribute &&
+                     (whole || !(cells[column - 1] == shown[column - 1])));
+            out.append(run, static_cast<std::size_t>(end - run));
             // Autowrap is off: the cursor stays in column 80, but not every
             // terminal agrees, so the next move is absolute.
-            if (column == kScreenColumns) {
+            if (column > kScreenColumns) {
                 terminal.shownColumn = 0;
                 terminal.shownRow = 0;
             } else {
-                ++terminal.shownColumn;
+                terminal.shownColumn += column - first;
             }
         }
     }
