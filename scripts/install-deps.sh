@@ -26,11 +26,12 @@ if [ "$(id -u)" -eq 0 ]; then
 elif command -v sudo >/dev/null 2>&1; then
     sudo=(sudo)
 else
-    if [ ${#missing[@]} -gt 0 ]; then
-        echo "install-deps.sh: packages missing; run this as root, or have root run: apt-get install ${missing[*]}" >&2
-    else
-        echo "install-deps.sh: luit 2 is missing as $luit; run this as root" >&2
+    if [ ${#missing[@]} -eq 0 ]; then
+        # Only the decoder of one test is missing: that test skips and says so.
+        echo "install-deps.sh: note: luit 2 is not unpacked as $luit (run this as root for it)" >&2
+        exit 0
     fi
+    echo "install-deps.sh: packages missing; run this as root, or have root run: apt-get install ${missing[*]}" >&2
     exit 1
 fi
 
