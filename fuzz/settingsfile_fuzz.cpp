@@ -14,10 +14,7 @@ namespace {
 
 using namespace tack;
 
-[[noreturn]] void Fail(const char* what) {
-    fprintf(stderr, "property broken: %s\n", what);
-    std::abort();
-}
+using fuzz::Fail;
 
 DataLines CollectLines(const std::vector<std::string>& lines) {
     DataLines dataLines;

@@ -16,10 +16,7 @@ namespace {
 
 using namespace tack;
 
-[[noreturn]] void Fail(const char* what) {
-    fprintf(stderr, "property broken: %s\n", what);
-    std::abort();
-}
+using fuzz::Fail;
 
 // Reads every line from fd, in one of the two ways the programs read: asking
 // for the end before each line, or reading until the reader reports the end.
