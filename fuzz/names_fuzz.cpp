@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (MatchesMask(name, mask) != MatchesAsDos(name, mask)) Fail("mask matching differs");
 
-    std::string fsPath = ToFsPath(bytes);
+    std::string fsPath = ToFsPath(bytes).bytes;
     if (!fuzz::IsUtf8(fsPath)) Fail("file system path not UTF-8");
     if (bytes.find('\0') == std::string_view::npos) {
         std::string slashed(bytes);
@@ -88,8 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (FromFsName(bytes).size() > bytes.size()) Fail("name read back grew");
 
     if (bytes.find('\0') == std::string_view::npos) {
-        std::string expanded = ExpandPath(bytes);
-        CheckExpanded(expanded);
+        FsPath expanded = ExpandPath(FsPath{std::string(bytes)});
+        CheckExpanded(expanded.bytes);
         if (ExpandPath(expanded) != expanded) Fail("expanding twice differs");
     }
     return 0;

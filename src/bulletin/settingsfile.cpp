@@ -209,10 +209,10 @@ std::vector<std::string> SettingsFileLines(const BatchSettings& settings, Settin
     return lines;
 }
 
-Failure WriteSettingsFile(std::string_view name, const BatchSettings& settings,
+Failure WriteSettingsFile(const FsPath& path, const BatchSettings& settings,
                           SettingsWriter writer) {
     TextWriter file;
-    if (int error = CreateTextWriter(file, name)) return {error, kPlaceCreateSettings};
+    if (int error = CreateTextWriter(file, path)) return {error, kPlaceCreateSettings};
     for (const std::string& line : SettingsFileLines(settings, writer)) {
         if (int error = WriteTextLine(file, line)) return {error, kPlaceWriteSettings};
     }

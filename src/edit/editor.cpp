@@ -3,19 +3,9 @@
 #include "edit/listing.h"
 #include "edit/load.h"
 #include "edit/save.h"
+#include "shared/program.h"
 
 namespace tack {
-
-namespace {
-
-// The runtime error report on a line of its own; its error code is the exit code.
-int ReportRuntimeError(Console& console, const Failure& failure) {
-    if (CursorColumn(console) != 1) WriteLine(console);
-    WriteLine(console, RuntimeErrorText(failure));
-    return failure.code;
-}
-
-}  // namespace
 
 int RunEditor(Console& console, const std::optional<std::string>& argument) {
     EditorState state;

@@ -7,20 +7,22 @@
 
 #include "bulletin/settingsfile.h"
 #include "shared/console.h"
+#include "shared/paths.h"
 
 namespace tack {
 
 // The run state, one for the whole run.
 struct EditorState {
-    std::string batchName;     // as typed or passed; upper-cased only for the save message
-    std::string settingsPath;  // the settings file that is read and rewritten
+    std::string batchName;  // as typed or passed (shown); upper-cased only for the save message
+    FsPath batchPath;       // the same name as the file system has it
+    FsPath settingsPath;    // the settings file that is read and rewritten
     BatchSettings settings;
     bool changed = false;  // set once any item dialog has run
 };
 
 // The whole run over a console: loading, listing and item dialogs, the save
-// question. argument is the first command-line argument, tried on the first
-// attempt only. Returns the exit code: 0 normal end, 1 empty batch name, or the
+// question. argument is the first command-line argument (its own bytes),
+// tried on the first attempt only. Returns the exit code: 0 normal end, 1 empty batch name, or the
 // DOS error of a failed file operation after its runtime error report. A break
 // (ProgramEnd) passes through to the caller.
 int RunEditor(Console& console, const std::optional<std::string>& argument);

@@ -19,11 +19,11 @@ void AskBatchName(Console& console, std::string& batchName) {
 
 }  // namespace
 
-std::string EditorSettingsPath(std::string_view batchName) {
-    std::string path = ExpandPath(batchName);
+FsPath EditorSettingsPath(const FsPath& batchName) {
+    std::string path = ExpandPath(batchName).bytes;
     std::size_t point = path.find('.');
     if (point != std::string::npos) path.erase(point);
-    return path + ".DAT";
+    return FsPath{path + ".DAT"};
 }
 
 CheckResult CheckBatch(Console& console, EditorState& state, DataLines& dataLines,
@@ -36,11 +36,11 @@ CheckResult CheckBatch(Console& console, EditorState& state, DataLines& dataLine
     Flush(console);
 
     dataLines = DataLines{};
-    state.settingsPath = EditorSettingsPath(state.batchName);
+    state.settingsPath = EditorSettingsPath(state.batchPath);
     TextReader reader;
     if (OpenTextReader(reader, state.settingsPath) != 0) {
         Write(console, " File named ");
-        Write(console, state.settingsPath);
+        WriteGlyphs(console, ShownName(state.settingsPath));
         Write(console, " is not being found -- Program Restarting! Error 1");
         WriteChar(console, kBell);
         WriteLine(console);
@@ -48,7 +48,7 @@ CheckResult CheckBatch(Console& console, EditorState& state, DataLines& dataLine
         return CheckResult::kNotFound;
     }
     // The file found, whatever the case of its letters, is the one a save replaces.
-    state.settingsPath = FromFsName(FindCaseBlind(ToFsPath(state.settingsPath)));
+    state.settingsPath = reader.path;
     failure = ReadDataLines(reader, dataLines);
     CloseTextReader(reader);
     return failure ? CheckResult::kFailed : CheckResult::kRead;
@@ -59,9 +59,11 @@ LoadResult LoadBatch(Console& console, EditorState& state,
     bool firstAttempt = true;
     for (;;) {
         if (firstAttempt && argument.has_value()) {
-            state.batchName = argument->substr(0, kMaxTextLength);
+            state.batchPath = ArgumentPath(*argument);
+            state.batchName = ShownName(state.batchPath).substr(0, kMaxTextLength);
         } else {
             AskBatchName(console, state.batchName);
+            state.batchPath = ToFsPath(state.batchName);
         }
         firstAttempt = false;
 

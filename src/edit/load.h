@@ -22,14 +22,14 @@ struct LoadResult {
 
 // Runs attempts until a settings file has been opened and read: the argument
 // (when given) on the first attempt only, the name prompt on every other one.
-// Fills batchName, settingsPath and dataLines; the screen ends cleared.
+// Fills batchName, batchPath, settingsPath and dataLines; the screen ends cleared.
 LoadResult LoadBatch(Console& console, EditorState& state,
                      const std::optional<std::string>& argument, DataLines& dataLines);
 
 // What one attempt with a non-empty batchName found.
 enum class CheckResult { kRead, kNotFound, kFailed };
 
-// One attempt after the name is known: the checking message on row 25, the
+// One attempt after batchPath is known: the checking message on row 25, the
 // settings path, the file opened and read into dataLines (emptied first), or
 // the not-found message. Once the file is open, settingsPath names the file
 // found (the case-blind lookup done), which a save replaces. failure is set
@@ -39,7 +39,7 @@ CheckResult CheckBatch(Console& console, EditorState& state, DataLines& dataLine
 
 // The settings file of a batch name: the expanded path cut before its first
 // "." (wherever it stands), then ".DAT".
-std::string EditorSettingsPath(std::string_view batchName);
+FsPath EditorSettingsPath(const FsPath& batchName);
 
 // Fills settings from the data lines by the editor's reading rules.
 void ParseSettings(EditorState& state, const DataLines& dataLines);

@@ -7,8 +7,7 @@
 
 #include "edit/editor.h"
 #include "shared/console.h"
-#include "shared/paths.h"
-#include "shared/terminal.h"
+#include "shared/program.h"
 
 int main(int argc, char** argv) {
     if (argc == 2) {
@@ -26,16 +25,9 @@ int main(int argc, char** argv) {
         }
     }
     std::optional<std::string> argument;
-    // The shell speaks UTF-8; the program code page 437.
-    if (argc >= 2) argument = tack::FromFsName(argv[1]);
+    // The name keeps its own bytes for the file system; only what is shown is code page 437.
+    if (argc >= 2) argument = argv[1];
 
-    tack::Console console;
-    tack::Terminal terminal;
-    tack::AttachTerminal(console, terminal, 0, 1);
-    tack::TerminalGuard guard{console, terminal};
-    try {
-        return tack::RunEditor(console, argument);
-    } catch (const tack::ProgramEnd& end) {
-        return end.exitCode;
-    }
+    return tack::RunConsoleProgram(
+        [&](tack::Console& console) { return tack::RunEditor(console, argument); });
 }

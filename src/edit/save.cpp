@@ -15,7 +15,7 @@ Failure SaveBatch(Console& console, EditorState& state) {
     BrightenForeground(console);
     UpcaseInPlace(state.batchName);
     Write(console, "Creating Batch File named ");
-    Write(console, state.batchName);
+    WriteGlyphs(console, state.batchName);
     RestoreStartColours(console);
     Flush(console);
     return WriteSettingsFile(state.settingsPath, state.settings, SettingsWriter::kEditor);

@@ -57,7 +57,7 @@ std::string DateOf(const std::string& screenFile) {
     system_clock::time_point when = system_clock::now();
     if (screenFile != kStandardStream) {
         std::error_code error;
-        auto written = std::filesystem::last_write_time(FindCaseBlind(ToFsPath(screenFile)), error);
+        auto written = std::filesystem::last_write_time(FindCaseBlind(ToFsPath(screenFile)).bytes, error);
         if (!error) when = file_clock::to_sys(written);
     }
     year_month_day day{floor<days>(when)};

@@ -1,6 +1,7 @@
 #include "gen/generator.h"
 
 #include "gen/shaping.h"
+#include "shared/cp437.h"
 #include "shared/paths.h"
 #include "shared/textfile.h"
 
@@ -34,14 +35,14 @@ void ShapeLine(const BatchSettings& settings, std::string& line) {
 
 }  // namespace
 
-std::string SettingsPathFor(std::string_view argument) {
-    std::string path = ExpandPath(argument);
+FsPath SettingsPathFor(std::string_view argument) {
+    std::string path = ExpandPath(ArgumentPath(argument)).bytes;
     // A name that ends in a directory separator (the empty name among them)
     // keeps it, so the settings file is ".DAT" inside that directory.
     bool namesDirectory = argument.empty() || argument.back() == '/' || argument.back() == '\\';
     if (namesDirectory && path.back() != '/') path += '/';
     path.erase(std::min(path.find('.'), path.size()));
-    return path + ".DAT";
+    return FsPath{path + ".DAT"};
 }
 
 int RunGenerator(const std::optional<std::string>& argument, std::string& report) {
@@ -51,8 +52,10 @@ int RunGenerator(const std::optional<std::string>& argument, std::string& report
     {
         TextReader settingsFile;
         if (OpenTextReader(settingsFile, run.settingsPath) != 0) {
-            report += " File named " + run.settingsPath +
-                      " is not being found -- Program Halting! Error 1\a\n";
+            // The name shows its glyphs: none of its bytes acts on the terminal.
+            report += Cp437ToUtf8(" File named " + ShownName(run.settingsPath) +
+                                  " is not being found -- Program Halting! Error 1");
+            report += "\a\n";
             return 1;
         }
         if (Failure failure = ReadDataLines(settingsFile, run.dataLines)) {
@@ -72,6 +75,7 @@ int RunGenerator(const std::optional<std::string>& argument, std::string& report
     if (int error = CreateTextWriter(screen, run.settings.outputFile)) {
         return Report({error, kPlaceCreateScreen}, report);
     }
+    ShowAsGlyphsOnTerminal(screen);
 
     std::string out = "@CLS@\r\n";
     WriteOpening(run.frame, out);

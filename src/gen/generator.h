@@ -9,27 +9,30 @@
 
 #include "bulletin/settingsfile.h"
 #include "gen/frames.h"
+#include "shared/paths.h"
 
 namespace tack {
 
-// The settings file's path for the first argument: the argument expanded to a
-// full path (an absent one counts as an empty name, which names the current
-// directory and ends in "/"), cut before its first ".", ".DAT" appended.
-std::string SettingsPathFor(std::string_view argument);
+// The settings file's path for the first argument (its own bytes): the
+// argument expanded to a full path (an absent one counts as an empty name,
+// which names the current directory and ends in "/"), cut before its first
+// ".", ".DAT" appended.
+FsPath SettingsPathFor(std::string_view argument);
 
 // The run state, alive from start to exit.
 struct GeneratorRun {
-    std::string settingsPath;
+    FsPath settingsPath;
     DataLines dataLines;
     BatchSettings settings;  // the generator's reading of dataLines
     Frame frame;
 };
 
-// The whole run. argument is the first command-line argument (code page 437),
+// The whole run. argument is the first command-line argument (its own bytes),
 // absent when none was given; the border is read only when one was. What the
 // console shows (the not-found message, a runtime error report) is appended to
-// report, each line ended by "\n". Returns the exit code: 0 done, 1 settings
-// file not found, otherwise the DOS error of the failed file operation.
+// report as it reaches the terminal: UTF-8 glyphs, the bell as "\a", each
+// line ended by "\n". Returns the exit code: 0 done, 1 settings file not
+// found, otherwise the DOS error of the failed file operation.
 int RunGenerator(const std::optional<std::string>& argument, std::string& report);
 
 }  // namespace tack

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "gen/generator.h"
-#include "shared/cp437.h"
-#include "shared/textfile.h"
+#include "shared/program.h"
+#include "shared/signals.h"
 
 namespace {
 
@@ -25,20 +25,6 @@ void WriteAll(int fd, const std::string& bytes) {
     }
 }
 
-// The console's messages on standard error: glyphs as UTF-8, the bell and the
-// line end as themselves.
-void ShowReport(const std::string& report) {
-    std::string shown;
-    std::size_t start = 0;
-    while (start < report.size()) {
-        std::size_t control = report.find_first_of("\a\n", start);
-        if (control == std::string::npos) control = report.size();
-        shown += tack::Cp437ToUtf8(std::string_view(report).substr(start, control - start));
-        if (control < report.size()) shown += report[control];
-        start = control + 1;
-    }
-    WriteAll(STDERR_FILENO, shown);
-}
 
 }  // namespace
 
@@ -51,11 +37,18 @@ int main(int argc, char** argv) {
         WriteAll(STDOUT_FILENO, std::string("tackgen ") + TACK_VERSION + "\n");
         return 0;
     }
-    tack::RemoveUnfinishedFilesOnSignals();
-    std::optional<std::string> argument;
-    if (argc > 1) argument = tack::Utf8ToCp437(argv[1]);
-    std::string report;
-    int exitCode = tack::RunGenerator(argument, report);
-    ShowReport(report);
-    return exitCode;
+    tack::InstallSignalHandlers();
+    tack::PrepareForNoMemory();
+    try {
+        // The name keeps its own bytes for the file system.
+        std::optional<std::string> argument;
+        if (argc > 1) argument = argv[1];
+        std::string report;
+        int exitCode = tack::RunGenerator(argument, report);
+        // The console's messages go to standard error, as the terminal shows them.
+        WriteAll(STDERR_FILENO, report);
+        return exitCode;
+    } catch (const std::bad_alloc&) {
+        return tack::ReportNoMemory(STDERR_FILENO);
+    }
 }

@@ -3,6 +3,8 @@
 #include "dialogs/border.h"
 #include "dialogs/colour.h"
 #include "shared/filename.h"
+#include "shared/paths.h"
+#include "shared/program.h"
 #include "shared/screenutil.h"
 
 namespace tack {
@@ -13,6 +15,8 @@ constexpr std::uint16_t kMakeSegment = 0x0006;
 constexpr ErrorPlace kLauncherCreatePlace{kMakeSegment, 0x0110};
 constexpr ErrorPlace kLauncherWritePlace{kMakeSegment, 0x0120};
 constexpr ErrorPlace kLauncherCommitPlace{kMakeSegment, 0x0130};
+
+constexpr char kBell = 7;
 
 constexpr std::string_view kFormatLine =
     " Enter Filename using Filename Format e.g. DRIVE:\\PATH\\########.###";
@@ -86,6 +90,7 @@ void AskBatchName(Console& console, CreatorRun& run) {
         if (typed.empty()) continue;
         run.batchName = LauncherName(typed);
         if (IsUsableBatchName(run.batchName)) break;
+        WriteChar(console, kBell);  // the question comes back: this name was refused
     }
     run.settingsName = SettingsName(run.batchName);
 }
@@ -182,11 +187,12 @@ Failure WriteLauncherFile(std::string_view batchName, std::string_view settingsN
 Failure WriteBatchFiles(Console& console, const CreatorRun& run) {
     MoveCursor(console, 1, 25);
     BrightenForeground(console);
-    Write(console, "Creating Batch File named " + run.batchName);
+    Write(console, "Creating Batch File named ");
+    WriteGlyphs(console, run.batchName);
     RestoreStartColours(console);
     Flush(console);
     if (Failure failure =
-            WriteSettingsFile(run.settingsName, run.settings, SettingsWriter::kCreator))
+            WriteSettingsFile(ToFsPath(run.settingsName), run.settings, SettingsWriter::kCreator))
         return failure;
     return WriteLauncherFile(run.batchName, run.settingsName);
 }
@@ -194,11 +200,7 @@ Failure WriteBatchFiles(Console& console, const CreatorRun& run) {
 int RunCreator(Console& console) {
     CreatorRun run;
     AskBatchQuestions(console, run);
-    if (Failure failure = WriteBatchFiles(console, run)) {
-        if (CursorColumn(console) != 1) WriteLine(console);
-        WriteLine(console, RuntimeErrorText(failure));
-        return failure.code;
-    }
+    if (Failure failure = WriteBatchFiles(console, run)) return ReportRuntimeError(console, failure);
     ClearScreen(console);
     return 0;
 }

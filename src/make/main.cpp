@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "make/creator.h"
-#include "shared/terminal.h"
+#include "shared/program.h"
 
 namespace {
 
@@ -26,13 +26,5 @@ int main(int argc, char** argv) {
         std::printf("tackmake %s\n", TACK_VERSION);
         return 0;
     }
-    tack::Console console;
-    tack::Terminal terminal;
-    tack::AttachTerminal(console, terminal, 0, 1);
-    tack::TerminalGuard guard{console, terminal};
-    try {
-        return tack::RunCreator(console);
-    } catch (const tack::ProgramEnd& end) {
-        return end.exitCode;
-    }
+    return tack::RunConsoleProgram(tack::RunCreator);
 }

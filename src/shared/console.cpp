@@ -1,6 +1,7 @@
 #include "shared/console.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "shared/terminal.h"
 
@@ -40,6 +41,16 @@ void LineFeed(Console& console) {
     }
 }
 
+void PutGlyph(Console& console, std::uint8_t character) {
+    CellAt(console, console.column, console.row) = Cell{character, console.attribute};
+    if (console.column == kScreenColumns) {
+        console.column = 1;
+        LineFeed(console);
+    } else {
+        ++console.column;
+    }
+}
+
 void PutChar(Console& console, std::uint8_t character) {
     switch (character) {
         case 7:
@@ -55,14 +66,8 @@ void PutChar(Console& console, std::uint8_t character) {
             console.column = 1;
             return;
         default:
-            break;
-    }
-    CellAt(console, console.column, console.row) = Cell{character, console.attribute};
-    if (console.column == kScreenColumns) {
-        console.column = 1;
-        LineFeed(console);
-    } else {
-        ++console.column;
+            PutGlyph(console, character);
+            return;
     }
 }
 
@@ -176,6 +181,11 @@ void Write(Console& console, std::string_view text) {
     }
 }
 
+void WriteGlyphs(Console& console, std::string_view text) {
+    NoticeBreak(console);
+    for (char character : text) PutGlyph(console, static_cast<std::uint8_t>(character));
+}
+
 void WriteLine(Console& console, std::string_view text) {
     Write(console, text);
     PutChar(console, 13);
@@ -192,6 +202,22 @@ int GetKey(Console& console) {
 
 std::string ReadLine(Console& console) {
     std::string line;
+    // Where each character held stands on the screen, so that Backspace and
+    // Esc erase across the wrap at column 80 too (the line's own echo; code 8
+    // written to the console still stops at column 1).
+    struct Position {
+        int column;
+        int row;
+    };
+    std::vector<Position> shown;
+    auto eraseLast = [&]() {
+        line.pop_back();
+        Position last = shown.back();
+        shown.pop_back();
+        if (last.row < 1) return;  // scrolled off the top
+        CellAt(console, last.column, last.row) = Cell{' ', console.attribute};
+        MoveCursor(console, last.column, last.row);
+    };
     for (;;) {
         int key = GetKey(console);
         if (key == kKeyExtended) {
@@ -200,18 +226,17 @@ std::string ReadLine(Console& console) {
         }
         if (key == kKeyEnter) break;
         if (key == kKeyBackspace) {
-            if (!line.empty()) {
-                line.pop_back();
-                Write(console, "\b \b");
-            }
+            if (!line.empty()) eraseLast();
         } else if (key == kKeyEsc) {
-            while (!line.empty()) {
-                line.pop_back();
-                Write(console, "\b \b");
-            }
+            while (!line.empty()) eraseLast();
         } else if (key >= 32 && key <= 255 && line.size() < kMaxLineInput) {
             line.push_back(static_cast<char>(key));
+            shown.push_back({console.column, console.row});
+            bool scrolls = console.column == kScreenColumns && console.row == kScreenRows;
             PutChar(console, static_cast<std::uint8_t>(key));
+            if (scrolls) {
+                for (Position& position : shown) --position.row;
+            }
         }
     }
     PutChar(console, 13);

@@ -96,6 +96,9 @@ void SetColourAttribute(Console& console, std::uint8_t attribute);
 // the next row; below row 25 the screen scrolls up.
 void WriteChar(Console& console, std::uint8_t character);
 void Write(Console& console, std::string_view text);
+// Writes text with every code showing its glyph, none acting: outside text
+// such as a file name inside a message.
+void WriteGlyphs(Console& console, std::string_view text);
 // Writes text, then 13 and 10.
 void WriteLine(Console& console, std::string_view text = {});
 
@@ -103,7 +106,8 @@ void WriteLine(Console& console, std::string_view text = {});
 // key, whose scan code the next call returns.
 int GetKey(Console& console);
 // Echoed line input of codes 32-255, at most 126 of them: Backspace removes
-// the last, Esc all; Enter ends the line and moves to the start of the next row.
+// the last, Esc all, on the screen too (also across the wrap at column 80);
+// Enter ends the line and moves to the start of the next row.
 std::string ReadLine(Console& console);
 
 // Queues PC key codes for GetKey, as a keyboard would (tests use this).

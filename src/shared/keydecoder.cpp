@@ -29,6 +29,19 @@ constexpr int kScanPageDown = 81;
 constexpr int kScanInsert = 82;
 constexpr int kScanDelete = 83;
 
+// The PC's Alt code of a key (Alt+Q..P 16..25, Alt+A..L 30..38, Alt+Z..M
+// 44..50, Alt+1..0 120..129, Alt+- 130, Alt+= 131), or kNoKey where it has none.
+int AltKey(unsigned char byte) {
+    constexpr std::string_view kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm", "1234567890-="};
+    constexpr int kFirstScanCode[] = {16, 30, 44, 120};
+    if (byte >= 'A' && byte <= 'Z') byte = static_cast<unsigned char>(byte + 32);
+    for (int row = 0; row < 4; ++row) {
+        std::size_t at = kRows[row].find(static_cast<char>(byte));
+        if (at != std::string_view::npos) return kExtended + kFirstScanCode[row] + static_cast<int>(at);
+    }
+    return kNoKey;
+}
+
 void PushKey(std::deque<int>& keys, int key) {
     if (key == kNoKey) return;
     if (key >= kExtended) {
@@ -127,6 +140,10 @@ int KeyOfSequence(char introducer, std::string_view parameters, char final) {
 
 // Decodes the escape sequence at the front of bytes (bytes[0] is ESC) and
 // returns the bytes it used, or kNeedMore. finished: no more bytes will come.
+std::size_t DecodeUtf8(std::string_view bytes, bool finished, std::deque<int>& keys);
+
+// An Esc that comes together with the next byte is Alt held with that key:
+// ESC x. Only an Esc followed by nothing within the short wait is the Esc key.
 std::size_t DecodeEscape(KeyDecoder& decoder, std::string_view bytes, bool finished,
                          std::deque<int>& keys) {
     if (bytes.size() == 1) {
@@ -135,10 +152,29 @@ std::size_t DecodeEscape(KeyDecoder& decoder, std::string_view bytes, bool finis
         return 1;
     }
     char introducer = bytes[1];
-    if (introducer != '[' && introducer != 'O') {
-        // ESC ESC, or Alt+key: the Esc key, then the next byte on its own.
+    if (static_cast<unsigned char>(introducer) == kEscByte) {
+        // Alt with a key that sends a sequence (ESC ESC [ A) has no PC code and
+        // is dropped whole; otherwise the first Esc is the Esc key pressed
+        // twice, or before an Alt+key.
+        if (bytes.size() == 2 && !finished) return kNeedMore;
+        if (bytes.size() > 2 && (bytes[2] == '[' || bytes[2] == 'O')) {
+            std::deque<int> dropped;
+            std::size_t used = DecodeEscape(decoder, bytes.substr(1), finished, dropped);
+            return used == kNeedMore ? kNeedMore : 1 + used;
+        }
         keys.push_back(kKeyEsc);
         return 1;
+    }
+    if (introducer != '[' && introducer != 'O') {
+        // Alt+key: the PC's Alt code, or nothing (Alt with a character that
+        // is not ASCII is dropped whole).
+        if (static_cast<unsigned char>(introducer) >= 0x80) {
+            std::deque<int> dropped;
+            std::size_t used = DecodeUtf8(bytes.substr(1), finished, dropped);
+            return used == kNeedMore ? kNeedMore : 1 + used;
+        }
+        PushKey(keys, AltKey(static_cast<unsigned char>(introducer)));
+        return 2;
     }
     // However the bytes arrive, a sequence is dropped once it reaches the
     // longest length kept, so the keys never depend on how reads split them.
@@ -154,14 +190,15 @@ std::size_t DecodeEscape(KeyDecoder& decoder, std::string_view bytes, bool finis
     if (end == bytes.size()) {
         if (!finished) return kNeedMore;
         if (bytes.size() == 2) {
-            // Alt+[ or Alt+O, or Esc and the character typed quickly.
-            keys.push_back(kKeyEsc);
-            keys.push_back(introducer);
+            // Alt+[ (no PC code) or Alt+O.
+            PushKey(keys, AltKey(static_cast<unsigned char>(introducer)));
         }
         return bytes.size();  // the start of a sequence that never ended: no key
     }
     if (!IsFinalByte(bytes[end])) {
-        // Broken off by a control or non-ASCII byte: drop the start, decode that byte anew.
+        // Broken off by a control or non-ASCII byte: drop the start, decode
+        // that byte anew. ESC O or ESC [ right before it was Alt+O or Alt+[.
+        if (end == 2) PushKey(keys, AltKey(static_cast<unsigned char>(introducer)));
         return end;
     }
     PushKey(keys, KeyOfSequence(introducer, bytes.substr(2, end - 2), bytes[end]));

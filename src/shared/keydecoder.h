@@ -5,9 +5,12 @@
 // Understood: the escape sequences of xterm (normal and application cursor
 // modes, with or without modifiers, which are dropped), VT220 and the Linux
 // console, rxvt, tmux and screen; Enter as CR or LF (CR LF is one Enter);
-// DEL as Backspace; UTF-8 characters that code page 437 has. Esc followed
-// by a byte that starts no sequence (what Alt+key sends) is Esc, then that
-// key. Unknown sequences are dropped whole; nothing else is ever a key.
+// DEL as Backspace; UTF-8 characters that code page 437 has. An Esc that
+// comes together with the next byte is Alt+key (what terminals send): the
+// PC's Alt code (0 and the Alt scan code) or, where the PC has none, nothing;
+// only an Esc followed by nothing within the short wait is the Esc key (and
+// Esc Esc is the Esc key twice). Unknown sequences are dropped whole; nothing
+// else is ever a key.
 #pragma once
 
 #include <deque>
@@ -30,7 +33,7 @@ struct KeyDecoder {
 void DecodeKeys(KeyDecoder& decoder, std::string_view bytes, std::deque<int>& keys);
 
 // No further byte came within the short wait: what is pending is taken as
-// typed (a lone Esc is the Esc key; Esc and one more byte are both keys; a
+// typed (a lone Esc is the Esc key; Esc and one more byte are Alt+key; a
 // longer partial sequence and a partial UTF-8 character are dropped).
 void FinishPendingKeys(KeyDecoder& decoder, std::deque<int>& keys);
 

@@ -89,18 +89,23 @@ bool MatchFrom(std::string_view name, std::string_view mask) {
 
 }  // namespace
 
-std::string ToFsPath(std::string_view name) {
-    std::string slashed(name);
-    for (char& character : slashed) {
+FsPath ToFsPath(std::string_view name) { return ArgumentPath(Cp437ToUtf8(name)); }
+
+FsPath ArgumentPath(std::string_view argument) {
+    FsPath path{std::string(argument)};
+    for (char& character : path.bytes) {
         if (character == '\\') character = '/';
     }
-    return Cp437ToUtf8(slashed);
+    return path;
 }
 
 std::string FromFsName(std::string_view fsName) { return Utf8ToCp437(fsName); }
 
-std::string FindCaseBlind(const std::string& fsPath) {
-    if (fsPath.empty() || Exists(fsPath)) return fsPath;
+std::string ShownName(const FsPath& path) { return FromFsName(path.bytes); }
+
+FsPath FindCaseBlind(const FsPath& path) {
+    const std::string& fsPath = path.bytes;
+    if (fsPath.empty() || Exists(fsPath)) return path;
     std::vector<std::string> parts = SplitParts(fsPath);
     std::string resolved = fsPath.front() == '/' ? "/" : "";
     bool matching = true;
@@ -116,22 +121,19 @@ std::string FindCaseBlind(const std::string& fsPath) {
         }
         resolved = next;
     }
-    if (!fsPath.empty() && fsPath.back() == '/' && resolved.back() != '/') resolved += '/';
-    return resolved;
+    if (fsPath.back() == '/' && resolved.back() != '/') resolved += '/';
+    return FsPath{resolved};
 }
 
-std::string ExpandPath(std::string_view name) {
-    std::string path(name);
-    for (char& character : path) {
-        if (character == '\\') character = '/';
-    }
+FsPath ExpandPath(const FsPath& name) {
+    std::string path = name.bytes;
     if (path.empty() || path.front() != '/') {
-        std::string current = ".";
-        if (char* cwd = getcwd(nullptr, 0)) {
-            current = FromFsName(cwd);
-            free(cwd);
-        }
-        path = current + "/" + path;
+        char* cwd = getcwd(nullptr, 0);
+        // A working directory that was removed has no full name: the name stays
+        // relative to it, so that opening it fails as in a missing directory.
+        if (cwd == nullptr) return name;
+        path = std::string(cwd) + "/" + path;
+        free(cwd);
     }
     std::vector<std::string> kept;
     for (std::string& part : SplitParts(path)) {
@@ -145,7 +147,7 @@ std::string ExpandPath(std::string_view name) {
     std::string expanded;
     for (const std::string& part : kept) expanded += "/" + part;
     if (expanded.empty()) expanded = "/";
-    return expanded;
+    return FsPath{expanded};
 }
 
 bool MatchesMask(std::string_view name, std::string_view mask) {
@@ -161,7 +163,7 @@ bool MatchesMask(std::string_view name, std::string_view mask) {
 
 std::vector<std::string> ListOrdinaryFiles(std::string_view directory, std::string_view mask) {
     std::vector<std::string> names;
-    std::string fsDirectory = directory.empty() ? "." : FindCaseBlind(ToFsPath(directory));
+    std::string fsDirectory = directory.empty() ? "." : FindCaseBlind(ToFsPath(directory)).bytes;
     DIR* dir = opendir(fsDirectory.c_str());
     if (dir == nullptr) return names;
     while (dirent* entry = readdir(dir)) {

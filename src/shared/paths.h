@@ -8,22 +8,33 @@
 
 namespace tack {
 
-// A program's name for a file turned into a file system path: UTF-8, "\" as "/".
-std::string ToFsPath(std::string_view name);
-// A name read from the file system turned back into code page 437 ("?" where
-// code page 437 cannot spell a character).
+// A name as the file system stores it: its own bytes (UTF-8 as a rule),
+// whatever they spell. Names inside the programs are code page 437 text; the
+// two meet only through the functions below, so neither is taken for the other.
+struct FsPath {
+    std::string bytes;
+    bool operator==(const FsPath&) const = default;
+};
+
+// A name typed by the user or held by a file (code page 437, "\" or "/"
+// between directories) as a file system path: UTF-8, "/" between directories.
+FsPath ToFsPath(std::string_view name);
+// A name from the command line keeps its own bytes; only "\" becomes "/".
+FsPath ArgumentPath(std::string_view argument);
+// A name read from the file system turned into code page 437 for showing ("?"
+// where code page 437 cannot spell a character).
 std::string FromFsName(std::string_view fsName);
+std::string ShownName(const FsPath& path);
 
 // The existing file that a path names under the DOS case rules: the path as
 // given when it exists, otherwise each part that has exactly one entry equal
 // to it but for the case of a to z is taken as that entry. When nothing
 // matches, the path is returned unchanged.
-std::string FindCaseBlind(const std::string& fsPath);
+FsPath FindCaseBlind(const FsPath& path);
 
-// Expands a name to a full path: the current directory in front of a relative
-// name, "." and ".." resolved, letters keeping their case. Code page 437 in
-// and out, "/" between directories.
-std::string ExpandPath(std::string_view name);
+// Expands a path to a full one: the current directory (its own bytes) in
+// front of a relative path, "." and ".." resolved, letters keeping their case.
+FsPath ExpandPath(const FsPath& path);
 
 // Matches a file name against a DOS mask with "*" and "?", ignoring case;
 // "*.*" matches every name, with or without a point.

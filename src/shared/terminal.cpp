@@ -7,8 +7,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <langinfo.h>
+
 #include <algorithm>
 #include <array>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,224 +24,106 @@ namespace tack {
 
 namespace {
 
-static_assert(sizeof(termios) <= sizeof(Terminal::savedModes));
-static_assert(alignof(termios) <= 8);
-
-// Set by the signal handlers, read by the program between waits. Signals
-// reach one process, so one started terminal at a time owns them.
-volatile sig_atomic_t gBreakSignal = 0;  // SIGINT, SIGTERM or SIGHUP
-volatile sig_atomic_t gResized = 0;      // SIGWINCH
-volatile sig_atomic_t gResumed = 0;      // SIGCONT
-Terminal* volatile gActive = nullptr;    // the started terminal, for handlers and exit
-
-constexpr int kNoticedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH};
-// Signals that end the process at once: the terminal is given back first.
-constexpr int kFatalSignals[] = {SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
-struct sigaction gPrevious[NSIG];  // the handlers before the terminal started
-bool gHandlersInstalled = false;
-bool gExitHookRegistered = false;
-
 constexpr long kPendingKeyWaitNanoseconds = 50'000'000;
 
 // PC colour numbers (blue 1, red 4) to the terminal's (red 1, blue 4).
 constexpr int kColourMap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-termios& SavedModes(Terminal& terminal) { return *reinterpret_cast<termios*>(terminal.savedModes); }
-
-// --- Pieces usable inside a signal handler: write(), tcsetattr() and plain memory.
-
-std::size_t AppendNumber(char* out, std::size_t at, int value) {
+void AppendNumber(std::string& out, int value) {
     char digits[12];
     int count = 0;
     do {
         digits[count++] = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value > 0 && count < 11);
-    while (count > 0) out[at++] = digits[--count];
-    return at;
-}
-
-std::size_t AppendText(char* out, std::size_t at, const char* text) {
-    while (*text != '\0') out[at++] = *text++;
-    return at;
-}
-
-void WriteRaw(int fd, const char* bytes, std::size_t size) {
-    while (size > 0) {
-        ssize_t written = write(fd, bytes, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-    }
+    while (count > 0) out += digits[--count];
 }
 
 // Normal colours, autowrap, full scroll region and a visible cursor, the
 // cursor where the program left it (or a clear screen when only the size
-// message was up).
-void SendRestoreSequence(const Terminal& terminal) {
-    char out[64];
-    std::size_t at = AppendText(out, 0, "\x1b[0m\x1b[?7h\x1b[r\x1b[?25h");
+// message was up). Kept in the terminal's restore record after every change,
+// for the signal handlers.
+void UpdateRestoreSequence(Terminal& terminal) {
+    std::string out = "\x1b[0m\x1b[?7h\x1b[r\x1b[?25h";
     if (terminal.sizeMessageShown) {
-        at = AppendText(out, at, "\x1b[2J\x1b[H");
+        out += "\x1b[2J\x1b[H";
     } else {
-        at = AppendText(out, at, "\x1b[");
-        at = AppendNumber(out, at, terminal.modelRow);
-        out[at++] = ';';
-        at = AppendNumber(out, at, terminal.modelColumn);
-        out[at++] = 'H';
+        out += "\x1b[";
+        AppendNumber(out, terminal.modelRow);
+        out += ';';
+        AppendNumber(out, terminal.modelColumn);
+        out += 'H';
     }
-    WriteRaw(terminal.outputFd, out, at);
+    SetRestoreSequence(terminal.restore, out);
 }
 
-void RestoreModes(Terminal& terminal) {
-    if (terminal.savedModesValid) tcsetattr(terminal.inputFd, TCSANOW, &SavedModes(terminal));
-}
-
-// A break is taken at the next console operation. A second one before that
-// (the program is busy without the console, such as reading an endless line)
-// ends the program at once, the terminal given back first.
-void OnBreakSignal(int) {
-    if (gBreakSignal == 0) {
-        gBreakSignal = 1;
-        return;
-    }
-    Terminal* terminal = gActive;
-    if (terminal != nullptr) {
-        SendRestoreSequence(*terminal);
-        WriteRaw(terminal->outputFd, "^C\r\n", 4);
-        RestoreModes(*terminal);
-    }
-    _exit(255);
-}
-void OnResize(int) { gResized = 1; }
-void OnContinue(int) { gResumed = 1; }
-
-// Ctrl+Z: give the terminal back, stop; raw mode returns on the next wait.
-void OnStop(int) {
-    int savedErrno = errno;
-    Terminal* terminal = gActive;
-    if (terminal != nullptr) {
-        SendRestoreSequence(*terminal);
-        RestoreModes(*terminal);
-    }
-    kill(getpid(), SIGSTOP);
-    errno = savedErrno;
-}
-
-void OnFatalSignal(int signalNumber) {
-    Terminal* terminal = gActive;
-    if (terminal != nullptr) {
-        SendRestoreSequence(*terminal);
-        RestoreModes(*terminal);
-    }
-    // Whoever handled the signal before (or the default action) finishes it.
-    sigaction(signalNumber, &gPrevious[signalNumber], nullptr);
-    raise(signalNumber);
-}
-
-// --- Ordinary program flow.
-
-void InstallHandlers() {
-    if (gHandlersInstalled) return;
-    struct sigaction action {};
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: a wait returns to look at the flags
-    for (int signalNumber : kNoticedSignals) {
-        switch (signalNumber) {
-            case SIGTSTP:
-                action.sa_handler = OnStop;
-                break;
-            case SIGCONT:
-                action.sa_handler = OnContinue;
-                break;
-            case SIGWINCH:
-                action.sa_handler = OnResize;
-                break;
-            default:
-                action.sa_handler = OnBreakSignal;
-                break;
-        }
-        sigaction(signalNumber, &action, &gPrevious[signalNumber]);
-    }
-    action.sa_handler = OnFatalSignal;
-    action.sa_flags = SA_NODEFER;
-    for (int signalNumber : kFatalSignals) {
-        sigaction(signalNumber, &action, &gPrevious[signalNumber]);
-    }
-    // A closed output is a failed write, not a silent death with the terminal raw.
-    struct sigaction ignore {};
-    sigemptyset(&ignore.sa_mask);
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGPIPE, &ignore, &gPrevious[SIGPIPE]);
-    gHandlersInstalled = true;
-}
-
-void RemoveHandlers() {
-    if (!gHandlersInstalled) return;
-    for (int signalNumber : kNoticedSignals)
-        sigaction(signalNumber, &gPrevious[signalNumber], nullptr);
-    for (int signalNumber : kFatalSignals)
-        sigaction(signalNumber, &gPrevious[signalNumber], nullptr);
-    sigaction(SIGPIPE, &gPrevious[SIGPIPE], nullptr);
-    gHandlersInstalled = false;
-}
-
-void CloseActiveTerminalAtExit() {
-    if (gActive != nullptr) CloseTerminal(*gActive);
-}
+// The terminal whose restore record the signal handlers hold.
+Terminal* gOwner = nullptr;
 
 void SetRawMode(Terminal& terminal) {
-    if (!terminal.savedModesValid) return;
-    termios raw = SavedModes(terminal);
+    if (!terminal.restore.hasModes) return;
+    termios raw = terminal.restore.modes;
     // Enter arrives as 13, Ctrl+S, Ctrl+Q, Ctrl+V and Ctrl+O as keys; Ctrl+C
-    // and Ctrl+Z keep their signals.
+    // keeps its signal. Ctrl+\ is the key 28, never a quit; Ctrl+Z suspends
+    // only where a job-control shell can resume the program, and is the key
+    // 26 elsewhere.
     raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP | INPCK);
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
     raw.c_lflag |= ISIG;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+    if (!SuspensionCanBeResumed()) raw.c_cc[VSUSP] = _POSIX_VDISABLE;
     tcsetattr(terminal.inputFd, TCSANOW, &raw);
+}
+
+// The screen is sent as UTF-8 whatever the locale says; a locale that names
+// another character set is told once, before the screen starts, how to choose
+// a code page 437 terminal instead.
+void NoteLocaleCharacterSet(const Terminal& terminal) {
+    if (!terminal.outputIsTerminal) return;
+    const char* chosen = std::getenv("TACK_CHARSET");
+    if (chosen != nullptr && std::string_view(chosen) == "cp437") return;
+    std::string previous = std::setlocale(LC_CTYPE, nullptr);
+    std::setlocale(LC_CTYPE, "");
+    std::string characterSet = nl_langinfo(CODESET);
+    std::setlocale(LC_CTYPE, previous.c_str());
+    if (characterSet == "UTF-8" || characterSet == "ANSI_X3.4-1968") return;
+    std::string notice = std::string(program_invocation_short_name) +
+                         ": the locale's character set is " + characterSet +
+                         "; the screen is sent as UTF-8 (TACK_CHARSET=cp437 sends code page 437)\n";
+    ssize_t ignored = write(STDERR_FILENO, notice.data(), notice.size());
+    (void)ignored;
 }
 
 void Start(Terminal& terminal) {
     if (terminal.started || terminal.closed) return;
     terminal.started = true;
-    if (terminal.inputIsTerminal && tcgetattr(terminal.inputFd, &SavedModes(terminal)) == 0) {
-        terminal.savedModesValid = true;
-    }
-    gBreakSignal = 0;
-    gResized = 0;
-    gResumed = 0;
-    gActive = &terminal;
-    InstallHandlers();
-    if (!gExitHookRegistered) {
-        std::atexit(CloseActiveTerminalAtExit);
-        gExitHookRegistered = true;
-    }
+    NoteLocaleCharacterSet(terminal);
+    terminal.restore.inputFd = terminal.inputFd;
+    terminal.restore.outputFd = terminal.outputFd;
+    terminal.restore.hasModes =
+        terminal.inputIsTerminal && tcgetattr(terminal.inputFd, &terminal.restore.modes) == 0;
+    UpdateRestoreSequence(terminal);
+    gOwner = &terminal;
+    SetActiveTerminal(&terminal.restore);
     SetRawMode(terminal);
     terminal.shownValid = false;
 }
 
-bool BreakSignalled(const Terminal& terminal) { return gActive == &terminal && gBreakSignal != 0; }
+bool BreakSignalled(const Terminal& terminal) { return gOwner == &terminal && tack::BreakSignalled(); }
 
 // Takes in a resize or a return from suspension; true when the screen must
 // be drawn again.
 bool TakeSignals(Terminal& terminal) {
-    if (gActive != &terminal) return false;
+    if (gOwner != &terminal) return false;
     bool redraw = false;
-    if (gResumed != 0) {
-        gResumed = 0;
+    if (TakeResume()) {
         SetRawMode(terminal);
         terminal.sizeMessageShown = false;
         redraw = true;
     }
-    if (gResized != 0) {
-        gResized = 0;
-        redraw = true;
-    }
+    if (TakeResize()) redraw = true;
     if (redraw) terminal.shownValid = false;
     return redraw;
 }
@@ -257,6 +142,7 @@ void Send(Terminal& terminal, std::string_view bytes) {
             }
             // Nobody sees the screen any more: the program ends as on a break.
             terminal.outputFailed = true;
+            terminal.restore.outputFailed = 1;
             terminal.breakRequested = true;
             return;
         }
@@ -281,28 +167,74 @@ TerminalSize MeasureTerminal(const Terminal& terminal) {
     return size;
 }
 
+// The too-small message, broken between words to the width the terminal has
+// and cut to its rows.
 void ShowSizeMessage(Terminal& terminal, TerminalSize size) {
-    std::string out = "\x1b[0m\x1b[r\x1b[?7h\x1b[2J\x1b[H";
-    out += "This program needs a terminal of 80 x 25; this one is ";
-    out += std::to_string(size.columns) + " x " + std::to_string(size.rows);
-    out += ". Please make it larger.";
+    std::string text = "This program needs a terminal of 80 x 25; this one is " +
+                       std::to_string(size.columns) + " x " + std::to_string(size.rows) +
+                       ". Please make it larger.";
+    std::string out = "\x1b[0m\x1b[r\x1b[?7l\x1b[2J\x1b[H";
+    std::size_t width = static_cast<std::size_t>(size.columns);
+    std::string line;
+    int rows = 0;
+    auto endLine = [&]() {
+        if (rows > 0) out += "\r\n";
+        out += line;
+        line.clear();
+        ++rows;
+    };
+    std::size_t at = 0;
+    while (at < text.size() && rows < size.rows) {
+        std::size_t wordEnd = std::min(text.find(' ', at), text.size());
+        std::string word = text.substr(at, wordEnd - at);
+        at = wordEnd + 1;
+        while (word.size() > width) {  // a word wider than the terminal is cut
+            if (!line.empty()) endLine();
+            line = word.substr(0, width);
+            word.erase(0, width);
+            endLine();
+        }
+        if (!line.empty() && line.size() + 1 + word.size() > width) endLine();
+        if (!line.empty()) line += ' ';
+        line += word;
+    }
+    if (!line.empty() && rows < size.rows) endLine();
     Send(terminal, out);
     terminal.sizeMessageShown = true;
+    terminal.sizeMessageColumns = size.columns;
+    terminal.sizeMessageRows = size.rows;
+    UpdateRestoreSequence(terminal);
     terminal.shownValid = false;
     terminal.shownAttribute = -1;
     terminal.shownColumn = 0;
     terminal.shownRow = 0;
 }
 
-// Sleeps until a resize, a return from suspension or a break arrives.
-void WaitForSignal() {
-    sigset_t blocked;
-    sigset_t previous;
-    sigemptyset(&blocked);
-    for (int signalNumber : kNoticedSignals) sigaddset(&blocked, signalNumber);
-    sigprocmask(SIG_BLOCK, &blocked, &previous);
-    if (gResized == 0 && gResumed == 0 && gBreakSignal == 0) sigsuspend(&previous);
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
+// Waits for a resize (or a break) while the too-small message stands. Keys
+// typed meanwhile are dropped, so none reaches the prompt the message hides;
+// the end of key input is a break, and so is Ctrl+C from input that is not a
+// terminal.
+void WaitWhileTooSmall(Terminal& terminal) {
+    sigset_t previous = BlockNotedSignals();
+    int ready = -1;
+    pollfd input{terminal.inputFd, POLLIN, 0};
+    if (!SignalNoted()) ready = ppoll(&input, terminal.inputEnded ? 0 : 1, nullptr, &previous);
+    UnblockSignals(previous);
+    if (ready <= 0 || terminal.inputEnded) return;
+    char bytes[512];
+    ssize_t count = read(terminal.inputFd, bytes, sizeof bytes);
+    if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (count <= 0) {
+        terminal.inputEnded = true;
+        terminal.breakRequested = true;
+        return;
+    }
+    if (!terminal.inputIsTerminal &&
+        std::string_view(bytes, static_cast<std::size_t>(count)).find('\x03') !=
+            std::string_view::npos) {
+        terminal.breakRequested = true;
+    }
+    terminal.decoder = KeyDecoder{};  // a key half received is dropped too
 }
 
 // The UTF-8 bytes of each code's glyph, made once.
@@ -418,11 +350,17 @@ void RenderToTerminal(Terminal& terminal, Console& console) {
         TakeSignals(terminal);
         TerminalSize size = MeasureTerminal(terminal);
         if (size.columns >= kScreenColumns && size.rows >= kScreenRows) break;
-        if (!terminal.sizeMessageShown) ShowSizeMessage(terminal, size);
+        if (!terminal.sizeMessageShown || terminal.sizeMessageColumns != size.columns ||
+            terminal.sizeMessageRows != size.rows) {
+            ShowSizeMessage(terminal, size);
+        }
         if (BreakRequested(terminal) || terminal.outputFailed) return;
-        WaitForSignal();
+        WaitWhileTooSmall(terminal);
     }
-    terminal.sizeMessageShown = false;
+    if (terminal.sizeMessageShown) {
+        terminal.sizeMessageShown = false;
+        UpdateRestoreSequence(terminal);
+    }
 
     std::string out;
     std::array<bool, kScreenRows> drawRow{};
@@ -468,8 +406,11 @@ void RenderToTerminal(Terminal& terminal, Console& console) {
         console.bellsSinceRender = 0;
     }
     AppendMove(terminal, out, console.column, console.row);
-    terminal.modelColumn = console.column;
-    terminal.modelRow = console.row;
+    if (terminal.modelColumn != console.column || terminal.modelRow != console.row) {
+        terminal.modelColumn = console.column;
+        terminal.modelRow = console.row;
+        UpdateRestoreSequence(terminal);
+    }
     Send(terminal, out);
 }
 
@@ -477,29 +418,31 @@ bool ReadTerminalKeys(Terminal& terminal, std::deque<int>& keys) {
     if (terminal.closed || terminal.inputEnded) return false;
     Start(terminal);
     std::size_t keysBefore = keys.size();
-    sigset_t blocked;
-    sigemptyset(&blocked);
-    for (int signalNumber : kNoticedSignals) sigaddset(&blocked, signalNumber);
     for (;;) {
         if (TakeSignals(terminal)) return true;  // the caller draws again, then waits again
         if (BreakRequested(terminal)) return true;
+        if (TakeRefusedSuspension()) {
+            // From now on Ctrl+Z arrives as its byte; this one is the key itself.
+            SetRawMode(terminal);
+            keys.push_back(26);
+            return true;
+        }
         pollfd input{terminal.inputFd, POLLIN, 0};
         timespec pendingWait{0, kPendingKeyWaitNanoseconds};
         bool pending = HasPendingBytes(terminal.decoder);
         // Signals are let in only while waiting, so none slips by between the
         // look at the flags and the wait.
-        sigset_t previous;
-        sigprocmask(SIG_BLOCK, &blocked, &previous);
+        sigset_t previous = BlockNotedSignals();
         int ready;
         int waitError = 0;
-        if (gResized != 0 || gResumed != 0 || gBreakSignal != 0) {
+        if (SignalNoted()) {
             ready = -1;
             waitError = EINTR;
         } else {
             ready = ppoll(&input, 1, pending ? &pendingWait : nullptr, &previous);
             if (ready < 0) waitError = errno;
         }
-        sigprocmask(SIG_SETMASK, &previous, nullptr);
+        UnblockSignals(previous);
         if (ready < 0) {
             if (waitError == EINTR) continue;
             FinishPendingKeys(terminal.decoder, keys);
@@ -541,14 +484,17 @@ void CloseTerminal(Terminal& terminal) {
     if (terminal.closed) return;
     terminal.closed = true;
     if (!terminal.started) return;
-    if (!terminal.outputFailed) SendRestoreSequence(terminal);
-    RestoreModes(terminal);
-    if (gActive == &terminal) {
-        RemoveHandlers();
-        gActive = nullptr;
-        gBreakSignal = 0;
-        gResized = 0;
-        gResumed = 0;
+    if (!terminal.outputFailed) {
+        int current = terminal.restore.current;
+        Send(terminal, std::string_view(terminal.restore.sequences[current],
+                                        terminal.restore.sizes[current]));
+    }
+    if (terminal.restore.hasModes) {
+        tcsetattr(terminal.inputFd, TCSANOW, &terminal.restore.modes);
+    }
+    if (gOwner == &terminal) {
+        SetActiveTerminal(nullptr);
+        gOwner = nullptr;
     }
 }
 

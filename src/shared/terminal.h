@@ -1,12 +1,14 @@
 // The real terminal behind a console: raw key input decoded into PC key
 // codes, and the model's cells shown with code page 437 glyphs and colours.
-// All termios, signal and escape-sequence handling lives behind this header.
+// Terminal modes, rendering and key waits live behind this header; the
+// signals that concern a terminal are taken from shared/signals.h.
 #pragma once
 
 #include <deque>
 
 #include "shared/console.h"
 #include "shared/keydecoder.h"
+#include "shared/signals.h"
 
 namespace tack {
 
@@ -22,6 +24,8 @@ struct Terminal {
     bool breakRequested = false;    // Ctrl+C read from input that is not a terminal
     bool shownValid = false;        // shown[] matches what the terminal displays
     bool sizeMessageShown = false;  // the too-small message stands where the screen would
+    int sizeMessageColumns = 0;     // the size that message gives
+    int sizeMessageRows = 0;
     ScreenCells shown;              // what the terminal displays now
     int shownColumn = 0;            // terminal cursor as last sent; 0 when unknown
     int shownRow = 0;
@@ -29,9 +33,8 @@ struct Terminal {
     int modelColumn = 1;      // the model's cursor at the last render: where closing leaves it
     int modelRow = 1;
     KeyDecoder decoder;
-    // Saved terminal modes (struct termios), restored on every way out.
-    alignas(8) unsigned char savedModes[128] = {};
-    bool savedModesValid = false;
+    // The saved modes and the bytes that give the terminal back, on every way out.
+    TerminalRestore restore;
 };
 
 // Attaches a terminal on the given descriptors to the console. Nothing is sent

@@ -1,13 +1,19 @@
 // Text files as every program reads and writes them: code page 437 lines of
 // at most 255 characters, written with CR LF; an empty name is standard input
 // or output. Failures come back by value as DOS error numbers; files that are
-// created are saved without loss (written beside, then renamed over).
+// created are saved without loss (written beside, then renamed over), and
+// nobody else can redirect or read the new file while it is written.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "shared/paths.h"
 
 namespace tack {
 
@@ -29,6 +35,9 @@ struct ErrorPlace {
     std::uint16_t offset = 0;
 };
 
+// Where no memory was left: any allocation of any program.
+inline constexpr ErrorPlace kNoMemoryPlace{0x0001, 0x0010};
+
 // A failed operation: its DOS error number and place. code 0 means success.
 struct Failure {
     int code = 0;
@@ -48,6 +57,7 @@ struct TextReader {
     bool ownsFd = false;
     bool atEnd = false;  // end of file or Ctrl-Z seen
     int error = 0;       // DOS error of a failed read
+    FsPath path;         // the file opened (the case-blind lookup done); empty for a descriptor
     std::size_t start = 0;
     std::size_t end = 0;
     char buffer[1 << 16];
@@ -57,10 +67,12 @@ struct TextReader {
     ~TextReader();
 };
 
-// Opens a file for reading (an empty name: standard input). The name is code
-// page 437 text, looked up as the platform rules say (case-blind when the name
-// as given does not exist). Returns 0 or the DOS error.
+// Opens a file for reading (an empty name: standard input), looked up as the
+// platform rules say (case-blind when the name as given does not exist).
+// Returns 0 or the DOS error. The name is code page 437 text, typed or read
+// from a file; an FsPath keeps its own bytes.
 int OpenTextReader(TextReader& reader, std::string_view name);
+int OpenTextReader(TextReader& reader, const FsPath& path);
 // Reads standard input or another open descriptor, without closing it later.
 void AttachTextReader(TextReader& reader, int fd);
 
@@ -74,13 +86,32 @@ ReadStatus ReadTextLine(TextReader& reader, std::string& line);
 bool AtEndOfText(TextReader& reader);
 void CloseTextReader(TextReader& reader);
 
+// Which existing file a created name replaces.
+enum class CreatedName {
+    kDosCase,  // an existing file whose name differs only in letter case
+    kExact,    // only the file of exactly that name
+};
+
+// What a replaced file passes on to the new one.
+struct ReplacedFile {
+    unsigned mode = 0;  // permission, set-id and sticky bits
+    unsigned owner = 0;
+    unsigned group = 0;
+    // Extended attributes (the access ACL among them), names and values.
+    std::vector<std::pair<std::string, std::string>> attributes;
+};
+
 struct TextWriter {
     int fd = -1;
-    bool direct = false;  // standard output or a device: written in place
+    bool direct = false;     // standard output, a device, a FIFO or a descriptor: written in place
+    bool asGlyphs = false;   // to a terminal, bytes are shown as glyphs (ShowAsGlyphsOnTerminal)
+    bool glyphAfterCr = false;  // as glyphs: the last byte flushed was a CR
     bool committed = false;
-    std::string targetPath;  // file system path that the new file replaces
-    std::string tempPath;    // the new file beside it, until it is renamed
-    int error = 0;           // first DOS error of a write
+    FsPath target;                        // the file the new one replaces (links followed)
+    FsPath temp;                          // the new file beside it, until it is renamed
+    std::optional<ReplacedFile> replaced;  // the old file, when there is one
+    int unfinishedSlot = -1;              // the new file's slot with the signal handlers
+    int error = 0;                        // first DOS error of a write
     std::size_t used = 0;
     char buffer[1 << 16];
     TextWriter() = default;
@@ -90,21 +121,29 @@ struct TextWriter {
 };
 
 // Creates or replaces a file (an empty name: standard output). Returns 0 or
-// the DOS error. Nothing replaces the old file before CommitTextWriter.
+// the DOS error. Nothing replaces the old file before CommitTextWriter. The
+// new file is made exclusively under a name nobody can guess, never through a
+// link, readable by its owner only until it is whole. A name that is a
+// symbolic link keeps the link and replaces (or creates) its target; devices,
+// FIFOs and the names of open descriptors (/dev/stdout, /dev/fd/N,
+// /proc/self/fd/N) are written in place, through the open descriptor itself.
 int CreateTextWriter(TextWriter& writer, std::string_view name);
+int CreateTextWriter(TextWriter& writer, const FsPath& path,
+                     CreatedName rule = CreatedName::kDosCase);
+// When the writer goes to a terminal, its bytes are shown as the console's
+// glyphs (UTF-8, control codes as glyphs, CR LF as the line end) instead of
+// reaching the terminal as they are; to a file or a pipe nothing changes.
+void ShowAsGlyphsOnTerminal(TextWriter& writer);
 // Writes characters as they are. Returns 0 or the DOS error.
 int WriteText(TextWriter& writer, std::string_view text);
 // Writes a line and CR LF. Returns 0 or the DOS error.
 int WriteTextLine(TextWriter& writer, std::string_view line);
-// Flushes, syncs and renames the new file over the old one, keeping its
-// permissions (through a symbolic link to its target). Returns 0 or the DOS
-// error; after a failure the old file is as it was and the new one is gone.
+// Flushes and syncs the new file, gives it the old one's owner, group, mode
+// and attributes (the set-id bits only where the owner is kept), and renames
+// it over the old one. Returns 0 or the DOS error; after a failure the old
+// file is as it was and the new one is gone.
 int CommitTextWriter(TextWriter& writer);
 // Removes the new file; the old one stays as it was.
 void AbandonTextWriter(TextWriter& writer);
-// For a program without a terminal (the generator): SIGINT, SIGTERM and
-// SIGHUP first remove the new file of every unfinished TextWriter, then end
-// the program as the signal would have.
-void RemoveUnfinishedFilesOnSignals();
 
 }  // namespace tack

@@ -1,10 +1,12 @@
 // tackvue: shows a screen file made by tackgen, acting on its clear, pause and
 // colour codes and pausing for a key every 24 lines.
 #include <cstdio>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "shared/paths.h"
-#include "shared/terminal.h"
+#include "shared/program.h"
 #include "shared/textfile.h"
 #include "view/viewer.h"
 
@@ -35,18 +37,18 @@ int main(int argc, char** argv) {
                    stdout);
         return 1;
     }
+    tack::InstallSignalHandlers();
+    tack::PrepareForNoMemory();
     tack::TextReader reader;
-    if (tack::OpenTextReader(reader, tack::FromFsName(argv[1])) != 0) {
-        std::fputs(" Sorry Cannot read a file that not there!\n", stdout);
-        return 1;
-    }
-    tack::Console console;
-    tack::Terminal terminal;
-    tack::AttachTerminal(console, terminal, 0, 1);
-    tack::TerminalGuard guard{console, terminal};
     try {
-        return tack::ViewScreenFile(console, reader);
-    } catch (const tack::ProgramEnd& end) {
-        return end.exitCode;
+        // The name keeps its own bytes for the file system.
+        if (tack::OpenTextReader(reader, tack::ArgumentPath(argv[1])) != 0) {
+            std::fputs(" Sorry Cannot read a file that not there!\n", stdout);
+            return 1;
+        }
+    } catch (const std::bad_alloc&) {
+        return tack::ReportNoMemory(STDOUT_FILENO);
     }
+    return tack::RunConsoleProgram(
+        [&](tack::Console& console) { return tack::ViewScreenFile(console, reader); });
 }

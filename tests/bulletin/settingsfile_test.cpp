@@ -542,7 +542,7 @@ TEST(SettingsWriters, AMissingLineShiftsEveryLaterSetting) {
 
 TEST_F(SettingsFileOnDisk, WritesFifteenLinesWithCrLfAndReplacesAnOldFile) {
     Put("NEWS.DAT", "old contents that are longer than nothing\r\n");
-    ASSERT_FALSE(WriteSettingsFile(File("NEWS.DAT"), NewsSettings(), SettingsWriter::kCreator));
+    ASSERT_FALSE(WriteSettingsFile(ToFsPath(File("NEWS.DAT")), NewsSettings(), SettingsWriter::kCreator));
     std::string expected;
     for (const std::string& line : kCreatorNewsFile) expected += line + "\r\n";
     EXPECT_EQ(Get("NEWS.DAT"), expected);
@@ -551,7 +551,7 @@ TEST_F(SettingsFileOnDisk, WritesFifteenLinesWithCrLfAndReplacesAnOldFile) {
 
 TEST_F(SettingsFileOnDisk, AFailedCreateIsReportedAndLeavesNoFile) {
     Failure failure =
-        WriteSettingsFile(File("missing/NEWS.DAT"), NewsSettings(), SettingsWriter::kEditor);
+        WriteSettingsFile(ToFsPath(File("missing/NEWS.DAT")), NewsSettings(), SettingsWriter::kEditor);
     EXPECT_EQ(failure.code, kErrorPathNotFound);
     EXPECT_EQ(failure.place.segment, 0x0002);
     EXPECT_TRUE(fs::is_empty(directory));

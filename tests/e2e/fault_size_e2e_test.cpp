@@ -3,6 +3,7 @@
 // exactly the screen it would have shown at that size, then goes on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,13 @@ struct Size {
 std::string SizeMessage(int columns, int rows) {
     return "This program needs a terminal of 80 x 25; this one is " + std::to_string(columns) +
            " x " + std::to_string(rows) + ". Please make it larger.";
+}
+
+// The screen's rows joined by blanks: the size message as one line.
+std::string MessageText(const e2e::Session& session) {
+    std::string text = e2e::ScreenText(session);
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
 }
 
 TEST(SmallTerminal, SizeMessageThenTheRightScreenOnceLargeEnough) {
@@ -72,12 +80,10 @@ TEST(SmallTerminal, SizeMessageThenTheRightScreenOnceLargeEnough) {
                 ASSERT_TRUE(e2e::WaitForText(session, scenario.prompt));
                 e2e::Resize(session, size.columns, size.rows);
             }
-            // The message may run over two rows of a narrow terminal.
+            // The message is broken between words to the terminal's width.
             const std::string message = SizeMessage(size.columns, size.rows);
             ASSERT_TRUE(e2e::WaitForScreen(session, [&](const e2e::Session& s) {
-                std::string text = e2e::ScreenText(s);
-                std::erase(text, '\n');
-                return text.find(message) != std::string::npos;
+                return MessageText(s) == message;
             })) << e2e::ScreenText(session);
             e2e::Resize(session, 80, 25);
             EXPECT_TRUE(e2e::WaitForScreen(session, [&](const e2e::Session& s) {
@@ -96,6 +102,43 @@ TEST(SmallTerminal, SizeMessageThenTheRightScreenOnceLargeEnough) {
             EXPECT_EQ(e2e::ModeDifferences(session.modesBefore, session.modesAfter), "");
         }
     }
+}
+
+// The message follows every resize with the size the terminal has then,
+// broken between words to its width, and keys typed while it stands never
+// reach the prompt it hides.
+TEST(SmallTerminal, TheMessageFollowsEveryResizeAndKeysTypedMeanwhileAreDropped) {
+    ScratchDirectory scratch;
+    WriteFile(scratch / "NEWS.DAT", ReadFile(std::string(TACK_E2E_DATA) + "/edit/news.dat"));
+    e2e::Session session;
+    e2e::LaunchOptions options = e2e::Program(Program("tackedit"), {"NEWS"});
+    options.workingDirectory = scratch.path.string();
+    ASSERT_TRUE(e2e::Start(session, options)) << session.error;
+    ASSERT_TRUE(e2e::WaitForText(session, "Change what Item?"));
+    const std::string prompt = e2e::ScreenText(session);
+    const Size sizes[] = {{79, 25, true}, {50, 15, true}, {20, 8, true}};
+    for (const Size& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.columns) + " x " + std::to_string(size.rows));
+        e2e::Resize(session, size.columns, size.rows);
+        const std::string message = SizeMessage(size.columns, size.rows);
+        ASSERT_TRUE(e2e::WaitForScreen(session, [&](const e2e::Session& s) {
+            return MessageText(s) == message;
+        })) << e2e::ScreenText(session);
+        for (int row = 1; row <= size.rows; ++row) {
+            EXPECT_LE(e2e::RowText(session, row).size(), static_cast<std::size_t>(size.columns));
+        }
+        // Q would end the editor at its item prompt.
+        e2e::TypeKeys(session, "q");
+    }
+    e2e::Resize(session, 80, 25);
+    ASSERT_TRUE(e2e::WaitForScreen(session, [&](const e2e::Session& s) {
+        return e2e::ScreenText(s) == prompt;
+    })) << e2e::ScreenText(session);
+    // Had a "q" reached the prompt, the editor would have ended before this item.
+    e2e::TypeKeys(session, "c");
+    EXPECT_TRUE(e2e::WaitForText(session, "Is this a Questionaire?")) << e2e::ScreenText(session);
+    e2e::TypeKeys(session, "\x03");
+    EXPECT_EQ(e2e::WaitForExit(session).code, 255);
 }
 
 }  // namespace

@@ -157,11 +157,12 @@ TEST_F(EditorRun, MissingBatchSendsBackToThePromptAndTheArgumentIsNotRetried) {
 TEST_F(EditorRun, NotFoundMessageFollowsTheCheckingMessage) {
     EditorState state;
     state.batchName = "gone.bat";
+    state.batchPath = ToFsPath(state.batchName);
     DataLines dataLines;
     dataLines.values[0] = "left over";
     Failure failure;
     EXPECT_EQ(CheckBatch(console_, state, dataLines, failure), CheckResult::kNotFound);
-    EXPECT_EQ(state.settingsPath, Here("gone.DAT"));
+    EXPECT_EQ(state.settingsPath.bytes, Here("gone.DAT"));
     EXPECT_EQ(dataLines.values[0], "");
 
     std::string checking = " Checking for File existance and coherance of Batch file. . .";
@@ -189,7 +190,7 @@ TEST_F(EditorRun, SettingsPathIsTheExpandedNameCutAtItsFirstPoint) {
     };
     for (const auto& [name, path] : cases) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(EditorSettingsPath(name), path);
+        EXPECT_EQ(EditorSettingsPath(ToFsPath(name)).bytes, path);
     }
 
     // Once found, the path is the existing file's, whatever case was typed.
@@ -197,10 +198,11 @@ TEST_F(EditorRun, SettingsPathIsTheExpandedNameCutAtItsFirstPoint) {
     std::filesystem::rename("NEWS.DAT", "Sub/News.Dat");
     EditorState state;
     state.batchName = "sub/news.bat";
+    state.batchPath = ToFsPath(state.batchName);
     DataLines dataLines;
     Failure failure;
     EXPECT_EQ(CheckBatch(console_, state, dataLines, failure), CheckResult::kRead);
-    EXPECT_EQ(state.settingsPath, Here("Sub/News.Dat"));
+    EXPECT_EQ(state.settingsPath.bytes, Here("Sub/News.Dat"));
     EXPECT_EQ(dataLines.values[0], "/BD");
 }
 
@@ -221,7 +223,7 @@ TEST_F(EditorRun, BatchFoundThroughAnotherCaseIsSavedBackToTheSameFile) {
 TEST_F(EditorRun, SaveMessageNamesTheBatchUpperCased) {
     EditorState state;
     state.batchName = "mybatch.bat";
-    state.settingsPath = Here("NEWS.DAT");
+    state.settingsPath.bytes = Here("NEWS.DAT");
     state.settings.inputFile = "IN.TXT";
     state.settings.outputFile = "OUT.SCR";
     state.changed = true;
@@ -257,7 +259,7 @@ TEST_F(EditorRun, SaveMessageNamesTheBatchUpperCased) {
 TEST_F(EditorRun, SaveQuestionOnlyWhenChanged) {
     EditorState state;
     state.batchName = "NEWS";
-    state.settingsPath = Here("NEWS.DAT");
+    state.settingsPath.bytes = Here("NEWS.DAT");
     auto before = std::filesystem::last_write_time("NEWS.DAT");
     EXPECT_FALSE(SaveBatch(console_, state));  // no key read, nothing written
     ExpectBlankExcept(0);
@@ -281,7 +283,7 @@ TEST_F(EditorRun, FailedSaveReportsItsErrorAndLeavesNoFile) {
     std::filesystem::create_directory("gone");
     EditorState state;
     state.batchName = "NEWS";
-    state.settingsPath = Here("gone/NEWS.DAT");
+    state.settingsPath.bytes = Here("gone/NEWS.DAT");
     state.changed = true;
     std::filesystem::remove("gone");
     PushKeys(console_, "Y");

@@ -54,6 +54,18 @@ TEST(ConsoleOutput, CodesActAndEverythingElseShowsItsGlyph) {
     }
 }
 
+TEST(ConsoleOutput, WriteGlyphsShowsTheActingCodesAsGlyphsToo) {
+    Console console = LetteredConsole();
+    MoveCursor(console, 78, 3);
+    const std::string text("\a\b\n\rz", 5);
+    WriteGlyphs(console, text);
+    EXPECT_EQ(RowText(console, 3).substr(77), text.substr(0, 3));  // then the wrap
+    EXPECT_EQ(RowText(console, 4).substr(0, 3), "\rzD");
+    EXPECT_EQ(CursorColumn(console), 3);
+    EXPECT_EQ(CursorRow(console), 4);
+    EXPECT_EQ(console.bellsSinceRender, 0);
+}
+
 TEST(ConsoleOutput, WritingIntoColumn80OfRow25ScrollsUpWithABlankRowInTheCurrentColours) {
     Console console = LetteredConsole();
     SetColourAttribute(console, 0x4F);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <random>
 #include <set>
@@ -76,14 +77,15 @@ const std::vector<DecodeCase> kDecodeCases = {
      kDel + kIns + kPgUp + kF1},
 
     {"tmux screen Home End", "\x1b[1~\x1b[4~", kHome + kEnd},
-    {"tmux Alt+Up", "\x1b\x1b[A", kEsc + kUp},
+    {"tmux Alt+Up has no PC code", "\x1b\x1b[A" "a", {'a'}},
 
     {"Esc alone", "\x1b", kEsc, true},
     {"Esc Esc", "\x1b\x1b", kEsc + kEsc, true},
-    {"Alt+key is Esc then the key", "\x1bx", kEsc + Keys{'x'}},
-    {"Alt+Enter", "\x1b\r", kEsc + kEnter},
-    {"Esc then [ typed quickly", "\x1b[", kEsc + Keys{'['}, true},
-    {"Esc then O typed quickly", "\x1bO", kEsc + Keys{'O'}, true},
+    {"Esc Esc then Alt+x", "\x1b\x1bx", kEsc + Keys{0, 45}},
+    {"Alt+Enter has no PC code", "\x1b\r", {}},
+    {"Alt+[ has no PC code", "\x1b[", {}, true},
+    {"Alt+O", "\x1bO", {0, 24}, true},
+    {"Alt+e acute dropped whole", "\x1b\xc3\xa9z", {'z'}},
 
     {"unknown keys dropped whole",
      "\x1b[23~\x1b[99~\x1b[E\x1bOE\x1b[1;5G"
@@ -128,6 +130,43 @@ const std::vector<DecodeCase> kDecodeCases = {
      {'a'}},
 };
 
+// Alt held with a key: the PC's codes, in either letter case.
+TEST(KeyDecoder, AltKeysGiveThePcAltCodesHoweverTheReadsSplitThem) {
+    struct AltCase {
+        char key;
+        int scanCode;
+    };
+    std::vector<AltCase> cases;
+    const std::string rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm", "1234567890-="};
+    const int first[] = {16, 30, 44, 120};
+    for (int row = 0; row < 4; ++row) {
+        for (std::size_t at = 0; at < rows[row].size(); ++at) {
+            cases.push_back({rows[row][at], first[row] + static_cast<int>(at)});
+        }
+    }
+    // Written out, so a wrong table in the decoder cannot agree with itself.
+    ASSERT_EQ(cases[0].scanCode, 16);                     // Q
+    ASSERT_EQ(cases[10].scanCode, 30);                    // A
+    ASSERT_EQ(cases[19].scanCode, 44);                    // Z
+    ASSERT_EQ(cases[25].scanCode, 50);                    // M
+    ASSERT_EQ(cases[26].scanCode, 120);                   // 1
+    ASSERT_EQ(cases.back().scanCode, 131);                // =
+    for (const AltCase& test : cases) {
+        for (char key : {test.key, static_cast<char>(std::toupper(test.key))}) {
+            const std::string bytes = std::string("\x1b") + key + "\x1b" + key;
+            for (std::size_t split = 0; split <= bytes.size(); ++split) {
+                SCOPED_TRACE(testing::PrintToString(bytes) + " split at " + std::to_string(split));
+                KeyDecoder decoder;
+                std::deque<int> keys;
+                DecodeKeys(decoder, bytes.substr(0, split), keys);
+                DecodeKeys(decoder, bytes.substr(split), keys);
+                FinishPendingKeys(decoder, keys);
+                EXPECT_EQ(ToKeys(keys), (Keys{0, test.scanCode, 0, test.scanCode}));
+            }
+        }
+    }
+}
+
 TEST(KeyDecoder, DecodesTheKeysOfEachTerminalFamily) {
     for (const DecodeCase& test : kDecodeCases) {
         SCOPED_TRACE(test.family + ": " + testing::PrintToString(test.bytes));
@@ -171,12 +210,13 @@ TEST(KeyDecoder, LoneEscWaitsForTheShortWait) {
     EXPECT_FALSE(HasPendingBytes(decoder));
 }
 
-TEST(KeyDecoder, LongEscRunGivesEveryEscWithOnePending) {
+TEST(KeyDecoder, LongEscRunGivesEveryEscWithTheLastTwoPending) {
     KeyDecoder decoder;
     std::deque<int> keys;
     DecodeKeys(decoder, std::string(500, '\x1b'), keys);
-    EXPECT_EQ(keys.size(), 499u);
-    EXPECT_EQ(decoder.pending, "\x1b");
+    // The last two wait: ESC ESC [ would be Alt with a cursor key.
+    EXPECT_EQ(keys.size(), 498u);
+    EXPECT_EQ(decoder.pending, "\x1b\x1b");
     FinishPendingKeys(decoder, keys);
     EXPECT_EQ(ToKeys(keys), Keys(500, 27));
 }
@@ -225,8 +265,13 @@ TEST(KeyDecoder, OverlongSequenceThatNeverEndsStopsAtTheWait) {
 // followed by a scan code of a key the decoder knows; pending stays bounded,
 // and the keys do not depend on how the bytes were split into reads.
 TEST(KeyDecoder, ArbitraryBytesGiveOnlyWellFormedKeys) {
-    const std::set<int> scanCodes = {15, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68,
-                                     71, 72, 73, 75, 77, 79, 80, 81, 82, 83};
+    std::set<int> scanCodes = {15, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68,
+                               71, 72, 73, 75, 77, 79, 80, 81, 82, 83};
+    // The Alt codes of letters, digits, - and =.
+    for (int code : {16, 30, 44, 120}) {
+        int last = code == 16 ? 25 : code == 30 ? 38 : code == 44 ? 50 : 131;
+        for (int scan = code; scan <= last; ++scan) scanCodes.insert(scan);
+    }
     const std::string alphabet = "\x1b[O;1234~ABPZab\r\n\x7f\xc3\xa9\xe2\x96\x91\xf0\x9f\x80";
     std::mt19937 random(12345);
     for (int round = 0; round < 3000; ++round) {

@@ -40,10 +40,10 @@ TEST(MatchesMask, DosWildcardsIgnoringCase) {
 
 TEST(ExpandPath, PutsTheCurrentDirectoryInFrontAndResolvesDots) {
     std::string current = fs::current_path().string();
-    EXPECT_EQ(ExpandPath("news.dat"), current + "/news.dat");
-    EXPECT_EQ(ExpandPath("a\\b\\..\\C.DAT"), current + "/a/C.DAT");
-    EXPECT_EQ(ExpandPath("/x/./y/../Z.BAT"), "/x/Z.BAT");
-    EXPECT_EQ(ExpandPath("/.."), "/");
+    EXPECT_EQ(ExpandPath(ToFsPath("news.dat")).bytes, current + "/news.dat");
+    EXPECT_EQ(ExpandPath(ToFsPath("a\\b\\..\\C.DAT")).bytes, current + "/a/C.DAT");
+    EXPECT_EQ(ExpandPath(ToFsPath("/x/./y/../Z.BAT")).bytes, "/x/Z.BAT");
+    EXPECT_EQ(ExpandPath(ToFsPath("/..")).bytes, "/");
 }
 
 class PathsOnDisk : public ::testing::Test {
@@ -62,12 +62,12 @@ TEST_F(PathsOnDisk, CaseBlindLookupTakesTheOneEntryThatDiffersInCase) {
     Put("Dir/News.Dat");
     Put("Dir/twin");
     Put("Dir/TWIN");
-    EXPECT_EQ(FindCaseBlind(path + "/DIR/NEWS.DAT"), path + "/Dir/News.Dat");
-    EXPECT_EQ(FindCaseBlind(path + "/Dir/News.Dat"), path + "/Dir/News.Dat");
+    EXPECT_EQ(FindCaseBlind(FsPath{path + "/DIR/NEWS.DAT"}).bytes, path + "/Dir/News.Dat");
+    EXPECT_EQ(FindCaseBlind(FsPath{path + "/Dir/News.Dat"}).bytes, path + "/Dir/News.Dat");
     // Two entries differ only in case: neither is taken.
-    EXPECT_EQ(FindCaseBlind(path + "/dir/Twin"), path + "/Dir/Twin");
+    EXPECT_EQ(FindCaseBlind(FsPath{path + "/dir/Twin"}).bytes, path + "/Dir/Twin");
     // A missing file keeps its name as given, in the directory that was found.
-    EXPECT_EQ(FindCaseBlind(path + "/DIR/new.scr"), path + "/Dir/new.scr");
+    EXPECT_EQ(FindCaseBlind(FsPath{path + "/DIR/new.scr"}).bytes, path + "/Dir/new.scr");
 }
 
 TEST_F(PathsOnDisk, ListsOrdinaryFilesOnly) {

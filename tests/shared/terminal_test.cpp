@@ -535,9 +535,26 @@ TEST(TerminalSignals, TerminateAndHangUpAreBreaks) {
         EXPECT_TRUE(keys.empty());
         CloseTerminal(f.terminal);
         EXPECT_FALSE(BreakRequested(f.terminal));
-        struct sigaction action {};
-        sigaction(signalNumber, nullptr, &action);
-        EXPECT_EQ(action.sa_handler, SIG_DFL);  // the handlers leave with the terminal
+    }
+}
+
+TEST(TerminalSignals, WithoutAStartedTerminalABreakEndsTheProgramAsTheSignalWould) {
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signalNumber);
+        pid_t child = fork();
+        if (child == 0) {
+            {
+                PipeFixture f;
+                f.Render();
+                CloseTerminal(f.terminal);
+            }
+            raise(signalNumber);
+            _exit(0);  // not reached when the signal ends the program
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), signalNumber);
     }
 }
 
@@ -617,9 +634,13 @@ TEST(TerminalSize, ATooSmallTerminalGetsAMessageAndABreakEndsTheWait) {
     raise(SIGINT);
     RenderToTerminal(terminal, console);
     std::string bytes = pty.Drain();
-    EXPECT_NE(bytes.find("This program needs a terminal of 80 x 25; this one is 79 x 25. "
-                         "Please make it larger."),
-              std::string::npos);
+    // Broken between words to the 79 columns: "larger." goes on the next row.
+    std::string lines = bytes;
+    std::erase(lines, '\r');
+    EXPECT_NE(lines.find("This program needs a terminal of 80 x 25; this one is 79 x 25. "
+                         "Please make it\nlarger."),
+              std::string::npos)
+        << testing::PrintToString(bytes);
     EXPECT_EQ(bytes.find("never"), std::string::npos);
     CloseTerminal(terminal);
     EXPECT_TRUE(pty.ModesRestored());
@@ -638,7 +659,7 @@ TEST(TerminalSize, WaitsForALargerTerminalThenDrawsEverything) {
         sigset_t all;
         sigfillset(&all);
         pthread_sigmask(SIG_BLOCK, &all, nullptr);
-        while (seen.find("Please make it larger.") == std::string::npos) {
+        while (seen.find("larger.") == std::string::npos) {
             pollfd ready{pty.master, POLLIN, 0};
             poll(&ready, 1, -1);
             seen += pty.Drain();
@@ -720,6 +741,8 @@ TEST(TerminalModes, SuspendGivesTheTerminalBackAndResumeTakesItAgain) {
     PtyFixture pty(80, 25);
     pid_t child = fork();
     if (child == 0) {
+        // A job of its own, as a job-control shell starts it: its parent can resume it.
+        setpgid(0, 0);
         Console console;
         Terminal terminal;
         AttachTerminal(console, terminal, pty.slave, pty.slave);
@@ -748,6 +771,43 @@ TEST(TerminalModes, SuspendGivesTheTerminalBackAndResumeTakesItAgain) {
     std::size_t redraw = after.find(kPrepare);
     ASSERT_NE(redraw, std::string::npos);  // the whole screen again, not just " after"
     EXPECT_NE(after.find("before after", redraw), std::string::npos);
+    EXPECT_TRUE(pty.ModesRestored());
+}
+
+// A program that leads its own session has nobody to resume it: Ctrl+Z (as
+// the signal, and as the byte once the terminal no longer makes it one) is
+// the key 26, and the program goes on.
+TEST(TerminalModes, WithoutAJobControlShellCtrlZIsAKey) {
+    PtyFixture pty(80, 25);
+    pid_t child = fork();
+    if (child == 0) {
+        setsid();
+        Console console;
+        Terminal terminal;
+        AttachTerminal(console, terminal, pty.slave, pty.slave);
+        Write(console, "running");
+        RenderToTerminal(terminal, console);
+        termios raw{};
+        tcgetattr(pty.slave, &raw);
+        bool noSuspendCharacter = raw.c_cc[VSUSP] == _POSIX_VDISABLE;
+        bool noQuitCharacter = raw.c_cc[VQUIT] == _POSIX_VDISABLE;
+        raise(SIGTSTP);  // as a kill -TSTP would
+        std::deque<int> keys;
+        ReadTerminalKeys(terminal, keys);
+        bool signalAsKey = keys.size() == 1 && keys[0] == 26;
+        keys.clear();
+        ssize_t typed = write(pty.master, "\x1a\x1c", 2);
+        while (keys.size() < 2 && ReadTerminalKeys(terminal, keys)) {
+        }
+        bool bytesAsKeys = typed == 2 && keys == std::deque<int>{26, 28};
+        CloseTerminal(terminal);
+        _exit((noSuspendCharacter ? 0 : 1) | (noQuitCharacter ? 0 : 2) | (signalAsKey ? 0 : 4) |
+              (bytesAsKeys ? 0 : 8));
+    }
+    int status = 0;
+    waitpid(child, &status, WUNTRACED);
+    ASSERT_TRUE(WIFEXITED(status)) << "stopped or killed: " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(pty.ModesRestored());
 }
 

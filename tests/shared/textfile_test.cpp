@@ -184,10 +184,94 @@ TEST_F(TextFileWriting, CreateFailuresGiveDosNumbers) {
 TEST_F(TextFileWriting, RemovesANewFileLeftByAKilledRun) {
     Put("out.scr", "old\r\n");
     Put(".out.scr.tack~999999", "half");  // no process has this number
+    Put(".out.scr.tack~999999.abcdefghijkl", "half");
+    Put(".out.scr.tack~999999.not-random", "a file of the user's");
     TextWriter writer;
     ASSERT_EQ(CreateTextWriter(writer, File("out.scr")), 0);
     EXPECT_FALSE(fs::exists(File(".out.scr.tack~999999")));
+    EXPECT_FALSE(fs::exists(File(".out.scr.tack~999999.abcdefghijkl")));
+    EXPECT_TRUE(fs::exists(File(".out.scr.tack~999999.not-random")));
     AbandonTextWriter(writer);
+}
+
+TEST_F(TextFileWriting, LinksLeadToTheFileWrittenAndStay) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // name, what it points at
+        int error;
+        const char* written;  // the file that holds the new text, when no error
+    };
+    const Case cases[] = {
+        {"a chain of two", {{"a.scr", "b.scr"}, {"b.scr", "real.scr"}}, 0, "real.scr"},
+        {"dangling", {{"a.scr", "new.scr"}}, 0, "new.scr"},
+        {"dangling into a missing folder", {{"a.scr", "gone/new.scr"}}, kErrorPathNotFound, ""},
+        {"a loop", {{"a.scr", "b.scr"}, {"b.scr", "a.scr"}}, kErrorPathNotFound, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(path);
+        fs::create_directory(path);
+        Put("real.scr", "old\r\n");
+        for (const auto& [name, target] : c.links) fs::create_symlink(target, File(name));
+        TextWriter writer;
+        ASSERT_EQ(CreateTextWriter(writer, File("a.scr")), c.error);
+        if (c.error == 0) {
+            ASSERT_EQ(WriteTextLine(writer, "new"), 0);
+            ASSERT_EQ(CommitTextWriter(writer), 0);
+            EXPECT_EQ(Get(c.written), "new\r\n");
+        }
+        for (const auto& [name, target] : c.links) {
+            EXPECT_EQ(fs::read_symlink(File(name)), target) << name;
+        }
+        if (std::string(c.written) != "real.scr") {
+            EXPECT_EQ(Get("real.scr"), "old\r\n");
+        }
+    }
+}
+
+TEST_F(TextFileWriting, TheNameOfAnOpenDescriptorWritesThroughIt) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    for (const std::string& name : {"/dev/fd/" + std::to_string(ends[1]),
+                                    "/proc/self/fd/" + std::to_string(ends[1])}) {
+        SCOPED_TRACE(name);
+        TextWriter writer;
+        ASSERT_EQ(CreateTextWriter(writer, name), 0);
+        EXPECT_TRUE(writer.direct);
+        ASSERT_EQ(WriteTextLine(writer, "through"), 0);
+        ASSERT_EQ(CommitTextWriter(writer), 0);
+        char got[16] = {};
+        ASSERT_EQ(read(ends[0], got, sizeof got), 9);
+        EXPECT_EQ(std::string(got, 9), "through\r\n");
+    }
+    close(ends[0]);
+    close(ends[1]);
+    // A descriptor that is not open is no file.
+    TextWriter writer;
+    EXPECT_NE(CreateTextWriter(writer, "/dev/fd/999"), 0);
+}
+
+TEST_F(TextFileWriting, AnExactNameNeverReplacesAFileThatDiffersInCase) {
+    Put("NEWS.TXT", "the input text\r\n");
+    TextWriter writer;
+    ASSERT_EQ(CreateTextWriter(writer, FsPath{File("news.txt")}, CreatedName::kExact), 0);
+    ASSERT_EQ(WriteTextLine(writer, "exported"), 0);
+    ASSERT_EQ(CommitTextWriter(writer), 0);
+    EXPECT_EQ(Get("NEWS.TXT"), "the input text\r\n");
+    EXPECT_EQ(Get("news.txt"), "exported\r\n");
+}
+
+TEST_F(TextFileWriting, TheNewFileIsPrivateUntilItIsWhole) {
+    Put("out.scr", "old\r\n");
+    chmod(File("out.scr").c_str(), 0644);
+    TextWriter writer;
+    ASSERT_EQ(CreateTextWriter(writer, File("out.scr")), 0);
+    struct stat status {};
+    ASSERT_EQ(fstat(writer.fd, &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    ASSERT_EQ(CommitTextWriter(writer), 0);
+    ASSERT_EQ(stat(File("out.scr").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0644u);
 }
 
 TEST(RuntimeError, TextHasThreeDigitsAndHexPlace) {

@@ -1,0 +1,264 @@
+#include "shared/signals.h"
+
+#include <limits.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace tack {
+
+namespace {
+
+// Everything a handler touches is plain memory set up before it can run.
+volatile sig_atomic_t gBreaks = 0;  // SIGINT, SIGTERM, SIGHUP since the terminal started
+volatile sig_atomic_t gResized = 0;
+volatile sig_atomic_t gResumed = 0;
+volatile sig_atomic_t gRefusedSuspension = 0;
+TerminalRestore* volatile gActive = nullptr;
+
+constexpr int kBreakSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kNotedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH};
+// Signals whose default action ends the process: each first gives the
+// terminal back and removes the unfinished files, then takes its course.
+constexpr int kEndingSignals[] = {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                                  SIGXCPU, SIGPWR,  SIGSYS,  SIGTRAP, SIGABRT,   SIGSEGV,
+                                  SIGBUS,  SIGFPE,  SIGILL,  SIGSTKFLT, SIGIO};
+
+struct sigaction gPrevious[NSIG];  // the dispositions found at start
+bool gInstalled = false;
+
+constexpr int kUnfinishedSlots = 64;
+char gUnfinished[kUnfinishedSlots][PATH_MAX];
+volatile sig_atomic_t gUnfinishedUsed[kUnfinishedSlots] = {};
+
+void WriteRaw(int fd, const char* bytes, std::size_t size) {
+    while (size > 0) {
+        ssize_t written = write(fd, bytes, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
+// Usable inside a handler: write(), tcsetattr() and plain memory only.
+void GiveBack(TerminalRestore* restore, bool withBreakMark) {
+    if (restore == nullptr) return;
+    if (restore->outputFailed == 0) {
+        int current = restore->current;
+        WriteRaw(restore->outputFd, restore->sequences[current], restore->sizes[current]);
+        if (withBreakMark) WriteRaw(restore->outputFd, "^C\r\n", 4);
+    }
+    if (restore->hasModes) tcsetattr(restore->inputFd, TCSANOW, &restore->modes);
+}
+
+void RemoveUnfinishedFiles() {
+    for (int slot = 0; slot < kUnfinishedSlots; ++slot) {
+        if (gUnfinishedUsed[slot] != 0) {
+            unlink(gUnfinished[slot]);
+            gUnfinishedUsed[slot] = 0;
+        }
+    }
+}
+
+// Ends the process as the signal would have, after the clean-up.
+void EndBySignal(int signalNumber) {
+    int savedErrno = errno;
+    GiveBack(gActive, false);
+    RemoveUnfinishedFiles();
+    // Whoever handled the signal before (or the default action) finishes it;
+    // a fault comes back when the handler returns, and is then taken so.
+    struct sigaction finish = gPrevious[signalNumber];
+    if (finish.sa_handler == SIG_IGN) finish.sa_handler = SIG_DFL;
+    sigaction(signalNumber, &finish, nullptr);
+    raise(signalNumber);
+    errno = savedErrno;
+}
+
+// A break is taken at the next console operation. A second one before that
+// (the program is busy without the console, such as reading an endless line)
+// ends the program at once. Without a started terminal there is nobody to
+// take it: the program ends now.
+void OnBreak(int signalNumber) {
+    if (gActive == nullptr) {
+        EndBySignal(signalNumber);
+        return;
+    }
+    if (gBreaks == 0) {
+        gBreaks = 1;
+        return;
+    }
+    GiveBack(gActive, true);
+    RemoveUnfinishedFiles();
+    _exit(255);
+}
+
+void OnResize(int) { gResized = 1; }
+void OnContinue(int) { gResumed = 1; }
+
+// Ctrl+Z: give the terminal back and stop; raw mode returns on the next wait.
+// Where nobody could resume the program, it would stop for ever: it goes on,
+// and the key is the program's.
+void OnStop(int) {
+    int savedErrno = errno;
+    if (!SuspensionCanBeResumed()) {
+        gRefusedSuspension = 1;
+    } else {
+        GiveBack(gActive, false);
+        kill(getpid(), SIGSTOP);
+    }
+    errno = savedErrno;
+}
+
+// A closed output while a terminal runs is a failed write, which ends the
+// program as a break does; otherwise the signal's own course.
+void OnBrokenPipe(int signalNumber) {
+    if (gActive == nullptr) EndBySignal(signalNumber);
+}
+
+void Install(int signalNumber, void (*handler)(int), int flags) {
+    struct sigaction action {};
+    sigfillset(&action.sa_mask);
+    action.sa_handler = handler;
+    action.sa_flags = flags;  // no SA_RESTART: a wait returns to look at the flags
+    sigaction(signalNumber, &action, nullptr);
+}
+
+bool IgnoredAtStart(int signalNumber) { return gPrevious[signalNumber].sa_handler == SIG_IGN; }
+
+void AtExit() {
+    RemoveUnfinishedFiles();
+    GiveBack(gActive, false);
+}
+
+}  // namespace
+
+void InstallSignalHandlers() {
+    if (gInstalled) return;
+    gInstalled = true;
+    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
+        sigaction(signalNumber, nullptr, &gPrevious[signalNumber]);
+    }
+    // A signal the parent chose to ignore (nohup's SIGHUP, a background
+    // job's SIGINT) stays ignored; only a started terminal takes Ctrl+C.
+    for (int signalNumber : kBreakSignals) {
+        if (!IgnoredAtStart(signalNumber)) Install(signalNumber, OnBreak, 0);
+    }
+    for (int signalNumber : kEndingSignals) {
+        if (!IgnoredAtStart(signalNumber)) Install(signalNumber, EndBySignal, SA_NODEFER);
+    }
+    Install(SIGWINCH, OnResize, 0);
+    Install(SIGCONT, OnContinue, 0);
+    Install(SIGPIPE, OnBrokenPipe, 0);
+    Install(SIGXFSZ, SIG_IGN, 0);
+    std::atexit(AtExit);
+}
+
+void SetRestoreSequence(TerminalRestore& restore, std::string_view bytes) {
+    int next = 1 - restore.current;
+    std::size_t size = bytes.size() < sizeof restore.sequences[0] ? bytes.size() : 0;
+    std::memcpy(restore.sequences[next], bytes.data(), size);
+    restore.sizes[next] = size;
+    restore.current = next;
+}
+
+void SetActiveTerminal(TerminalRestore* restore) {
+    InstallSignalHandlers();
+    sigset_t previous = BlockNotedSignals();
+    gActive = restore;
+    gBreaks = 0;
+    gResized = 0;
+    gResumed = 0;
+    gRefusedSuspension = 0;
+    // Ctrl+C is the console's break key whatever the parent did.
+    if (restore != nullptr) {
+        Install(SIGTSTP, OnStop, 0);
+        Install(SIGINT, OnBreak, 0);
+    } else {
+        sigaction(SIGTSTP, &gPrevious[SIGTSTP], nullptr);
+        if (IgnoredAtStart(SIGINT)) sigaction(SIGINT, &gPrevious[SIGINT], nullptr);
+    }
+    UnblockSignals(previous);
+}
+
+void RestoreActiveTerminal() { GiveBack(gActive, false); }
+
+bool BreakSignalled() { return gActive != nullptr && gBreaks != 0; }
+
+bool TakeResize() {
+    if (gResized == 0) return false;
+    gResized = 0;
+    return true;
+}
+
+bool TakeResume() {
+    if (gResumed == 0) return false;
+    gResumed = 0;
+    return true;
+}
+
+bool TakeRefusedSuspension() {
+    if (gRefusedSuspension == 0) return false;
+    gRefusedSuspension = 0;
+    return true;
+}
+
+bool SignalNoted() {
+    return gBreaks != 0 || gResized != 0 || gResumed != 0 || gRefusedSuspension != 0;
+}
+
+bool SuspensionCanBeResumed() {
+    pid_t group = getpgrp();
+    pid_t session = getsid(0);
+    if (session == getpid()) return false;
+    pid_t parent = getppid();
+    return getsid(parent) == session && getpgid(parent) != group;
+}
+
+sigset_t BlockNotedSignals() {
+    sigset_t blocked;
+    sigset_t previous;
+    sigemptyset(&blocked);
+    for (int signalNumber : kNotedSignals) sigaddset(&blocked, signalNumber);
+    sigprocmask(SIG_BLOCK, &blocked, &previous);
+    return previous;
+}
+
+void UnblockSignals(const sigset_t& previous) { sigprocmask(SIG_SETMASK, &previous, nullptr); }
+
+void WaitForNotedSignal() {
+    sigset_t previous = BlockNotedSignals();
+    if (!SignalNoted()) sigsuspend(&previous);
+    UnblockSignals(previous);
+}
+
+void EndAtOnce(int exitCode, std::string_view message) {
+    TerminalRestore* restore = gActive;
+    GiveBack(restore, false);
+    RemoveUnfinishedFiles();
+    int fd = restore != nullptr && restore->outputFailed == 0 ? restore->outputFd : STDERR_FILENO;
+    WriteRaw(fd, message.data(), message.size());
+    _exit(exitCode);
+}
+
+int NoteUnfinishedFile(std::string_view path) {
+    if (path.size() >= PATH_MAX) return -1;
+    for (int slot = 0; slot < kUnfinishedSlots; ++slot) {
+        if (gUnfinishedUsed[slot] != 0) continue;
+        std::memcpy(gUnfinished[slot], path.data(), path.size());
+        gUnfinished[slot][path.size()] = '\0';
+        gUnfinishedUsed[slot] = 1;
+        return slot;
+    }
+    return -1;
+}
+
+void ForgetUnfinishedFile(int slot) {
+    if (slot >= 0 && slot < kUnfinishedSlots) gUnfinishedUsed[slot] = 0;
+}
+
+}  // namespace tack
