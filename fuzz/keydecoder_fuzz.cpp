@@ -32,6 +32,9 @@ const Keys kEnd{0, 79}, kDown{0, 80}, kPgDn{0, 81}, kIns{0, 82}, kDel{0, 83};
 const Keys kShiftTab{0, 15};
 const Keys kNothing{};
 
+// Alt held with a key: 0 and the PC's Alt scan code.
+Keys Alt(int scanCode) { return {0, scanCode}; }
+
 Keys Then(Keys first, const Keys& second) {
     first.insert(first.end(), second.begin(), second.end());
     return first;
@@ -156,12 +159,7 @@ const std::vector<KeyRow> kSequenceRows = {
     // Broken off by another key: the start is dropped, the rest decoded anew.
     {"\x1b[1;\x1b[B", kDown},
     {"\x1b[2\r", kEnter},
-    {"\x1bO\x7f", kBackspace},
     {"\x1b[1;5\t", kTab},
-    // The end of the stream: the short wait decides.
-    {"\x1b", kEsc, Place::kLast},
-    {"\x1b[", Then(kEsc, {'['}), Place::kLast},
-    {"\x1bO", Then(kEsc, {'O'}), Place::kLast},
     {"\x1b[1;5", kNothing, Place::kLast},
     {"\x1b[[", kNothing, Place::kLast},
     {"\x1bO2", kNothing, Place::kLast},
@@ -201,27 +199,49 @@ const std::vector<KeyRow> kSequenceRows = {
     {"\xe9", kNothing, Place::kBeforeAscii},
 
     // ------------------------------------------------------------------------
-    // Esc that comes together with another byte (what Alt+key sends): today
-    // the Esc key, then that byte's own key. Every row of this rule stands
-    // here and nowhere else.
-    {"\x1bx", Then(kEsc, {'x'})},
-    {"\x1bq", Then(kEsc, {'q'})},
-    {"\x1bQ", Then(kEsc, {'Q'})},
-    {"\x1b" "a", Then(kEsc, {'a'})},
-    {"\x1bz", Then(kEsc, {'z'})},
-    {"\x1bM", Then(kEsc, {'M'})},
-    {"\x1b" "1", Then(kEsc, {'1'})},
-    {"\x1b" "0", Then(kEsc, {'0'})},
-    {"\x1b-", Then(kEsc, {'-'})},
-    {"\x1b=", Then(kEsc, {'='})},
-    {"\x1b ", Then(kEsc, {' '})},
-    {"\x1b\t", Then(kEsc, kTab)},
-    {"\x1b\x7f", Then(kEsc, kBackspace)},
-    {"\x1b\r", Then(kEsc, kEnter)},
-    {"\x1b\xc3\xa9", Then(kEsc, {130})},
-    {"\x1b\x1b[A", Then(kEsc, kUp)},
-    {"\x1b\x1bOP", Then(kEsc, kF1)},
+    // Esc that comes together with another byte is Alt held with that key:
+    // the PC's Alt code (0 and its Alt scan code, either letter case), or
+    // nothing where the PC has none. Only an Esc that the short wait ends is
+    // the Esc key. Every row of this rule stands here and nowhere else.
+    {"\x1bq", Alt(16)},
+    {"\x1bQ", Alt(16)},
+    {"\x1bp", Alt(25)},
+    {"\x1b" "a", Alt(30)},
+    {"\x1bL", Alt(38)},
+    {"\x1bz", Alt(44)},
+    {"\x1bx", Alt(45)},
+    {"\x1bM", Alt(50)},
+    {"\x1b" "1", Alt(120)},
+    {"\x1b" "0", Alt(129)},
+    {"\x1b-", Alt(130)},
+    {"\x1b=", Alt(131)},
+    // Alt with a key the PC gives no Alt code: dropped.
+    {"\x1b ", kNothing},
+    {"\x1b;", kNothing},
+    {"\x1b~", kNothing},
+    {"\x1b\x01", kNothing},
+    {"\x1b\t", kNothing},
+    {"\x1b\x7f", kNothing},
+    {"\x1b\r", kNothing},
+    {"\x1b\xc3\xa9", kNothing},
+    {"\x1b\xe2\x82\xac", kNothing},
+    // Alt with a key that sends a sequence: dropped whole.
+    {"\x1b\x1b[A", kNothing},
+    {"\x1b\x1bOP", kNothing},
+    {"\x1b\x1b[15;2~", kNothing},
+    // ESC O or ESC [ broken off by another key: Alt+O (Alt+[ has no code), then that key.
+    {"\x1bO\x7f", Then(Alt(24), kBackspace)},
+    {"\x1bO\x1b[B", Then(Alt(24), kDown)},
+    {"\x1b[\r", kEnter},
+    // Esc twice, then Alt+key.
+    {"\x1b\x1bx", Then(kEsc, Alt(45))},
+    // The end of the stream: the short wait decides.
+    {"\x1b", kEsc, Place::kLast},
     {"\x1b\x1b", Then(kEsc, kEsc), Place::kLast},
+    {"\x1bO", Alt(24), Place::kLast},
+    {"\x1b[", kNothing, Place::kLast},
+    {"\x1b\x1bO", Then(kEsc, Alt(24)), Place::kLast},
+    {"\x1b\x1b[", kEsc, Place::kLast},
     // ------------------------------------------------------------------------
 };
 
@@ -305,9 +325,13 @@ void CheckAgainstTable(std::string_view bytes, const std::vector<std::size_t>& c
     }
 }
 
-// Shift+Tab, F1 to F10, Home, Up, PgUp, Left, Right, End, Down, PgDn, Ins, Del.
-const std::set<int> kScanCodes = {15, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68,
-                                  71, 72, 73, 75, 77, 79, 80, 81, 82, 83};
+// Shift+Tab, F1 to F10, Home, Up, PgUp, Left, Right, End, Down, PgDn, Ins,
+// Del, and Alt with Q to P, A to L, Z to M, 1 to 0, - and =.
+const std::set<int> kScanCodes = {15, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 71, 72, 73, 75,
+                                  77, 79, 80, 81, 82, 83, 16, 17, 18, 19, 20, 21, 22, 23,
+                                  24, 25, 30, 31, 32, 33, 34, 35, 36, 37, 38, 44, 45, 46,
+                                  47, 48, 49, 50, 120, 121, 122, 123, 124, 125, 126, 127,
+                                  128, 129, 130, 131};
 
 // The keys one call added: codes 0 to 255, each 0 followed by a scan code.
 void CheckKeys(const std::deque<int>& keys, std::size_t from) {
