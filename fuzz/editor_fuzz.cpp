@@ -39,6 +39,7 @@ namespace {
 
 using namespace tack;
 using fuzz::Fail;
+using fuzz::Planted;
 namespace fs = std::filesystem;
 
 const fs::path& Scratch() { return fuzz::ScratchDirectory("editor"); }
@@ -135,6 +136,9 @@ EditorState Load(const std::string& batchName) {
     return state;
 }
 
+// The saves of the current run.
+int savesMade = 0;
+
 // The editor's save after an item dialog has run, answered Y.
 std::string Save(EditorState& state, const fs::path& file) {
     static Console console;
@@ -142,6 +146,14 @@ std::string Save(EditorState& state, const fs::path& file) {
     state.changed = true;
     PushKeys(console, "Y");
     if (SaveBatch(console, state)) Fail("saving failed");
+    // The planted faults: the first save of a run writes its last comment
+    // in another case, or its file without permissions for the group.
+    if (Planted("first-save-differs") && ++savesMade == 1) {
+        std::string bytes = ReadFile(file);
+        if (bytes.size() > 3) bytes[bytes.size() - 3] ^= 0x20;
+        WriteFile(file, bytes);
+    }
+    if (Planted("mode-lost")) chmod(file.c_str(), 0600);
     std::string saved = ReadFile(file);
     int lines = 0;
     DataLines dataLines;
@@ -194,6 +206,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (form == 2) bytes = Rewritten(raw, SettingsWriter::kEditor);
 
     fuzz::EmptyDirectory(Scratch());
+    savesMade = 0;
     fs::create_directory(Scratch() / "sub");
     fs::path file = Scratch() / batch.onDisk;
     if (batch.link) {

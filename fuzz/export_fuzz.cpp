@@ -28,6 +28,7 @@ namespace {
 
 using namespace tack;
 using fuzz::Fail;
+using fuzz::Planted;
 
 // The PC colour of each SGR colour number's last digit: SGR counts red 1 and blue 4.
 constexpr int kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -310,9 +311,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (viewed.cells != pages.back()) Fail("the last page is not the viewer's last screen");
 
-    CheckAnsiForm(AnsiForm(pages));
-    CheckUtf8Form(Utf8Form(pages), pages);
+    std::string ansi = AnsiForm(pages);
+    std::string utf8 = Utf8Form(pages);
     std::string title = PageTitle(pages.front());
-    CheckHtmlForm(HtmlForm(pages, title), pages, title);
+    std::string html = HtmlForm(pages, title);
+    // The planted faults: a title sequence in the ANSI form, a C1 code or a
+    // wrong letter in the UTF-8 form, the file's "<" as it stands in the web page.
+    std::size_t blank = ansi.find(' ');
+    if (Planted("ansi-title-sequence") && blank != std::string::npos) {
+        ansi.replace(blank, 1, "\x1b]0;x\a");
+    }
+    blank = utf8.find(' ');
+    if (Planted("utf8-c1-code") && blank != std::string::npos) utf8.replace(blank, 1, "\xc2\x9b");
+    // A letter of the text: an SGR sequence holds no letter but its final "m".
+    std::size_t letter = utf8.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklnopqrstuvwxyz");
+    if (Planted("utf8-wrong-letter") && letter != std::string::npos) utf8[letter] ^= 0x01;
+    for (std::size_t at = html.find("&lt;"); Planted("html-raw-markup") && at != std::string::npos;
+         at = html.find("&lt;", at)) {
+        html.replace(at, 4, "<");
+    }
+    CheckAnsiForm(ansi);
+    CheckUtf8Form(utf8, pages);
+    CheckHtmlForm(html, pages, title);
     return 0;
 }

@@ -1,5 +1,6 @@
-// Helpers shared by the fuzz targets: the report of a broken property, fuzz
-// bytes taken a piece at a time, fuzz bytes as an open file or as files in a
+// Helpers shared by the fuzz targets: the report of a broken property, the
+// faults planted on purpose to show that it can break, fuzz bytes taken a
+// piece at a time, fuzz bytes as an open file or as files in a
 // scratch directory, and the text-line rules written out the slow, obvious
 // way to check the reader by.
 #pragma once
@@ -27,6 +28,17 @@ namespace tack::fuzz {
 }
 
 [[noreturn]] inline void Fail(const std::string& what) { Fail(what.c_str()); }
+
+// A fault planted on purpose, named by the environment variable
+// TACK_FUZZ_PLANT: the target spoils what the code under test produced, the
+// way a fault of that code would, before checking it. fuzz/plants.sh runs
+// every target with each of its faults and expects the property meant to
+// catch it to break, so that no property passes by never failing. Without
+// the variable nothing is spoilt.
+inline bool Planted(std::string_view fault) {
+    static const char* planted = std::getenv("TACK_FUZZ_PLANT");
+    return planted != nullptr && fault == planted;
+}
 
 // The fuzz input taken from its front: single bytes as choices, runs as text.
 // Past the end every byte is 0, so a short input still makes a whole run.

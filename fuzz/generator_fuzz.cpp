@@ -40,6 +40,7 @@ namespace {
 
 using namespace tack;
 using fuzz::Fail;
+using fuzz::Planted;
 namespace fs = std::filesystem;
 
 // Between the settings file and the input text in the fuzz input. A Ctrl-Z
@@ -387,6 +388,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (settingsName.argument) argument = InScratch(*settingsName.argument);
         exitCode = RunGenerator(argument, report);
     }
+    // The planted faults: a missing input not reported, the new file left
+    // under its temporary name, a framed line one character short.
+    if (Planted("missing-input-ignored") && exitCode == 2) exitCode = 0, report.clear();
+    if (Planted("unfinished-file-left")) WriteFile(Scratch() / ".OUT.SCR.tack~1", "@CLS@");
 
     int expectedCode = !settingsName.found      ? 1
                        : inputName.exitCode != 0 ? inputName.exitCode
@@ -421,6 +426,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     BatchSettings settings = ParseGeneratorSettings(dataLines);
     if (!settingsName.argument) settings.hasBorder = false;  // the border is read from an argument only
     std::string screen = ReadFile(screenPath);
+    if (Planted("short-frame")) {
+        std::size_t secondLine = screen.find("\r\n");
+        std::size_t secondEnd = screen.find("\r\n", secondLine + 2);
+        if (secondEnd != std::string::npos && secondEnd > secondLine + 2) {
+            screen.erase(secondEnd - 1, 1);
+        }
+    }
     CheckScreenFile(screen, settings, fuzz::ExpectedLines(text));
     CheckViewing(screenPath, screen);
     return 0;

@@ -21,6 +21,7 @@ namespace {
 
 using namespace tack;
 using fuzz::Fail;
+using fuzz::Planted;
 using Keys = std::vector<int>;
 
 // PC key codes: a character code, or 0 and a scan code.
@@ -320,6 +321,12 @@ void CheckAgainstTable(std::string_view bytes, const std::vector<std::size_t>& c
     }
     DecodeKeys(decoder, bytes.substr(from), keys);
     FinishPendingKeys(decoder, keys);
+    // The planted fault: every extended key one scan code off.
+    if (Planted("wrong-scan-code")) {
+        for (std::size_t i = 0; i + 1 < keys.size(); ++i) {
+            if (keys[i] == 0) ++keys[++i];
+        }
+    }
     if (Keys(keys.begin(), keys.end()) != expected) {
         Fail(std::string("keys differ from the table, read ") + how + ": " + Shown(bytes));
     }
@@ -355,7 +362,8 @@ void Decode(KeyDecoder& decoder, std::string_view bytes, std::deque<int>& keys) 
 
 void Finish(KeyDecoder& decoder, std::deque<int>& keys) {
     std::size_t before = keys.size();
-    FinishPendingKeys(decoder, keys);
+    // The planted fault: the short wait forgotten.
+    if (!Planted("wait-ignored")) FinishPendingKeys(decoder, keys);
     CheckKeys(keys, before);
     if (HasPendingBytes(decoder) || !decoder.pending.empty()) Fail("bytes left after the wait");
 }
@@ -395,12 +403,15 @@ void CheckAnyBytes(std::string_view bytes, std::uint32_t split) {
     // The same bytes in reads of 1 to 16 bytes, as a slow terminal sends them.
     KeyDecoder pieces;
     std::deque<int> pieceKeys;
-    for (std::size_t at = 0; at < bytes.size();) {
+    int reads = 0;
+    for (std::size_t at = 0; at < bytes.size(); ++reads) {
         std::size_t length = std::min<std::size_t>(1 + NextSplit(split) % 16, bytes.size() - at);
         Decode(pieces, bytes.substr(at, length), pieceKeys);
         at += length;
     }
     Finish(pieces, pieceKeys);
+    // The planted fault: the last key lost when the bytes came in more than one read.
+    if (Planted("split-dependent") && !pieceKeys.empty() && reads > 1) pieceKeys.pop_back();
     if (pieceKeys != wholeKeys) Fail("keys depend on how the bytes were split");
 
     // The wait running out between every two reads: only the properties hold.

@@ -18,6 +18,7 @@ namespace {
 using namespace tack;
 
 using fuzz::Fail;
+using fuzz::Planted;
 
 char Lower(char character) {
     return character >= 'A' && character <= 'Z' ? static_cast<char>(character + 32) : character;
@@ -74,7 +75,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view name = bytes.substr(0, cut);
     std::string_view mask = bytes.substr(cut);
 
-    if (MatchesMask(name, mask) != MatchesAsDos(name, mask)) Fail("mask matching differs");
+    // The planted faults: "?" matching no character as well, and ".." left in an expanded path.
+    bool matches = MatchesMask(name, mask);
+    if (Planted("question-mark-optional") && !matches && mask.find('?') != std::string_view::npos) {
+        std::string shorter(mask);
+        shorter.erase(shorter.find('?'), 1);
+        matches = MatchesMask(name, shorter);
+    }
+    if (matches != MatchesAsDos(name, mask)) Fail("mask matching differs");
 
     std::string fsPath = ToFsPath(bytes).bytes;
     if (!fuzz::IsUtf8(fsPath)) Fail("file system path not UTF-8");
@@ -89,6 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (bytes.find('\0') == std::string_view::npos) {
         FsPath expanded = ExpandPath(FsPath{std::string(bytes)});
+        if (Planted("dot-dot-kept") && bytes.find("..") != std::string_view::npos) {
+            expanded.bytes += "/..";
+        }
         CheckExpanded(expanded.bytes);
         if (ExpandPath(expanded) != expanded) Fail("expanding twice differs");
     }

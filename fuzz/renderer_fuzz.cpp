@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "fuzz_input.h"
 #include "shared/console.h"
@@ -26,6 +28,7 @@ namespace {
 
 using namespace tack;
 using fuzz::Fail;
+using fuzz::Planted;
 
 // The terminal's colour numbers (red 1, blue 4) of the PC's (blue 1, red 4).
 constexpr int kTerminalColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -213,6 +216,43 @@ void CheckShown(const Emulator& emulator, const Console& console) {
     }
 }
 
+// The CSI sequences of the bytes: where each starts (its ESC) and ends (past its final byte).
+std::vector<std::pair<std::size_t, std::size_t>> CsiSequences(std::string_view bytes) {
+    std::vector<std::pair<std::size_t, std::size_t>> sequences;
+    for (std::size_t at = bytes.find("\x1b["); at != std::string_view::npos;
+         at = bytes.find("\x1b[", at + 1)) {
+        std::size_t end = at + 2;
+        while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] <= 0x3F) ++end;
+        if (end < bytes.size()) sequences.emplace_back(at, end + 1);
+    }
+    return sequences;
+}
+
+// The planted faults: the first foreground colour of each showing one
+// colour off, or its last cursor position lost.
+void PlantFaults(std::string& bytes) {
+    if (Planted("wrong-colour")) {
+        for (auto [start, end] : CsiSequences(bytes)) {
+            if (bytes[end - 1] != 'm') continue;
+            std::size_t at = bytes.find(";3", start);
+            if (at == std::string::npos || at + 3 >= end || bytes[at + 2] > '7' ||
+                (bytes[at + 3] != ';' && bytes[at + 3] != 'm')) {
+                continue;
+            }
+            bytes[at + 2] = static_cast<char>('0' + (bytes[at + 2] - '0' + 1) % 8);
+            break;
+        }
+    }
+    if (Planted("lost-cursor-move")) {
+        auto sequences = CsiSequences(bytes);
+        for (auto it = sequences.rbegin(); it != sequences.rend(); ++it) {
+            if (bytes[it->second - 1] != 'H') continue;
+            bytes.erase(it->first, it->second - it->first);
+            break;
+        }
+    }
+}
+
 // The renderer's output since the last call, checked and fed into libvterm.
 void FeedOutput(int fd, off_t& fed, Emulator& emulator) {
     std::string bytes;
@@ -224,6 +264,7 @@ void FeedOutput(int fd, off_t& fed, Emulator& emulator) {
         bytes.append(buffer, static_cast<std::size_t>(count));
         fed += count;
     }
+    PlantFaults(bytes);
     CheckSequences(bytes);
     vterm_input_write(emulator.terminal, bytes.data(), bytes.size());
 }

@@ -7,7 +7,8 @@
 # plus the example files and the test fixtures that suit the target; the
 # dictionary: fuzz/dictionaries/ (the files the target's line below names).
 # The inputs the run finds worth keeping go to <build>/fuzz-corpus/TARGET
-# (kept between runs), a failing input to <build>/fuzz-findings/TARGET/.
+# (kept between runs; $TACK_FUZZ_CORPUS names another directory), a failing
+# input to <build>/fuzz-findings/TARGET/.
 # Exit status: 0 when no property broke.
 set -eu
 
@@ -38,8 +39,9 @@ cmake --build "$build" --target "${target}_fuzz" -j"${TACK_FUZZ_JOBS:-2}" >/dev/
 # export one (the batch name, the pages' prompt), the generator two (the
 # names) and then the settings file, the separator and its input text.
 seeds=$build/fuzz-seeds/$target
+corpus=${TACK_FUZZ_CORPUS:-$build/fuzz-corpus/$target}
 rm -rf "$seeds"
-mkdir -p "$seeds" "$build/fuzz-corpus/$target" "$build/fuzz-findings/$target"
+mkdir -p "$seeds" "$corpus" "$build/fuzz-findings/$target"
 dictionaries=$target
 case $target in
     textfile) prefix='\005'; pattern='*' ;;
@@ -75,4 +77,4 @@ done
 
 exec "$binary" -max_total_time="$seconds" -print_final_stats=1 -dict="$dictionary" \
     -artifact_prefix="$build/fuzz-findings/$target/" "$@" \
-    "$build/fuzz-corpus/$target" "$root/fuzz/corpus/$target" "$seeds"
+    "$corpus" "$root/fuzz/corpus/$target" "$seeds"

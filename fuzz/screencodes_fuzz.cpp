@@ -23,6 +23,7 @@ namespace {
 
 using namespace tack;
 using fuzz::Fail;
+using fuzz::Planted;
 
 constexpr int kColumns = 80;
 constexpr int kRows = 25;
@@ -306,6 +307,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         viewedEnd = ViewScreenFile(viewed, reader);
     } catch (const ProgramEnd& end) {
         viewedEnd = end.exitCode;
+    }
+
+    // The planted faults: a console that mixes up a bit of every colour but
+    // the normal one, or that keeps one more key than a pause takes.
+    if (Planted("wrong-colour")) {
+        for (Cell& cell : viewed.cells) {
+            if (cell.attribute != 0x07) cell.attribute ^= 0x01;
+        }
+    }
+    if (Planted("key-kept") && viewed.pendingKeys.size() < keys.size()) {
+        viewed.pendingKeys.push_front('x');
     }
 
     static Model expected;
