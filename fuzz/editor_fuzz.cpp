@@ -20,10 +20,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -32,6 +30,7 @@
 #include "edit/listing.h"
 #include "edit/load.h"
 #include "edit/save.h"
+#include "fuzz_files.h"
 #include "fuzz_input.h"
 #include "shared/console.h"
 
@@ -39,7 +38,11 @@ namespace {
 
 using namespace tack;
 using fuzz::Fail;
+using fuzz::FilesBelow;
 using fuzz::Planted;
+using fuzz::ReadFile;
+using fuzz::Rewritten;
+using fuzz::WriteFile;
 namespace fs = std::filesystem;
 
 const fs::path& Scratch() { return fuzz::ScratchDirectory("editor"); }
@@ -48,42 +51,15 @@ const fs::path& Scratch() { return fuzz::ScratchDirectory("editor"); }
 struct BatchName {
     std::string_view name;
     std::string_view onDisk;
-    bool link = false;    // onDisk is a symbolic link to real/NEWS.DAT
+    bool link = false;  // onDisk is a symbolic link to real/NEWS.DAT
     mode_t mode = 0644;
 };
 const BatchName kBatchNames[] = {
-    {"NEWS", "NEWS.DAT"},
-    {"news.bat", "NEWS.DAT"},
-    {"News", "news.dat"},
-    {"sub\\NEWS", "sub/NEWS.DAT"},
-    {"NEWS", "NEWS.DAT", true},
-    {"NEWS.DAT", "NEWS.DAT", false, 0600},
-    {"sub/../news", "NEWS.DAT"},
-    {"Sub\\News", "sub/NEWS.DAT", false, 0640},
+    {"NEWS", "NEWS.DAT"},        {"news.bat", "NEWS.DAT"},
+    {"News", "news.dat"},        {"sub\\NEWS", "sub/NEWS.DAT"},
+    {"NEWS", "NEWS.DAT", true},  {"NEWS.DAT", "NEWS.DAT", false, 0600},
+    {"sub/../news", "NEWS.DAT"}, {"Sub\\News", "sub/NEWS.DAT", false, 0640},
 };
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void WriteFile(const fs::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) std::abort();
-}
-
-std::string Rewritten(std::string_view bytes, SettingsWriter writer) {
-    DataLines dataLines;
-    for (const std::string& line : fuzz::ExpectedLines(bytes)) AddSettingsLine(dataLines, line);
-    BatchSettings settings = writer == SettingsWriter::kCreator ? ParseGeneratorSettings(dataLines)
-                                                                : ParseEditorSettings(dataLines);
-    std::string file;
-    for (const std::string& line : SettingsFileLines(settings, writer)) file += line + "\r\n";
-    return file;
-}
 
 // What a save is meant to change: no justification becomes L chosen, a
 // border style of code 0 becomes ";".
@@ -184,14 +160,6 @@ void CheckSameSave(const std::string& earlier, const std::string& later, const c
     Fail(std::string(what) + " in line " + std::to_string(line + 1));
 }
 
-std::set<std::string> FilesInScratch() {
-    std::set<std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(Scratch())) {
-        files.insert(fs::relative(entry.path(), Scratch()).string());
-    }
-    return files;
-}
-
 }  // namespace
 
 // The first byte chooses the batch name (bits 0-2) and the settings file's
@@ -216,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     WriteFile(file, bytes);
     if (chmod(file.c_str(), batch.mode) != 0) std::abort();
-    std::set<std::string> files = FilesInScratch();
+    std::set<std::string> files = FilesBelow(Scratch());
     std::string batchName = Scratch().string() + "/" + std::string(batch.name);
 
     EditorState first = Load(batchName);
@@ -229,7 +197,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // choice. A border style of code 0 is saved as none, which reads back as
     // ";": the next save writes the ";".
     if (!first.settings.justifyOn) {
-        ReplaceLine(saved, "/L; Using Default Left Justify", "/L; Special Handling of Lines Chosen");
+        ReplaceLine(saved, "/L; Using Default Left Justify",
+                    "/L; Special Handling of Lines Chosen");
     }
     if (first.settings.hasBorder && first.settings.borderStyle == '\0') {
         ReplaceLine(saved, "/B;  Yes We have a Border", "/B;;  Yes We have a Border");
@@ -239,7 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckSameSettings(second.settings, third.settings);
     CheckSameSave(savedAgain, Save(third, file), "the third save differs from the second");
 
-    if (FilesInScratch() != files) Fail("saving left another file or lost one");
+    if (FilesBelow(Scratch()) != files) Fail("saving left another file or lost one");
     if (batch.link && !fs::is_symlink(Scratch() / batch.onDisk)) Fail("saving replaced the link");
     struct stat status {};
     if (stat(file.c_str(), &status) != 0 || (status.st_mode & 07777) != batch.mode) {

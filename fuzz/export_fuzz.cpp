@@ -127,7 +127,9 @@ void CheckUtf8Form(std::string_view utf8, const Pages& pages) {
                     break;
                 }
                 if (utf8[at] == '\x1b') {
-                    if (!ReadSgr(utf8, at, numbers)) Fail("the UTF-8 form holds an escape of another kind");
+                    if (!ReadSgr(utf8, at, numbers)) {
+                        Fail("the UTF-8 form holds an escape of another kind");
+                    }
                     for (int number : numbers) {
                         if (number == 0) {
                             attribute = kStartAttribute;
@@ -135,7 +137,8 @@ void CheckUtf8Form(std::string_view utf8, const Pages& pages) {
                             attribute |= 0x80;
                         } else if (number == 25) {
                             attribute &= 0x7F;
-                        } else if ((number >= 30 && number <= 37) || (number >= 90 && number <= 97)) {
+                        } else if ((number >= 30 && number <= 37) ||
+                                   (number >= 90 && number <= 97)) {
                             int colour = kPcColour[number % 10] + (number >= 90 ? 8 : 0);
                             attribute = static_cast<std::uint8_t>((attribute & 0xF0) | colour);
                         } else if (number >= 40 && number <= 47) {
@@ -148,7 +151,9 @@ void CheckUtf8Form(std::string_view utf8, const Pages& pages) {
                     continue;
                 }
                 auto byte = static_cast<unsigned char>(utf8[at]);
-                if (byte < 0x20 || byte == 0x7F) Fail("the UTF-8 form holds control byte " + std::to_string(byte));
+                if (byte < 0x20 || byte == 0x7F) {
+                    Fail("the UTF-8 form holds control byte " + std::to_string(byte));
+                }
                 if (byte == 0xC2 && static_cast<unsigned char>(utf8[at + 1]) <= 0x9F) {
                     Fail("the UTF-8 form holds a C1 control");
                 }
@@ -212,7 +217,9 @@ int NextCellCode(std::string_view& run) {
         if (code < 0) Fail("the web page holds a character code page 437 has not");
         run.remove_prefix(at);
     }
-    if (boxed && run.substr(0, 4) != "</i>") Fail("a glyph box of the web page holds more than a glyph");
+    if (boxed && run.substr(0, 4) != "</i>") {
+        Fail("a glyph box of the web page holds more than a glyph");
+    }
     if (boxed) run.remove_prefix(4);
     return code;
 }
@@ -231,7 +238,9 @@ void CheckHtmlForm(std::string_view html, const Pages& pages, const std::string&
     if (!fuzz::IsUtf8(html)) Fail("the web page is not valid UTF-8");
     std::size_t titleStart = html.find("<title>");
     std::size_t titleEnd = html.find("</title>");
-    if (titleStart == std::string_view::npos || titleEnd < titleStart) Fail("the web page has no title");
+    if (titleStart == std::string_view::npos || titleEnd < titleStart) {
+        Fail("the web page has no title");
+    }
     titleStart += 7;
     if (Unescaped(html.substr(titleStart, titleEnd - titleStart)) != Cp437ToUtf8(title)) {
         Fail("the web page's title differs from the page's");
@@ -258,8 +267,11 @@ void CheckHtmlForm(std::string_view html, const Pages& pages, const std::string&
                 rest.remove_prefix(1);
                 bool blink = Take(rest, " k");
                 Expect(rest, "\">", "the end of a run's tag");
-                if (foreground > 15 || background < 0 || background > 7) Fail("a colour out of range");
-                auto attribute = static_cast<std::uint8_t>(background * 16 + foreground + (blink ? 0x80 : 0));
+                if (foreground > 15 || background < 0 || background > 7) {
+                    Fail("a colour out of range");
+                }
+                auto attribute =
+                    static_cast<std::uint8_t>(background * 16 + foreground + (blink ? 0x80 : 0));
                 std::size_t end = rest.find("</span>");
                 if (end == std::string_view::npos) Fail("a run without its end");
                 std::string_view run = rest.substr(0, end);

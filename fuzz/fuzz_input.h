@@ -96,9 +96,9 @@ inline const std::filesystem::path& ScratchDirectory(const char* target) {
     // Removed when the run ends; a run that broke a property leaves it to be looked at.
     static const bool removedAtExit = [] {
         return std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(directory, ignored);
-        }) == 0;
+                   std::error_code ignored;
+                   std::filesystem::remove_all(directory, ignored);
+               }) == 0;
     }();
     (void)removedAtExit;
     return directory;

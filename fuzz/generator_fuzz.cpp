@@ -21,15 +21,14 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "bulletin/settingsfile.h"
+#include "fuzz_files.h"
 #include "fuzz_input.h"
 #include "gen/generator.h"
 #include "shared/console.h"
@@ -39,8 +38,13 @@
 namespace {
 
 using namespace tack;
+using fuzz::CollectDataLines;
 using fuzz::Fail;
+using fuzz::FilesBelow;
 using fuzz::Planted;
+using fuzz::ReadFile;
+using fuzz::Rewritten;
+using fuzz::WriteFile;
 namespace fs = std::filesystem;
 
 // Between the settings file and the input text in the fuzz input. A Ctrl-Z
@@ -49,7 +53,9 @@ constexpr std::string_view kSeparator = "\x1a=\x1a";
 
 const fs::path& Scratch() { return fuzz::ScratchDirectory("generator"); }
 
-std::string InScratch(std::string_view name) { return Scratch().string() + "/" + std::string(name); }
+std::string InScratch(std::string_view name) {
+    return Scratch().string() + "/" + std::string(name);
+}
 
 // How the settings file is named on the command line, and the file that
 // stands on disk for it. Absent argument: the run starts in the scratch
@@ -60,14 +66,9 @@ struct SettingsName {
     bool found = true;
 };
 const SettingsName kSettingsNames[] = {
-    {"NEWS", "NEWS.DAT"},
-    {"news.bat", "NEWS.DAT"},
-    {"NEWS.DAT", "news.dat"},
-    {"sub/../NEWS", "NEWS.DAT"},
-    {"News.Dat.Txt", "NEWS.DAT"},
-    {std::nullopt, ".DAT"},
-    {"Sub.Dir\\NEWS", "Sub.DAT"},
-    {"MISSING", "NEWS.DAT", false},
+    {"NEWS", "NEWS.DAT"},         {"news.bat", "NEWS.DAT"},       {"NEWS.DAT", "news.dat"},
+    {"sub/../NEWS", "NEWS.DAT"},  {"News.Dat.Txt", "NEWS.DAT"},   {std::nullopt, ".DAT"},
+    {"Sub.Dir\\NEWS", "Sub.DAT"}, {"MISSING", "NEWS.DAT", false},
 };
 
 // A name for the input text (D6) or the screen file (D7), the file it comes
@@ -81,30 +82,20 @@ struct FileName {
     std::string_view createdAs = {};
 };
 const FileName kInputNames[] = {
-    {"IN.TXT", "IN.TXT"},          {"in.txt", "IN.TXT"},
-    {"sub\\IN.TXT", "sub/IN.TXT"}, {"SUB/in.TXT", "sub/IN.TXT"},
-    {"MISSING.TXT", "", 2},        {"nodir\\IN.TXT", "", 3},
-    {"IN.TXT", "IN.TXT"},          {"sub/../IN.TXT", "IN.TXT"},
+    {"IN.TXT", "IN.TXT"},         {"in.txt", "IN.TXT"},        {"sub\\IN.TXT", "sub/IN.TXT"},
+    {"SUB/in.TXT", "sub/IN.TXT"}, {"MISSING.TXT", "", 2},      {"nodir\\IN.TXT", "", 3},
+    {"IN.TXT", "IN.TXT"},         {"sub/../IN.TXT", "IN.TXT"},
 };
 const FileName kOutputNames[] = {
-    {"OUT.SCR", "OUT.SCR"},          {"out.scr", "OUT.SCR", 0, "out.scr"},
-    {"sub\\OUT.SCR", "sub/OUT.SCR"}, {"Sub\\Out.Scr", "sub/Out.Scr"},
-    {"nodir\\OUT.SCR", "", 3},       {"sub", "", 5},
-    {"IN.TXT", "IN.TXT"},            {"OUT.SCR", "OUT.SCR"},
+    {"OUT.SCR", "OUT.SCR"},
+    {"out.scr", "OUT.SCR", 0, "out.scr"},
+    {"sub\\OUT.SCR", "sub/OUT.SCR"},
+    {"Sub\\Out.Scr", "sub/Out.Scr"},
+    {"nodir\\OUT.SCR", "", 3},
+    {"sub", "", 5},
+    {"IN.TXT", "IN.TXT"},
+    {"OUT.SCR", "OUT.SCR"},
 };
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void WriteFile(const fs::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) std::abort();
-}
 
 // The settings file with D6 and D7 replaced by the chosen names (lines as the
 // text rules cut them), data lines added where it has fewer than seven.
@@ -147,22 +138,6 @@ std::string PlaceFileNames(std::string_view bytes, const std::string& input,
     }
     placed += bytes.substr(end);
     return placed;
-}
-
-DataLines CollectDataLines(std::string_view bytes) {
-    DataLines dataLines;
-    for (const std::string& line : fuzz::ExpectedLines(bytes)) AddSettingsLine(dataLines, line);
-    return dataLines;
-}
-
-// The settings file in a writer's form, from that program's reading of the bytes.
-std::string Rewritten(std::string_view bytes, SettingsWriter writer) {
-    DataLines dataLines = CollectDataLines(bytes);
-    BatchSettings settings = writer == SettingsWriter::kCreator ? ParseGeneratorSettings(dataLines)
-                                                                : ParseEditorSettings(dataLines);
-    std::string file;
-    for (const std::string& line : SettingsFileLines(settings, writer)) file += line + "\r\n";
-    return file;
 }
 
 // --- The lines a screen file must hold, from the shaping and frame rules.
@@ -286,7 +261,8 @@ void CheckScreenFile(const std::string& screen, const BatchSettings& settings,
         while (at < lines[i].size() && at < expected[i].size() && lines[i][at] == expected[i][at]) {
             ++at;
         }
-        Fail("line " + std::to_string(i + 1) + " of the screen file differs from the rules from its character " +
+        Fail("line " + std::to_string(i + 1) +
+             " of the screen file differs from the rules from its character " +
              std::to_string(at + 1));
     }
     if (lines.size() != expected.size()) {
@@ -309,15 +285,6 @@ void CheckViewing(const fs::path& screenPath, const std::string& screen) {
     } catch (const ProgramEnd&) {
         Fail("the viewer did not show the screen file to its end");
     }
-}
-
-// Every file in the scratch directory and below it, as paths relative to it.
-std::set<std::string> FilesInScratch() {
-    std::set<std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(Scratch())) {
-        files.insert(fs::relative(entry.path(), Scratch()).string());
-    }
-    return files;
 }
 
 bool IsReport(const std::string& report, int exitCode) {
@@ -367,8 +334,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string settingsBytes(rawSettings);
     if (form == 1) settingsBytes = Rewritten(rawSettings, SettingsWriter::kCreator);
     if (form == 2) settingsBytes = Rewritten(rawSettings, SettingsWriter::kEditor);
-    settingsBytes = PlaceFileNames(settingsBytes, InScratch(inputName.name),
-                                   InScratch(outputName.name));
+    settingsBytes =
+        PlaceFileNames(settingsBytes, InScratch(inputName.name), InScratch(outputName.name));
 
     fuzz::EmptyDirectory(Scratch());
     fs::create_directory(Scratch() / "sub");
@@ -377,7 +344,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WriteFile(Scratch() / "sub" / "IN.TXT", text);
     const std::string kOldScreen = "@CLS@\r\nan earlier screen file\r\n";
     if (oldScreen) WriteFile(Scratch() / "OUT.SCR", kOldScreen);
-    std::set<std::string> filesBefore = FilesInScratch();
+    std::set<std::string> filesBefore = FilesBelow(Scratch());
 
     std::string report;
     int exitCode;
@@ -393,7 +360,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (Planted("missing-input-ignored") && exitCode == 2) exitCode = 0, report.clear();
     if (Planted("unfinished-file-left")) WriteFile(Scratch() / ".OUT.SCR.tack~1", "@CLS@");
 
-    int expectedCode = !settingsName.found      ? 1
+    int expectedCode = !settingsName.found       ? 1
                        : inputName.exitCode != 0 ? inputName.exitCode
                                                  : outputName.exitCode;
     if (exitCode != expectedCode) {
@@ -408,7 +375,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Fail("the run changed a file it only reads");
     }
 
-    std::set<std::string> filesAfter = FilesInScratch();
+    std::set<std::string> filesAfter = FilesBelow(Scratch());
     std::string_view screenName = outputName.onDisk;
     if (!oldScreen && !outputName.createdAs.empty()) screenName = outputName.createdAs;
     fs::path screenPath = Scratch() / screenName;
@@ -424,7 +391,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     DataLines dataLines = CollectDataLines(settingsBytes);
     BatchSettings settings = ParseGeneratorSettings(dataLines);
-    if (!settingsName.argument) settings.hasBorder = false;  // the border is read from an argument only
+    if (!settingsName.argument)
+        settings.hasBorder = false;  // the border is read from an argument only
     std::string screen = ReadFile(screenPath);
     if (Planted("short-frame")) {
         std::size_t secondLine = screen.find("\r\n");

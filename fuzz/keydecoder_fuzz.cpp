@@ -207,13 +207,13 @@ const std::vector<KeyRow> kSequenceRows = {
     {"\x1bq", Alt(16)},
     {"\x1bQ", Alt(16)},
     {"\x1bp", Alt(25)},
-    {"\x1b" "a", Alt(30)},
+    {"\033a", Alt(30)},  // ESC and "a"
     {"\x1bL", Alt(38)},
     {"\x1bz", Alt(44)},
     {"\x1bx", Alt(45)},
     {"\x1bM", Alt(50)},
-    {"\x1b" "1", Alt(120)},
-    {"\x1b" "0", Alt(129)},
+    {"\0331", Alt(120)},  // ESC and "1"
+    {"\0330", Alt(129)},  // ESC and "0"
     {"\x1b-", Alt(130)},
     {"\x1b=", Alt(131)},
     // Alt with a key the PC gives no Alt code: dropped.
@@ -334,11 +334,10 @@ void CheckAgainstTable(std::string_view bytes, const std::vector<std::size_t>& c
 
 // Shift+Tab, F1 to F10, Home, Up, PgUp, Left, Right, End, Down, PgDn, Ins,
 // Del, and Alt with Q to P, A to L, Z to M, 1 to 0, - and =.
-const std::set<int> kScanCodes = {15, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 71, 72, 73, 75,
-                                  77, 79, 80, 81, 82, 83, 16, 17, 18, 19, 20, 21, 22, 23,
-                                  24, 25, 30, 31, 32, 33, 34, 35, 36, 37, 38, 44, 45, 46,
-                                  47, 48, 49, 50, 120, 121, 122, 123, 124, 125, 126, 127,
-                                  128, 129, 130, 131};
+const std::set<int> kScanCodes = {
+    15, 59, 60, 61, 62, 63, 64, 65,  66,  67,  68,  71,  72,  73,  75,  77,  79,  80,  81, 82,
+    83, 16, 17, 18, 19, 20, 21, 22,  23,  24,  25,  30,  31,  32,  33,  34,  35,  36,  37, 38,
+    44, 45, 46, 47, 48, 49, 50, 120, 121, 122, 123, 124, 125, 126, 127, 128, 129, 130, 131};
 
 // The keys one call added: codes 0 to 255, each 0 followed by a scan code.
 void CheckKeys(const std::deque<int>& keys, std::size_t from) {

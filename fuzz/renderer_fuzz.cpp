@@ -113,14 +113,10 @@ bool IsOwnCsi(std::string_view parameters, char final) {
         }
         case 'r':
             return parameters.empty() || parameters == "1;25";
-        // Cursor positions and moves, however the renderer chooses to move.
-        case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G':
-        case 'H': case 'a': case 'd': case 'e': case 'f': case '`':
-        // Clearing the screen or part of a row.
-        case 'J': case 'K':
-            return true;
         default:
-            return false;
+            // Cursor positions and moves, however the renderer chooses to
+            // move, and clearing the screen or part of a row.
+            return std::string_view("ABCDEFGHadef`JK").find(final) != std::string_view::npos;
     }
 }
 
@@ -179,9 +175,9 @@ void CheckShown(const Emulator& emulator, const Console& console) {
             }
             if (column > kScreenColumns || row > kScreenRows) {
                 if (!IsBlank(shown) || !VTERM_COLOR_IS_DEFAULT_BG(&shown.bg)) {
-                    Fail("the terminal shows U+" + std::to_string(shown.chars[0]) +
-                         " in colour " + std::to_string(PcColour(shown.bg)) +
-                         " outside the 80 x 25 screen" + Position(column, row));
+                    Fail("the terminal shows U+" + std::to_string(shown.chars[0]) + " in colour " +
+                         std::to_string(PcColour(shown.bg)) + " outside the 80 x 25 screen" +
+                         Position(column, row));
                 }
                 continue;
             }

@@ -82,7 +82,7 @@ enum class Code { kClear, kPause, kColour };
 struct CodeRow {
     const char* upper;  // letters, either case; '?' is any character
     const char* lower;
-    bool colourEnd;     // the third character after "@" is "@"
+    bool colourEnd;  // the third character after "@" is "@"
     Code code;
     std::size_t length;  // characters the code takes, at most what is left
 };
