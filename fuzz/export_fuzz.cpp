@@ -9,7 +9,11 @@
 //   cell (a blank glyph only its background and blink);
 // - the web page is valid UTF-8, its title and its cells hold no markup from
 //   the file (only the page's own tags, and the entities of &, <, > and "),
-//   and read back it gives every page, cell for cell, and the title.
+//   and read back it gives every page, cell for cell, and the title;
+// - the SAUCE record after the ANSI form is the 128 bytes of its layout after
+//   the end-of-file mark, describing that form: its title, date, size, rows
+//   and width.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -295,6 +299,37 @@ void CheckHtmlForm(std::string_view html, const Pages& pages, const std::string&
     if (rest != "</body>\n</html>\n") Fail("the web page goes on after its last page");
 }
 
+// The little-endian number of the record's bytes at at.
+std::uint32_t SauceNumber(std::string_view record, std::size_t at, std::size_t bytes) {
+    std::uint32_t value = 0;
+    for (std::size_t i = bytes; i-- > 0;) {
+        value = value << 8 | static_cast<unsigned char>(record[at + i]);
+    }
+    return value;
+}
+
+// The record read back field by field, by the layout's offsets.
+void CheckSauceRecord(std::string_view record, const std::string& title, std::size_t dataSize,
+                      std::size_t pageCount) {
+    constexpr std::string_view kDate = "20261222";
+    if (record.size() != 129) Fail("the SAUCE record is not 129 bytes");
+    if (record.substr(0, 8) != "\x1aSAUCE00") Fail("the SAUCE record's start is wrong");
+    std::string titleField = title.substr(0, 35);
+    titleField.resize(35, ' ');
+    if (record.substr(8, 35) != titleField) Fail("the SAUCE title is not the page's");
+    if (record.substr(43, 40) != std::string(40, ' ')) Fail("the SAUCE author or group not blank");
+    if (record.substr(83, 8) != kDate) Fail("the SAUCE date is wrong");
+    if (SauceNumber(record, 91, 4) != dataSize) Fail("the SAUCE size is not the ANSI form's");
+    if (record[95] != 1 || record[96] != 1) Fail("the SAUCE record is not of ANSI art");
+    if (SauceNumber(record, 97, 2) != 80) Fail("the SAUCE width is not 80");
+    std::size_t rows = std::min<std::size_t>(pageCount * 25, 0xFFFF);
+    if (SauceNumber(record, 99, 2) != rows) Fail("the SAUCE rows are not the pages'");
+    if (SauceNumber(record, 101, 4) != 0 || record[105] != 0) Fail("SAUCE fields not zero");
+    std::string font("IBM VGA");
+    font.resize(22, '\0');
+    if (record.substr(107) != font) Fail("the SAUCE font is wrong");
+}
+
 }  // namespace
 
 // The first byte: bit 0 keeps "PAUSE " on the pages taken at a pause. The
@@ -343,6 +378,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         html.replace(at, 4, "<");
     }
     CheckAnsiForm(ansi);
+    // The record as the export appends it, for the rows of every page.
+    int rows = static_cast<int>(std::min<std::size_t>(pages.size() * kScreenRows, 0xFFFF));
+    // The planted fault: the record counting the end-of-file mark as data.
+    std::size_t dataSize = ansi.size() + (Planted("sauce-size-off") ? 1 : 0);
+    std::string sauce = SauceRecord(title, "20261222", dataSize, rows);
+    CheckSauceRecord(sauce, title, ansi.size(), pages.size());
     CheckUtf8Form(utf8, pages);
     CheckHtmlForm(html, pages, title);
     return 0;
