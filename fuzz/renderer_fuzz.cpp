@@ -22,6 +22,7 @@
 #include "shared/console.h"
 #include "shared/cp437.h"
 #include "shared/screenutil.h"
+#include "shared/signals.h"
 #include "shared/terminal.h"
 
 namespace {
@@ -273,6 +274,28 @@ int OutputFile() {
     return fd;
 }
 
+// The terminal installs the program's signal handlers once, the first time
+// it starts. They end the program on signals such as SIGALRM, after giving
+// the terminal back, which in a fuzz run writes the restoring sequences into
+// the output in the middle of a showing whenever libFuzzer's own timer
+// fires. So every signal but the two the target raises goes back to the
+// handler it had before: the timer stays libFuzzer's, and a resize or a
+// return from a stop stays the program's.
+void KeepFuzzerSignals() {
+    static const bool kept = [] {
+        static struct sigaction before[NSIG];
+        for (int number = 1; number < NSIG; ++number) sigaction(number, nullptr, &before[number]);
+        InstallSignalHandlers();
+        for (int number = 1; number < NSIG; ++number) {
+            if (number == SIGWINCH || number == SIGCONT) continue;
+            if (number == SIGKILL || number == SIGSTOP) continue;
+            sigaction(number, &before[number], nullptr);
+        }
+        return true;
+    }();
+    (void)kept;
+}
+
 int NoInput() {
     static int fd = open("/dev/null", O_RDONLY);
     if (fd < 0) std::abort();
@@ -282,6 +305,7 @@ int NoInput() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    KeepFuzzerSignals();
     fuzz::InputBytes input{std::string_view(reinterpret_cast<const char*>(data), size)};
     static Console console;
     static Terminal terminal;
