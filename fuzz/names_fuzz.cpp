@@ -10,33 +10,15 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_input.h"
 #include "shared/paths.h"
 
 namespace {
 
 using namespace tack;
 
-[[noreturn]] void Fail(const char* what) {
-    fprintf(stderr, "property broken: %s\n", what);
-    std::abort();
-}
-
-bool IsUtf8(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = lead < 0x80                    ? 1
-                             : lead >= 0xC2 && lead <= 0xDF ? 2
-                             : lead >= 0xE0 && lead <= 0xEF ? 3
-                             : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                            : 0;
-        if (length == 0 || i + length > text.size()) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-        }
-        i += length;
-    }
-    return true;
-}
+using fuzz::Fail;
+using fuzz::Planted;
 
 char Lower(char character) {
     return character >= 'A' && character <= 'Z' ? static_cast<char>(character + 32) : character;
@@ -93,10 +75,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view name = bytes.substr(0, cut);
     std::string_view mask = bytes.substr(cut);
 
-    if (MatchesMask(name, mask) != MatchesAsDos(name, mask)) Fail("mask matching differs");
+    // The planted faults: "?" matching no character as well, and ".." left in an expanded path.
+    bool matches = MatchesMask(name, mask);
+    if (Planted("question-mark-optional") && !matches && mask.find('?') != std::string_view::npos) {
+        std::string shorter(mask);
+        shorter.erase(shorter.find('?'), 1);
+        matches = MatchesMask(name, shorter);
+    }
+    if (matches != MatchesAsDos(name, mask)) Fail("mask matching differs");
 
     std::string fsPath = ToFsPath(bytes).bytes;
-    if (!IsUtf8(fsPath)) Fail("file system path not UTF-8");
+    if (!fuzz::IsUtf8(fsPath)) Fail("file system path not UTF-8");
     if (bytes.find('\0') == std::string_view::npos) {
         std::string slashed(bytes);
         for (char& character : slashed) {
@@ -108,6 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (bytes.find('\0') == std::string_view::npos) {
         FsPath expanded = ExpandPath(FsPath{std::string(bytes)});
+        if (Planted("dot-dot-kept") && bytes.find("..") != std::string_view::npos) {
+            expanded.bytes += "/..";
+        }
         CheckExpanded(expanded.bytes);
         if (ExpandPath(expanded) != expanded) Fail("expanding twice differs");
     }

@@ -14,10 +14,8 @@ namespace {
 
 using namespace tack;
 
-[[noreturn]] void Fail(const char* what) {
-    fprintf(stderr, "property broken: %s\n", what);
-    std::abort();
-}
+using fuzz::Fail;
+using fuzz::Planted;
 
 DataLines CollectLines(const std::vector<std::string>& lines) {
     DataLines dataLines;
@@ -117,6 +115,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     AttachTextReader(reader, fuzz::FileWithBytes(bytes));
     DataLines dataLines;
     if (ReadDataLines(reader, dataLines)) Fail("read failure on an ordinary file");
+    // The planted fault: a value cut at a blank as well as at ";".
+    if (Planted("cut-at-blank")) {
+        for (std::string& value : dataLines.values) value = value.substr(0, value.find(' '));
+    }
 
     // The data lines the layout gives: every line not starting with ";",
     // cut before its first ";".

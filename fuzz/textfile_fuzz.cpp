@@ -16,10 +16,8 @@ namespace {
 
 using namespace tack;
 
-[[noreturn]] void Fail(const char* what) {
-    fprintf(stderr, "property broken: %s\n", what);
-    std::abort();
-}
+using fuzz::Fail;
+using fuzz::Planted;
 
 // Reads every line from fd, in one of the two ways the programs read: asking
 // for the end before each line, or reading until the reader reports the end.
@@ -33,6 +31,8 @@ void CheckReading(int fd, bool askEndFirst, const std::vector<std::string>& expe
         ReadStatus status = ReadTextLine(reader, line);
         if (!askEndFirst && status == ReadStatus::kEnd) break;
         if (status != ReadStatus::kLine) Fail("no line where one was due");
+        // The planted fault: a lone LF taken as a line end.
+        if (Planted("lf-ends-line")) line = line.substr(0, line.find('\n'));
         if (line.size() > kMaxTextLength) Fail("line longer than 255 characters");
         if (line.find_first_of("\r\x1a") != std::string::npos) Fail("line end inside a line");
         if (count >= expected.size()) Fail("more lines than the file holds");

@@ -155,12 +155,14 @@ std::size_t DecodeEscape(KeyDecoder& decoder, std::string_view bytes, bool finis
     if (static_cast<unsigned char>(introducer) == kEscByte) {
         // Alt with a key that sends a sequence (ESC ESC [ A) has no PC code and
         // is dropped whole; otherwise the first Esc is the Esc key pressed
-        // twice, or before an Alt+key.
+        // twice, or before an Alt+key (ESC O or ESC [ that no sequence
+        // follows is Alt+O or Alt+[).
         if (bytes.size() == 2 && !finished) return kNeedMore;
         if (bytes.size() > 2 && (bytes[2] == '[' || bytes[2] == 'O')) {
             std::deque<int> dropped;
             std::size_t used = DecodeEscape(decoder, bytes.substr(1), finished, dropped);
-            return used == kNeedMore ? kNeedMore : 1 + used;
+            if (used == kNeedMore) return kNeedMore;
+            if (used > 2) return 1 + used;
         }
         keys.push_back(kKeyEsc);
         return 1;
@@ -175,6 +177,8 @@ std::size_t DecodeEscape(KeyDecoder& decoder, std::string_view bytes, bool finis
             return used == kNeedMore ? kNeedMore : 1 + used;
         }
         PushKey(keys, AltKey(static_cast<unsigned char>(introducer)));
+        // Alt+Enter from a terminal that ends lines with CR LF: the LF is its own.
+        if (introducer == '\r') decoder.afterCarriageReturn = true;
         return 2;
     }
     // However the bytes arrive, a sequence is dropped once it reaches the

@@ -371,6 +371,10 @@ void AppendMove(Terminal& terminal, std::string& out, int column, int row) {
 void ScrollShown(Terminal& terminal, std::string& out, int scrolls,
                  std::array<bool, kScreenRows>& drawRow) {
     AppendMove(terminal, out, 1, kScreenRows);
+    // A terminal wider than the screen fills the new rows beyond column 80
+    // too, in the colours in force: they must be its own, as around the screen.
+    out += "\x1b[0m";
+    terminal.shownAttribute = -1;
     out.append(static_cast<std::size_t>(scrolls), '\n');
     std::copy(terminal.shown.begin() + scrolls * kScreenColumns, terminal.shown.end(),
               terminal.shown.begin());

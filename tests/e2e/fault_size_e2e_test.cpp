@@ -35,7 +35,7 @@ std::string SizeMessage(int columns, int rows) {
 // The screen's rows joined by blanks: the size message as one line.
 std::string MessageText(const e2e::Session& session) {
     std::string text = e2e::ScreenText(session);
-    if (!text.empty()) text.pop_back();
+    if (!text.empty() && text.back() == '\n') text.pop_back();  // the last row's line end
     std::replace(text.begin(), text.end(), '\n', ' ');
     return text;
 }

@@ -86,6 +86,13 @@ const std::vector<DecodeCase> kDecodeCases = {
     {"Alt+[ has no PC code", "\x1b[", {}, true},
     {"Alt+O", "\x1bO", {0, 24}, true},
     {"Alt+e acute dropped whole", "\x1b\xc3\xa9z", {'z'}},
+    // Esc, then Alt+O or Alt+[ that no sequence follows: the Esc stays a key.
+    {"Esc then Alt+O", "\x1b\x1bO", kEsc + Keys{0, 24}, true},
+    {"Esc then Alt+[", "\x1b\x1b[", kEsc, true},
+    {"Esc then Alt+O broken off", "\x1b\x1bO\x7f", kEsc + Keys{0, 24} + kBackspace},
+    {"Esc then Alt+[ broken off", "\x1b\x1b[\r", kEsc + kEnter},
+    // A terminal that ends lines with CR LF sends ESC CR LF for Alt+Enter.
+    {"Alt+Enter as CR LF has no PC code", "\x1b\r\n" "a", {'a'}},
 
     {"unknown keys dropped whole",
      "\x1b[23~\x1b[99~\x1b[E\x1bOE\x1b[1;5G"

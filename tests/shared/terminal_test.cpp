@@ -55,6 +55,7 @@ struct MiniScreen {
     int top = 1;
     int bottom = kScreenRows;
     int bells = 0;
+    std::vector<int> scrollFills;  // the background each scroll filled its new row with
     std::string errors;
 
     Shown& At(int c, int r) { return cells[(r - 1) * kScreenColumns + (c - 1)]; }
@@ -64,6 +65,7 @@ struct MiniScreen {
             for (int c = 1; c <= kScreenColumns; ++c) At(c, r) = At(c, r + 1);
         }
         for (int c = 1; c <= kScreenColumns; ++c) At(c, bottom) = Shown{U' ', -1, background};
+        scrollFills.push_back(background);
     }
 
     void Control(char final, const std::string& parameters) {
@@ -437,6 +439,25 @@ TEST(TerminalRender, AScrollCostsAboutOneLine) {
     EXPECT_LT(bytes.size(), 3 * 140u);
     EXPECT_EQ(CompareWithModel(f.screen, f.console), "");
     EXPECT_EQ(f.console.scrollsSinceRender, 0);
+}
+
+// A terminal wider than 80 columns fills a scrolled-in row beyond column 80
+// too, in the colours in force, where the model draws nothing: those must be
+// the terminal's own, as on the rest of its screen.
+TEST(TerminalRender, ScrollsInTheTerminalsOwnColours) {
+    PipeFixture f;
+    SetColourAttribute(f.console, 0x1E);  // yellow on blue
+    for (int line = 1; line <= 27; ++line) WriteLine(f.console, "Coloured line");
+    f.Render();
+    for (int line = 1; line <= 3; ++line) {
+        WriteLine(f.console, "Scrolled in");
+        f.Render();
+    }
+    WriteLine(f.console, "Two at once");
+    WriteLine(f.console, "Two at once");
+    f.Render();
+    EXPECT_EQ(f.screen.scrollFills, std::vector<int>(5, -1));
+    EXPECT_EQ(CompareWithModel(f.screen, f.console), "");
 }
 
 TEST(TerminalRender, ScrollsAndClearsMixedWithEditsStayExact) {
