@@ -3,12 +3,6 @@
 namespace tack {
 namespace {
 
-constexpr std::uint16_t kBulletinSegment = 0x0002;
-constexpr ErrorPlace kPlaceReadSettings{kBulletinSegment, 0x0110};
-constexpr ErrorPlace kPlaceCreateSettings{kBulletinSegment, 0x0120};
-constexpr ErrorPlace kPlaceWriteSettings{kBulletinSegment, 0x0128};
-constexpr ErrorPlace kPlaceCommitSettings{kBulletinSegment, 0x0130};
-
 // What a "B" with nothing after it stands for: only a ";" special character
 // can end the value right there when one of the writers wrote the line.
 constexpr BorderStyle kCutBorderStyle = ';';
@@ -45,7 +39,7 @@ Failure ReadDataLines(TextReader& reader, DataLines& dataLines) {
     for (;;) {
         ReadStatus status = ReadTextLine(reader, line);
         if (status == ReadStatus::kEnd) return {};
-        if (status == ReadStatus::kFailed) return {reader.error, kPlaceReadSettings};
+        if (status == ReadStatus::kFailed) return {reader.error, kPlaceSettingsRead};
         AddSettingsLine(dataLines, line);
     }
 }
@@ -212,11 +206,11 @@ std::vector<std::string> SettingsFileLines(const BatchSettings& settings, Settin
 Failure WriteSettingsFile(const FsPath& path, const BatchSettings& settings,
                           SettingsWriter writer) {
     TextWriter file;
-    if (int error = CreateTextWriter(file, path)) return {error, kPlaceCreateSettings};
+    if (int error = CreateTextWriter(file, path)) return {error, kPlaceSettingsCreate};
     for (const std::string& line : SettingsFileLines(settings, writer)) {
-        if (int error = WriteTextLine(file, line)) return {error, kPlaceWriteSettings};
+        if (int error = WriteTextLine(file, line)) return {error, kPlaceSettingsWrite};
     }
-    if (int error = CommitTextWriter(file)) return {error, kPlaceCommitSettings};
+    if (int error = CommitTextWriter(file)) return {error, kPlaceSettingsCommit};
     return {};
 }
 

@@ -10,7 +10,8 @@
 #include "bulletin/settingsfile.h"
 #include "edit/editor.h"
 #include "shared/console.h"
-#include "shared/textfile.h"
+#include "shared/failure.h"
+#include "shared/paths.h"
 
 namespace tack {
 

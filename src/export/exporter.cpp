@@ -139,7 +139,7 @@ std::string ShownOutput(const ExportOptions& options) {
 
 int WriteChunk(TextExport& text, std::string& report) {
     if (int error = WriteText(text.writer, text.chunk)) {
-        report += FailureReport(ShownOutput(*text.options), Failure{error, kWritePlace});
+        report += FailureReport(ShownOutput(*text.options), Failure{error, kPlaceExportWrite});
         return error;
     }
     text.bytes += text.chunk.size();
@@ -212,7 +212,7 @@ void TakeTitle(TextExport& text, const ScreenCells& firstPage) {
 }
 
 int ReadFailure(const TextExport& text, const Failure& failure, std::string& report) {
-    report += FailureReport(ShownScreenFile(*text.options), Failure{failure.code, kReadPlace});
+    report += FailureReport(ShownScreenFile(*text.options), failure);
     return failure.code;
 }
 
@@ -286,7 +286,7 @@ int ExportText(const ExportOptions& options, std::string& report) {
     // Exactly the name given: a file that differs in letter case is not replaced.
     FsPath outPath = options.outFile == kStandardStream ? FsPath{} : ArgumentPath(options.outFile);
     if (int error = CreateTextWriter(text->writer, outPath, CreatedName::kExact)) {
-        report += FailureReport(ShownOutput(options), Failure{error, kCreatePlace});
+        report += FailureReport(ShownOutput(options), Failure{error, kPlaceExportCreate});
         return error;
     }
     int exitCode =
@@ -296,7 +296,7 @@ int ExportText(const ExportOptions& options, std::string& report) {
     AppendEnd(*text);
     if (int error = WriteChunk(*text, report)) return error;
     if (int error = CommitTextWriter(text->writer)) {
-        report += FailureReport(ShownOutput(options), Failure{error, kCommitPlace});
+        report += FailureReport(ShownOutput(options), Failure{error, kPlaceExportCommit});
         return error;
     }
     return 0;

@@ -11,11 +11,6 @@ namespace tack {
 
 namespace {
 
-constexpr std::uint16_t kMakeSegment = 0x0006;
-constexpr ErrorPlace kLauncherCreatePlace{kMakeSegment, 0x0110};
-constexpr ErrorPlace kLauncherWritePlace{kMakeSegment, 0x0120};
-constexpr ErrorPlace kLauncherCommitPlace{kMakeSegment, 0x0130};
-
 constexpr char kBell = 7;
 
 constexpr std::string_view kFormatLine =
@@ -175,12 +170,12 @@ void AskBatchQuestions(Console& console, CreatorRun& run) {
 
 Failure WriteLauncherFile(std::string_view batchName, std::string_view settingsName) {
     TextWriter writer;
-    if (int error = CreateTextWriter(writer, batchName)) return {error, kLauncherCreatePlace};
-    if (int error = WriteTextLine(writer, "@Echo Off")) return {error, kLauncherWritePlace};
+    if (int error = CreateTextWriter(writer, batchName)) return {error, kPlaceLauncherCreate};
+    if (int error = WriteTextLine(writer, "@Echo Off")) return {error, kPlaceLauncherWrite};
     if (int error = WriteTextLine(writer, "TACKGEN " + std::string(settingsName))) {
-        return {error, kLauncherWritePlace};
+        return {error, kPlaceLauncherWrite};
     }
-    if (int error = CommitTextWriter(writer)) return {error, kLauncherCommitPlace};
+    if (int error = CommitTextWriter(writer)) return {error, kPlaceLauncherCommit};
     return {};
 }
 

@@ -8,7 +8,7 @@
 
 #include "bulletin/settingsfile.h"
 #include "shared/console.h"
-#include "shared/textfile.h"
+#include "shared/failure.h"
 
 namespace tack {
 

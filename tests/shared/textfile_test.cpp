@@ -347,12 +347,5 @@ TEST_F(TextFileWriting, TheNewFileIsPrivateUntilItIsWhole) {
     EXPECT_EQ(status.st_mode & 0777, 0644u);
 }
 
-TEST(RuntimeError, TextHasThreeDigitsAndHexPlace) {
-    EXPECT_EQ(RuntimeErrorText({kErrorDiskWrite, {0x0002, 0x01A4}}),
-              "Runtime error 101 at 0002:01A4.");
-    EXPECT_EQ(RuntimeErrorText({kErrorFileNotFound, {0x0001, 0x0010}}),
-              "Runtime error 002 at 0001:0010.");
-}
-
 }  // namespace
 }  // namespace tack
