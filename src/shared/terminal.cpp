@@ -366,10 +366,12 @@ void AppendMove(Terminal& terminal, std::string& out, int column, int row) {
     terminal.shownColumn = column;
 }
 
+// Rows that must be drawn whole, whatever the terminal is thought to show.
+using RowsToDraw = std::array<bool, kScreenRows>;
+
 // Scrolls the terminal's rows 1 to 25 up as the model scrolled, so that only
 // the new bottom rows are drawn. True for the rows that must be drawn whole.
-void ScrollShown(Terminal& terminal, std::string& out, int scrolls,
-                 std::array<bool, kScreenRows>& drawRow) {
+void ScrollShown(Terminal& terminal, std::string& out, int scrolls, RowsToDraw& drawRow) {
     AppendMove(terminal, out, 1, kScreenRows);
     out.append(static_cast<std::size_t>(scrolls), '\n');
     std::copy(terminal.shown.begin() + scrolls * kScreenColumns, terminal.shown.end(),
@@ -405,9 +407,11 @@ void AttachTerminal(Console& console, Terminal& terminal, int inputFd, int outpu
     console.terminal = &terminal;
 }
 
-void RenderToTerminal(Terminal& terminal, Console& console) {
-    if (terminal.closed || terminal.outputFailed) return;
-    Start(terminal);
+namespace {
+
+// Waits while the terminal is smaller than the screen, the size message
+// standing in the meantime. False when the program is to end instead.
+bool WaitForScreenSize(Terminal& terminal) {
     for (;;) {
         TakeSignals(terminal);
         TerminalSize size = MeasureTerminal(terminal);
@@ -416,16 +420,20 @@ void RenderToTerminal(Terminal& terminal, Console& console) {
             terminal.sizeMessageRows != size.rows) {
             ShowSizeMessage(terminal, size);
         }
-        if (BreakRequested(terminal) || terminal.outputFailed) return;
+        if (BreakRequested(terminal) || terminal.outputFailed) return false;
         WaitWhileTooSmall(terminal);
     }
     if (terminal.sizeMessageShown) {
         terminal.sizeMessageShown = false;
         UpdateRestoreSequence(terminal);
     }
+    return true;
+}
 
-    std::string out;
-    std::array<bool, kScreenRows> drawRow{};
+// Brings what the terminal shows up to the model's whole-screen changes: the
+// first screen cleared and drawn whole, or the model's scrolls done by the
+// terminal itself.
+void PrepareRender(Terminal& terminal, Console& console, std::string& out, RowsToDraw& drawRow) {
     if (!terminal.shownValid) {
         out += "\x1b[?7l\x1b[1;25r\x1b[0m\x1b[2J\x1b[H";
         terminal.shownAttribute = -1;
@@ -436,7 +444,13 @@ void RenderToTerminal(Terminal& terminal, Console& console) {
         ScrollShown(terminal, out, console.scrollsSinceRender, drawRow);
     }
     console.scrollsSinceRender = 0;
+}
 
+// Draws every cell that differs from what the terminal shows (every cell of a
+// row to draw whole): unchanged rows are skipped whole, and the changed cells
+// of one colour go out as one run of glyphs.
+void DrawChangedCells(Terminal& terminal, const Console& console, std::string& out,
+                      const RowsToDraw& drawRow) {
     const GlyphTable& glyphs = Glyphs(terminal.charset);
     out.reserve(out.size() + 4 * sizeof console.cells);
     for (int row = 1; row <= kScreenRows; ++row) {
@@ -455,8 +469,7 @@ void RenderToTerminal(Terminal& terminal, Console& console) {
                 AppendMove(terminal, out, column, row);
             }
             AppendColours(terminal, out, cells[column - 1].attribute);
-            // The cells to draw from here in these colours go out as one run;
-            // each glyph's four table bytes are copied and the run advances by
+            // Each glyph's four table bytes are copied and the run advances by
             // its length.
             char run[4 * kScreenColumns + 4];
             char* end = run;
@@ -481,7 +494,11 @@ void RenderToTerminal(Terminal& terminal, Console& console) {
         }
     }
     terminal.shownValid = true;
+}
 
+// The bells rung since the last render, then the cursor where the model has
+// it; closing the terminal leaves it there too.
+void PlaceCursor(Terminal& terminal, Console& console, std::string& out) {
     if (console.bellsSinceRender > 0) {
         out += '\a';
         console.bellsSinceRender = 0;
@@ -492,6 +509,19 @@ void RenderToTerminal(Terminal& terminal, Console& console) {
         terminal.modelRow = console.row;
         UpdateRestoreSequence(terminal);
     }
+}
+
+}  // namespace
+
+void RenderToTerminal(Terminal& terminal, Console& console) {
+    if (terminal.closed || terminal.outputFailed) return;
+    Start(terminal);
+    if (!WaitForScreenSize(terminal)) return;
+    std::string out;
+    RowsToDraw drawRow{};
+    PrepareRender(terminal, console, out, drawRow);
+    DrawChangedCells(terminal, console, out, drawRow);
+    PlaceCursor(terminal, console, out);
     Send(terminal, out);
 }
 
