@@ -5,14 +5,13 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "bulletin/screencodes.h"
 #include "gen/shaping.h"
 
 namespace tack {
 namespace {
 
-constexpr char kFormFeed = 12;
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr std::string_view kPageBreak = "@PAUSE@@CLS@";
 constexpr std::string_view kPaperLeft = "  \xF9\xB3 ";
 constexpr std::string_view kPaperRight = " \xB3\xF9 ";
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "bulletin/screencodes.h"
 #include "shared/cp437.h"
 #include "shared/paths.h"
 #include "shared/textfile.h"
@@ -73,7 +74,8 @@ int RunGenerator(const std::optional<std::string>& argument, std::string& report
     }
     ShowAsGlyphsOnTerminal(screen);
 
-    std::string out = "@CLS@\r\n";
+    std::string out(kClearCode);
+    out += "\r\n";
     WriteOpening(run.frame, out);
     if (int error = WriteText(screen, out)) return Report({error, kPlaceGenWriteOpening}, report);
 

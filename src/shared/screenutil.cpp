@@ -13,8 +13,7 @@ void SaveScreen(Console& console) {
 
 void RestoreScreen(Console& console) {
     if (!console.snapshot.taken) return;
-    console.cells = console.snapshot.cells;
-    console.scrollsSinceRender = 0;
+    ReplaceScreen(console, console.snapshot.cells);
     MoveCursor(console, console.snapshot.column, console.snapshot.row);
     console.snapshot.taken = false;
 }

@@ -27,9 +27,6 @@ namespace {
 
 constexpr long kPendingKeyWaitNanoseconds = 50'000'000;
 
-// PC colour numbers (blue 1, red 4) to the terminal's (red 1, blue 4).
-constexpr int kColourMap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 void AppendNumber(std::string& out, int value) {
     char digits[12];
     int count = 0;
@@ -284,19 +281,14 @@ std::string_view GlyphBytes(const Terminal& terminal, std::uint8_t code) {
 
 void AppendColours(Terminal& terminal, std::string& out, std::uint8_t attribute) {
     if (terminal.shownAttribute == attribute) return;
-    int foreground = attribute & 0x0F;
-    int background = (attribute >> 4) & 0x07;
+    const Colours colours = ColoursOf(attribute);
     out += "\x1b[0;";
-    if ((attribute & 0x80) != 0) out += "5;";
-    AppendNumber(out, foreground < 8 ? 30 + kColourMap[foreground] : 90 + kColourMap[foreground - 8]);
+    if (colours.blink) out += "5;";
+    AppendNumber(out, (colours.foreground < 8 ? 30 : 90) + SgrColour(colours.foreground));
     out += ';';
-    AppendNumber(out, 40 + kColourMap[background]);
+    AppendNumber(out, 40 + SgrColour(colours.background));
     out += 'm';
     terminal.shownAttribute = attribute;
-}
-
-const Cell& ShownAt(const Terminal& terminal, int column, int row) {
-    return terminal.shown[(row - 1) * kScreenColumns + (column - 1)];
 }
 
 std::size_t Digits(int number) { return number >= 10 ? 2 : 1; }
@@ -327,7 +319,7 @@ void AppendMove(Terminal& terminal, std::string& out, int column, int row) {
             std::size_t rewrite = 0;
             bool sameColours = true;
             for (int c = terminal.shownColumn; c < column && sameColours && rewrite < best; ++c) {
-                const Cell& cell = ShownAt(terminal, c, row);
+                const Cell& cell = CellAt(terminal.shown, c, row);
                 sameColours = cell.attribute == terminal.shownAttribute;
                 rewrite += GlyphBytes(terminal, cell.character).size();
             }
@@ -358,7 +350,7 @@ void AppendMove(Terminal& terminal, std::string& out, int column, int row) {
             break;
         case Way::kRewrite:
             for (int c = terminal.shownColumn; c < column; ++c) {
-                out += GlyphBytes(terminal, ShownAt(terminal, c, row).character);
+                out += GlyphBytes(terminal, CellAt(terminal.shown, c, row).character);
             }
             break;
     }
