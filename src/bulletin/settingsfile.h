@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shared/paths.h"
 #include "shared/textfile.h"
 
 namespace tack {
@@ -87,6 +88,20 @@ BatchSettings ParseGeneratorSettings(const DataLines& dataLines);
 // A "B" with nothing after it gives the style ';', as in the generator, so a
 // ';' border written by either writer reads back as itself.
 BatchSettings ParseEditorSettings(const DataLines& dataLines);
+
+// The three ways from a batch name to its settings file NAME.DAT, one for
+// each program's rule.
+// The generator's, for its first argument (its own bytes): the argument
+// expanded to a full path (an absent one counts as an empty name, which names
+// the current directory and ends in "/"), cut before its first ".", ".DAT"
+// appended.
+FsPath GeneratorSettingsPath(std::string_view argument);
+// The editor's: the expanded path cut before its first "." (wherever it
+// stands), then ".DAT".
+FsPath EditorSettingsPath(const FsPath& batchName);
+// The creator's, a name as typed: the batch name before its first "."
+// (anywhere in the text), then ".DAT".
+std::string CreatorSettingsName(std::string_view batchName);
 
 // Which program writes the file: the two differ in the texts of D9 to D11.
 enum class SettingsWriter { kCreator, kEditor };

@@ -31,19 +31,10 @@ bool WarnOfLoneLineFeeds(const TextReader& reader, std::string_view name) {
 
 }  // namespace
 
-FsPath SettingsPathFor(std::string_view argument) {
-    std::string path = ExpandPath(ArgumentPath(argument)).bytes;
-    // A name that ends in a directory separator (the empty name among them)
-    // keeps it, so the settings file is ".DAT" inside that directory.
-    bool namesDirectory = argument.empty() || argument.back() == '/' || argument.back() == '\\';
-    if (namesDirectory && path.back() != '/') path += '/';
-    path.erase(std::min(path.find('.'), path.size()));
-    return FsPath{path + ".DAT"};
-}
 
 int RunGenerator(const std::optional<std::string>& argument, std::string& report) {
     GeneratorRun run;
-    run.settingsPath = SettingsPathFor(argument.value_or(std::string()));
+    run.settingsPath = GeneratorSettingsPath(argument.value_or(std::string()));
 
     {
         TextReader settingsFile;

@@ -113,7 +113,7 @@ TEST(CreatorNames, LauncherAndSettingsNamesFollowTheTypedName) {
         SCOPED_TRACE(c.typed);
         std::string launcher = LauncherName(c.typed);
         EXPECT_EQ(launcher, c.launcher);
-        EXPECT_EQ(SettingsName(launcher), c.settings);
+        EXPECT_EQ(CreatorSettingsName(launcher), c.settings);
     }
 }
 
