@@ -18,6 +18,7 @@
 
 #include "bulletin/settingsfile.h"
 #include "harness.h"
+#include "scopedtempdir.h"
 
 namespace tack::e2e {
 namespace {
@@ -86,14 +87,11 @@ std::string VisibleCharacters(const std::string& received) {
 class EditSession : public ::testing::Test {
   protected:
     void SetUp() override {
-        // No "." in the path: the settings path is cut at the first one.
-        char pattern[] = "/tmp/tackedit-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory_ = pattern;
+        ASSERT_FALSE(scratch_.path.empty());
+        directory_ = scratch_.path;
     }
     void TearDown() override {
         for (const fs::path& mounted : mounts_) umount2(mounted.c_str(), MNT_DETACH);
-        fs::remove_all(directory_);
     }
 
     void StartProgram(Session& session, const std::string& program,
@@ -178,6 +176,7 @@ class EditSession : public ::testing::Test {
     Session& Edit() { return *session_; }
     void NewSession() { session_ = std::make_unique<Session>(); }
 
+    ScopedTempDir scratch_{"tackedit-e2e"};
     fs::path directory_;
     std::vector<fs::path> mounts_;
     std::unique_ptr<Session> session_ = std::make_unique<Session>();

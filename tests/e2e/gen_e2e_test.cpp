@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "scopedtempdir.h"
+
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -60,20 +63,19 @@ struct Outcome {
 // user when the tests run as root, so that file permissions count.
 Outcome RunGen(const fs::path& directory, const std::vector<std::string>& arguments,
                const std::string& input = "", bool asNobody = false) {
-    fs::path outFile = fs::temp_directory_path() / ("tack-gen-out-" + std::to_string(getpid()));
-    fs::path errFile = fs::temp_directory_path() / ("tack-gen-err-" + std::to_string(getpid()));
+    // The run's standard output and errors, and the program when it is copied.
+    const tack::ScopedTempDir scratch("tack-gen-run");
+    const fs::path outFile = scratch.path / "out";
+    const fs::path errFile = scratch.path / "err";
     std::string program = std::string(TACK_BIN_DIR) + "/tackgen";
     // The build tree may sit in a folder that the unprivileged user cannot
     // enter: that run takes a copy of the program from a folder it can.
-    fs::path programCopyDirectory;
     if (asNobody && geteuid() == 0) {
-        char pattern[] = "/tmp/tack-gen-bin-XXXXXX";
-        programCopyDirectory = mkdtemp(pattern);
-        fs::permissions(programCopyDirectory, fs::perms::owner_all | fs::perms::group_read |
-                                                  fs::perms::group_exec | fs::perms::others_read |
-                                                  fs::perms::others_exec);
-        fs::copy_file(program, programCopyDirectory / "tackgen");
-        program = (programCopyDirectory / "tackgen").string();
+        fs::permissions(scratch.path, fs::perms::owner_all | fs::perms::group_read |
+                                          fs::perms::group_exec | fs::perms::others_read |
+                                          fs::perms::others_exec);
+        fs::copy_file(program, scratch.path / "tackgen");
+        program = (scratch.path / "tackgen").string();
     }
     pid_t child = fork();
     if (child == 0) {
@@ -100,19 +102,12 @@ Outcome RunGen(const fs::path& directory, const std::vector<std::string>& argume
     outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     outcome.out = ReadFile(outFile);
     outcome.err = ReadFile(errFile);
-    fs::remove(outFile);
-    fs::remove(errFile);
-    if (!programCopyDirectory.empty()) fs::remove_all(programCopyDirectory);
     return outcome;
 }
 
 class Generator : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tack-gen-XXXXXX";  // no "." anywhere: the path is cut at one
-        work = mkdtemp(pattern);
-    }
-    void TearDown() override { fs::remove_all(work); }
+    void SetUp() override { ASSERT_FALSE(work.empty()); }
     // Copies a fixture's files (not its expected screen file) into the work directory.
     void CopyFixture(const std::string& name, const fs::path& into) const {
         for (const auto& entry : fs::directory_iterator(kFixtures + "/" + name)) {
@@ -124,7 +119,8 @@ class Generator : public ::testing::Test {
     std::string Expected(const std::string& name) const {
         return ReadFile(kFixtures + "/" + name + "/expected.scr");
     }
-    fs::path work;
+    tack::ScopedTempDir scratch{"tack-gen"};
+    fs::path work = scratch.path;
 };
 
 TEST_F(Generator, WritesTheWholeScreenFileOfEachFixtureBatch) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "scopedtempdir.h"
 #include "shared/cp437.h"
 
 namespace tack::e2e {
@@ -59,11 +60,9 @@ std::string Blank() { return ""; }
 class MakeSession : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tackmake-e2e-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        directory_ = pattern;
+        ASSERT_FALSE(scratch_.path.empty());
+        directory_ = scratch_.path;
     }
-    void TearDown() override { fs::remove_all(directory_); }
 
     void StartProgram(Session& session, const std::string& program,
                       std::vector<std::string> arguments = {}) {
@@ -159,6 +158,7 @@ class MakeSession : public ::testing::Test {
         return result;
     }
 
+    ScopedTempDir scratch_{"tackmake-e2e"};
     fs::path directory_;
     Session make_;
 };

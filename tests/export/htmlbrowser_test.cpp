@@ -19,6 +19,7 @@
 #include "export/pngform.h"
 #include "export/vga.h"
 #include "pagecheck.h"
+#include "scopedtempdir.h"
 
 namespace tack {
 namespace {
@@ -190,17 +191,13 @@ class HtmlInBrowser : public testing::Test {
     void SetUp() override {
         chromium = FindChromium();
         if (chromium.empty()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
-        // Each test its own directory: the tests may run at the same time.
-        std::string pattern = (fs::path(testing::TempDir()) / "export_browser_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << pattern << ": " << std::strerror(errno);
-        work = pattern;
+        ASSERT_FALSE(scratch.path.empty()) << std::strerror(errno);
+        work = scratch.path;
         pages = PagesOfFile(FixturePath("news.scr"));
         html = HtmlForm(pages, "News");
     }
-    void TearDown() override {
-        if (!work.empty()) fs::remove_all(work);
-    }
     std::string chromium;
+    ScopedTempDir scratch{"export_browser"};  // each test its own: they may run at the same time
     fs::path work;
     Pages pages;
     std::string html;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bulletin/settingslines.h"
+#include "scopedtempdir.h"
 
 namespace tack {
 namespace {
@@ -49,15 +50,11 @@ class CreatorSession : public ::testing::Test {
   protected:
     void SetUp() override {
         previous_ = fs::current_path();
-        std::string pattern = (fs::temp_directory_path() / "tackmake-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        directory_ = pattern;
+        ASSERT_FALSE(scratch_.path.empty());
+        directory_ = scratch_.path;
         fs::current_path(directory_);
     }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(directory_);
-    }
+    void TearDown() override { fs::current_path(previous_); }
 
     // Runs the creator on the keys to its end and returns its exit code.
     int Run(const std::string& keys) {
@@ -91,6 +88,7 @@ class CreatorSession : public ::testing::Test {
     }
 
     Console console_;
+    ScopedTempDir scratch_{"tackmake"};
     fs::path previous_;
     fs::path directory_;
 };
@@ -163,19 +161,7 @@ TEST_F(CreatorSession, RoadOfOneBulletinWritesBothFilesAndClearsTheScreen) {
     keys += "NN";              // no footer, not a questionnaire
     EXPECT_EQ(Run(keys), 0);
     EXPECT_TRUE(console_.pendingKeys.empty());
-    EXPECT_EQ(FileBytes("NEWS.DAT"), CrLfLines(SettingsLines({
-                                         "/BD;  Yes We have a Border",
-                                         "/C; yes we want color",
-                                         "@1E@; This is the color for border",
-                                         "/C; yes we want color",
-                                         "@1F@; This is the color for text inside border",
-                                         "NEWS.TXT; File to read in",
-                                         "NEWS.SCR; File to create",
-                                         "/C; Special Handling of Lines Chosen",
-                                         "/TWeekly News; Yes we want a title",
-                                         " ; No Ending For the Bulletin",
-                                         "N; No This is Not a Questionaire",
-                                     })));
+    EXPECT_EQ(FileBytes("NEWS.DAT"), CrLfLines(testing::CreatorNewsFile("Weekly News")));
     EXPECT_EQ(FileBytes("NEWS.BAT"), kNewsLauncher);
     EXPECT_EQ(FilesHere(), (std::vector<std::string>{"NEWS.BAT", "NEWS.DAT"}));
     EXPECT_TRUE(ScreenIsBlank());

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "scopedtempdir.h"
 #include "shared/keys_ran_out.h"
 #include "shared/paths.h"
 
@@ -185,16 +186,11 @@ class DirectoryListing : public ::testing::Test {
   protected:
     void SetUp() override {
         previous_ = fs::current_path();
-        std::string pattern = (fs::temp_directory_path() / "tacklist-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        directory_ = pattern;
+        ASSERT_FALSE(scratch_.path.empty());
+        directory_ = scratch_.path;
         fs::current_path(directory_);
     }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::permissions(directory_, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(directory_);
-    }
+    void TearDown() override { fs::current_path(previous_); }
 
     static void Touch(const fs::path& path) { std::ofstream(path) << "x\r\n"; }
 
@@ -246,6 +242,7 @@ class DirectoryListing : public ::testing::Test {
         EXPECT_EQ(screen[25], Row(std::string(11, ' ') + prompt));
     }
 
+    ScopedTempDir scratch_{"tacklist"};
     fs::path previous_;
     fs::path directory_;
 };

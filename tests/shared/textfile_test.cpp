@@ -10,6 +10,8 @@
 #include <sstream>
 #include <vector>
 
+#include "scopedtempdir.h"
+
 namespace tack {
 namespace {
 
@@ -18,11 +20,6 @@ namespace fs = std::filesystem;
 // A fresh directory that the test works in, removed afterwards.
 class TempDir : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tack-textfile-XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    void TearDown() override { fs::remove_all(path); }
     std::string File(const std::string& name) const { return path + "/" + name; }
     void Put(const std::string& name, const std::string& bytes) const {
         std::ofstream(File(name), std::ios::binary) << bytes;
@@ -33,7 +30,8 @@ class TempDir : public ::testing::Test {
         bytes << in.rdbuf();
         return bytes.str();
     }
-    std::string path;
+    ScopedTempDir scratch{"tack-textfile"};
+    std::string path = scratch.path.string();
 };
 
 using TextFileReading = TempDir;

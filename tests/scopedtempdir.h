@@ -1,0 +1,37 @@
+// A fresh folder for one test, removed with everything below it when the test
+// ends. Its path holds no "." (the programs cut a settings path at the first
+// one), and the folder's own permissions are given back before it goes, so a
+// test may take them away.
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace tack {
+
+struct ScopedTempDir {
+    std::filesystem::path path;  // empty when no folder could be made
+
+    // The folder is /tmp/NAME-XXXXXX, NAME saying whose it is.
+    explicit ScopedTempDir(const std::string& name = "tack") {
+        std::string pattern = "/tmp/" + name + "-XXXXXX";
+        if (mkdtemp(pattern.data()) != nullptr) path = pattern;
+    }
+    ~ScopedTempDir() {
+        if (path.empty()) return;
+        std::error_code ignored;
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+        std::filesystem::remove_all(path, ignored);
+    }
+    ScopedTempDir(const ScopedTempDir&) = delete;
+    ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+
+    // The path of name inside the folder.
+    std::string File(const std::string& name) const { return (path / name).string(); }
+};
+
+}  // namespace tack
