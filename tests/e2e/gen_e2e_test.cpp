@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -108,10 +109,10 @@ Outcome RunGen(const fs::path& directory, const std::vector<std::string>& argume
 class Generator : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_FALSE(work.empty()); }
-    // Copies a fixture's files (not its expected screen file) into the work directory.
+    // Copies a fixture's files (not its expected outputs) into the work directory.
     void CopyFixture(const std::string& name, const fs::path& into) const {
         for (const auto& entry : fs::directory_iterator(kFixtures + "/" + name)) {
-            if (entry.path().filename() == "expected.scr") continue;
+            if (entry.path().filename().string().starts_with("expected.")) continue;
             fs::copy_file(entry.path(), into / entry.path().filename(),
                           fs::copy_options::overwrite_existing);
         }
@@ -123,20 +124,35 @@ class Generator : public ::testing::Test {
     fs::path work = scratch.path;
 };
 
+// The fixture batches: every folder of the generator's data that holds a
+// NEWS.DAT, in name order. Each holds the screen file it gives
+// (expected.scr) and, where the run says something, its standard error
+// (expected.err).
+std::vector<std::string> FixtureBatches() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(kFixtures)) {
+        if (fs::exists(entry.path() / "NEWS.DAT")) names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 TEST_F(Generator, WritesTheWholeScreenFileOfEachFixtureBatch) {
     // Border styles, colours on and off, the three alignments, title and
     // footer boxes of 0, 1 and more characters, questionnaires with form
-    // feeds, an empty input text and a settings file short of data lines.
-    for (const std::string name :
-         {"double", "single", "block", "line", "paper", "charborder", "noborder", "nocolour",
-          "shortboxes", "tinyboxes", "quiz", "quizcentred", "quizoff", "empty", "missinglines"}) {
+    // feeds, an empty input text, LF-only line ends and a settings file short
+    // of data lines.
+    const std::vector<std::string> names = FixtureBatches();
+    ASSERT_FALSE(names.empty()) << kFixtures;
+    for (const std::string& name : names) {
         SCOPED_TRACE("fixture " + name);
         fs::path directory = work / name;
         fs::create_directory(directory);
         CopyFixture(name, directory);
         Outcome outcome = RunGen(directory, {"NEWS"});
         EXPECT_EQ(outcome.exitCode, 0);
-        EXPECT_EQ(outcome.err, "");
+        const fs::path expectedErr = fs::path(kFixtures) / name / "expected.err";
+        EXPECT_EQ(outcome.err, fs::exists(expectedErr) ? ReadFile(expectedErr) : "");
         EXPECT_EQ(outcome.out, "");
         EXPECT_EQ(ReadFile(directory / "NEWS.SCR"), Expected(name));
         EXPECT_EQ(Names(directory), (std::set<std::string>{"NEWS.DAT", "NEWS.TXT", "NEWS.SCR"}));
