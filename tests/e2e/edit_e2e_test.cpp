@@ -105,12 +105,8 @@ class EditSession : public ::testing::Test {
         StartProgram(Edit(), "tackedit", std::move(arguments), directory_);
     }
 
-    void WaitForRow(int row, const std::string& text) {
-        ASSERT_TRUE(
-            WaitForScreen(Edit(), [&](const Session& s) { return RowText(s, row) == text; }))
-            << "waiting for \"" << text << "\" on row " << row << "\n"
-            << ScreenText(Edit());
-    }
+    void Play(const std::vector<Step>& steps) { ASSERT_EQ(PlaySteps(Edit(), steps), ""); }
+    void WaitForRow(int row, const std::string& text) { Play({{row, text, ""}}); }
     // The listing with the cursor behind the item prompt (row 14 unless values run on).
     void WaitForListing() {
         ASSERT_TRUE(WaitForScreen(Edit(), [&](const Session& s) {
@@ -119,8 +115,7 @@ class EditSession : public ::testing::Test {
         })) << ScreenText(Edit());
     }
     void Answer(int row, const std::string& question, const std::string& keys) {
-        ASSERT_NO_FATAL_FAILURE(WaitForRow(row, question));
-        TypeKeys(Edit(), keys);
+        Play({{row, question, keys}});
     }
     // Item C answered as it stands: a dialog that changes nothing.
     void AnswerQuestionnaireUnchanged(bool isQuestionnaire) {
@@ -219,10 +214,10 @@ TEST_F(EditSession, RightAlignmentSavedAndGenerated) {
     EXPECT_EQ(CellAt(Edit(), 72, 5).background, 0);
 
     TypeKeys(Edit(), "9");
-    ASSERT_NO_FATAL_FAILURE(
-        Answer(12, " Do you Wish to Center or Right Margin the Lines of text? (Y or N)", "Y"));
-    ASSERT_NO_FATAL_FAILURE(
-        Answer(12, " Enter C for Center,  R for Right, L For Left Justify [C, R, L]", "R"));
+    ASSERT_NO_FATAL_FAILURE(Play({
+        {12, " Do you Wish to Center or Right Margin the Lines of text? (Y or N)", "Y"},
+        {12, " Enter C for Center,  R for Right, L For Left Justify [C, R, L]", "R"},
+    }));
     ASSERT_NO_FATAL_FAILURE(WaitForListing());
     EXPECT_EQ(RowText(Edit(), 9),
               "9: Special String Assignment? YES.  Right Justification of Lines.");
