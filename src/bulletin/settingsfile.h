@@ -41,8 +41,8 @@ struct BatchSettings {
     std::string outputFile;
     bool justifyOn = false;
     Justification justification = '\0';  // meaningful only with justifyOn
-    // Editor's reading: the batch has a title. Generator's reading: the title
-    // box is drawn (D9 longer than one character).
+    // The batch has a title (which may be empty): by the editor's reading D9
+    // holds "/T", by the generator's D9 is longer than one character.
     bool hasTitle = false;
     std::string title;   // without the "/T" that precedes it in D9
     std::string footer;  // empty: no footer
@@ -71,7 +71,7 @@ Failure ReadDataLines(TextReader& reader, DataLines& dataLines);
 //   D8 whose first two characters are "/C"/"/c" (justification 'C') or
 //   "/R"/"/r" ('R'), justifyOn then set; anything else is left alignment
 //   (justifyOn clear);
-//   D9 longer than one character: hasTitle (the box is drawn), the title from
+//   D9 longer than one character: hasTitle, the title from
 //   its third character on; D10 the footer; D11 exactly "Y".
 // A D1 of "/B" with nothing after the "B" (the value was cut at a ";" chosen as
 // the special character) gives a border of ';'.

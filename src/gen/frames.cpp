@@ -80,6 +80,7 @@ std::string EdgeLine(const std::string& borderColor, const BoxCharacters& box, b
 
 Frame PrepareFrame(const BatchSettings& settings) {
     Frame frame;
+    // The boxes: a title's whatever its text, a footer's for more than one character.
     frame.drawsTitle = settings.hasTitle;
     frame.title = settings.title;
     CentreLine(frame.title);
