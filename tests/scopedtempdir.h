@@ -7,6 +7,8 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 
@@ -32,6 +34,32 @@ struct ScopedTempDir {
 
     // The path of name inside the folder.
     std::string File(const std::string& name) const { return (path / name).string(); }
+    // Writes the file name in the folder with exactly these bytes.
+    void Put(const std::string& name, const std::string& bytes) const {
+        std::ofstream(File(name), std::ios::binary) << bytes;
+    }
+    // The bytes of the file name in the folder; empty when it cannot be read.
+    std::string Get(const std::string& name) const {
+        std::ifstream in(File(name), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+};
+
+// The current directory moved into a fresh folder while this lives; moved
+// back before the folder is removed.
+struct ScopedWorkingDir {
+    ScopedTempDir folder;
+    std::filesystem::path previous = std::filesystem::current_path();
+
+    explicit ScopedWorkingDir(const std::string& name = "tack") : folder(name) {
+        if (!folder.path.empty()) std::filesystem::current_path(folder.path);
+    }
+    ~ScopedWorkingDir() {
+        std::error_code ignored;
+        std::filesystem::current_path(previous, ignored);
+    }
+    ScopedWorkingDir(const ScopedWorkingDir&) = delete;
+    ScopedWorkingDir& operator=(const ScopedWorkingDir&) = delete;
 };
 
 }  // namespace tack

@@ -71,16 +71,9 @@ TEST(SettingsDataLines, LinesAfterTheEleventhAreCountedAndIgnored) {
 
 class SettingsFileOnDisk : public ::testing::Test {
   protected:
-    std::string File(const std::string& name) const { return directory + "/" + name; }
-    void Put(const std::string& name, const std::string& bytes) const {
-        std::ofstream(File(name), std::ios::binary) << bytes;
-    }
-    std::string Get(const std::string& name) const {
-        std::ifstream in(File(name), std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
-    }
+    std::string File(const std::string& name) const { return scratch.File(name); }
+    void Put(const std::string& name, const std::string& bytes) const { scratch.Put(name, bytes); }
+    std::string Get(const std::string& name) const { return scratch.Get(name); }
     ScopedTempDir scratch{"tack-settings"};
     std::string directory = scratch.path.string();
 };

@@ -26,11 +26,9 @@ const std::vector<std::string> kCreatorNews = testing::CreatorNewsFile("Daily Ne
 class EditorRun : public ::testing::Test {
   protected:
     void SetUp() override {
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(directory_.path);
+        ASSERT_FALSE(directory_.path.empty());
         WriteBytes("NEWS.DAT", CrLfLines(kCreatorNews));
     }
-    void TearDown() override { std::filesystem::current_path(previous_); }
 
     std::string Here(const std::string& name) const { return directory_.File(name); }
 
@@ -46,8 +44,8 @@ class EditorRun : public ::testing::Test {
         }
     }
 
-    ScopedTempDir directory_;
-    std::filesystem::path previous_;
+    ScopedWorkingDir workingDir_;
+    const ScopedTempDir& directory_ = workingDir_.folder;
     Console console_;
 };
 

@@ -48,13 +48,7 @@ const std::vector<std::string> kPlainDataLines = {
 // Each test runs in a fresh directory of its own, the working directory restored after it.
 class CreatorSession : public ::testing::Test {
   protected:
-    void SetUp() override {
-        previous_ = fs::current_path();
-        ASSERT_FALSE(scratch_.path.empty());
-        directory_ = scratch_.path;
-        fs::current_path(directory_);
-    }
-    void TearDown() override { fs::current_path(previous_); }
+    void SetUp() override { ASSERT_FALSE(directory_.empty()); }
 
     // Runs the creator on the keys to its end and returns its exit code.
     int Run(const std::string& keys) {
@@ -88,9 +82,8 @@ class CreatorSession : public ::testing::Test {
     }
 
     Console console_;
-    ScopedTempDir scratch_{"tackmake"};
-    fs::path previous_;
-    fs::path directory_;
+    ScopedWorkingDir scratch_{"tackmake"};
+    fs::path directory_ = scratch_.folder.path;
 };
 
 TEST(CreatorNames, LauncherAndSettingsNamesFollowTheTypedName) {

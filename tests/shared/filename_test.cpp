@@ -184,13 +184,7 @@ TEST(ListingName, LongNamesAreCutTo12WithATilde) {
 // Each test runs in a fresh directory of its own, the working directory restored after it.
 class DirectoryListing : public ::testing::Test {
   protected:
-    void SetUp() override {
-        previous_ = fs::current_path();
-        ASSERT_FALSE(scratch_.path.empty());
-        directory_ = scratch_.path;
-        fs::current_path(directory_);
-    }
-    void TearDown() override { fs::current_path(previous_); }
+    void SetUp() override { ASSERT_FALSE(directory_.empty()); }
 
     static void Touch(const fs::path& path) { std::ofstream(path) << "x\r\n"; }
 
@@ -242,9 +236,8 @@ class DirectoryListing : public ::testing::Test {
         EXPECT_EQ(screen[25], Row(std::string(11, ' ') + prompt));
     }
 
-    ScopedTempDir scratch_{"tacklist"};
-    fs::path previous_;
-    fs::path directory_;
+    ScopedWorkingDir scratch_{"tacklist"};
+    fs::path directory_ = scratch_.folder.path;
 };
 
 const std::string kContinue = "Press any Key to Continue with List";

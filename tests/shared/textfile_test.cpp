@@ -20,16 +20,9 @@ namespace fs = std::filesystem;
 // A fresh directory that the test works in, removed afterwards.
 class TempDir : public ::testing::Test {
   protected:
-    std::string File(const std::string& name) const { return path + "/" + name; }
-    void Put(const std::string& name, const std::string& bytes) const {
-        std::ofstream(File(name), std::ios::binary) << bytes;
-    }
-    std::string Get(const std::string& name) const {
-        std::ifstream in(File(name), std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
-    }
+    std::string File(const std::string& name) const { return scratch.File(name); }
+    void Put(const std::string& name, const std::string& bytes) const { scratch.Put(name, bytes); }
+    std::string Get(const std::string& name) const { return scratch.Get(name); }
     ScopedTempDir scratch{"tack-textfile"};
     std::string path = scratch.path.string();
 };
