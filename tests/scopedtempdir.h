@@ -6,11 +6,13 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace tack {
 
@@ -37,6 +39,15 @@ struct ScopedTempDir {
     // Writes the file name in the folder with exactly these bytes.
     void Put(const std::string& name, const std::string& bytes) const {
         std::ofstream(File(name), std::ios::binary) << bytes;
+    }
+    // The names in the folder (not below it), sorted.
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
     }
     // The bytes of the file name in the folder; empty when it cannot be read.
     std::string Get(const std::string& name) const {

@@ -140,14 +140,7 @@ class MakeSession : public ::testing::Test {
         EXPECT_TRUE(file.good()) << name;
         return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     }
-    std::vector<std::string> FilesHere() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(directory_)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> FilesHere() const { return scratch_.Names(); }
     void PutFile(const std::string& name, const std::string& bytes) const {
         std::ofstream(directory_ / name, std::ios::binary) << bytes;
     }

@@ -66,14 +66,7 @@ class CreatorSession : public ::testing::Test {
         EXPECT_TRUE(file.good()) << name;
         return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     }
-    std::vector<std::string> FilesHere() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(directory_)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> FilesHere() const { return scratch_.folder.Names(); }
     bool ScreenIsBlank() const {
         for (int row = 1; row <= kScreenRows; ++row) {
             if (RowText(console_, row) != std::string(kScreenColumns, ' ')) return false;
