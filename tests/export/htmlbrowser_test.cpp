@@ -25,7 +25,6 @@ namespace tack {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_export::CellOf;
 using testing_export::FixturePath;
 using testing_export::PagesOfFile;
 using testing_export::ReadBytes;
@@ -159,7 +158,7 @@ std::vector<int> ExpectCellsAsTheModelHasThem(const PngImage& shot, const Box& b
     std::vector<int> backgroundsSeen;
     for (int row = 1; row <= kScreenRows; ++row) {
         for (int column = 1; column <= kScreenColumns; ++column) {
-            const Cell& cell = CellOf(page, column, row);
+            const Cell& cell = CellAt(page, column, row);
             std::uint32_t background = VgaColour((cell.attribute >> 4) & 7);
             Sample inside = CellInside(box, column, row, inset);
             int differing = 0;
@@ -252,11 +251,11 @@ TEST_F(HtmlInBrowser, FramesJoinWithoutSeamsAtTwoZooms) {
     // The example's frame on the first page: ═ on row 5 from column 4 to 77,
     // ║ in columns 3 and 78 from row 6 to 24, yellow.
     const ScreenCells& page = pages.front();
-    ASSERT_EQ(CellOf(page, 4, 5).character, 205);
-    ASSERT_EQ(CellOf(page, 77, 5).character, 205);
+    ASSERT_EQ(CellAt(page, 4, 5).character, 205);
+    ASSERT_EQ(CellAt(page, 77, 5).character, 205);
     for (int row = 6; row <= 24; ++row) {
-        ASSERT_EQ(CellOf(page, 3, row).character, 186);
-        ASSERT_EQ(CellOf(page, 78, row).character, 186);
+        ASSERT_EQ(CellAt(page, 3, row).character, 186);
+        ASSERT_EQ(CellAt(page, 78, row).character, 186);
     }
     const std::uint32_t ink = VgaColour(14);
     for (int zoom : {1, 2}) {
