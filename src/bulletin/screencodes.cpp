@@ -1,5 +1,7 @@
 #include "bulletin/screencodes.h"
 
+#include "shared/cp437.h"
+
 #include <algorithm>
 
 namespace tack {
@@ -14,9 +16,7 @@ constexpr std::size_t kColourLength = 4;
 // Letters compared in either case; the window holds only the letters after "@".
 bool LettersMatch(std::string_view window, std::string_view upperLetters) {
     for (std::size_t i = 0; i < upperLetters.size(); ++i) {
-        char character = window[i];
-        if (character >= 'a' && character <= 'z') character = static_cast<char>(character - 32);
-        if (character != upperLetters[i]) return false;
+        if (UpperAscii(window[i]) != upperLetters[i]) return false;
     }
     return true;
 }

@@ -1,13 +1,11 @@
 #include "bulletin/settingsfile.h"
 
+#include <algorithm>
+
+#include "shared/cp437.h"
+
 namespace tack {
 namespace {
-
-constexpr std::uint16_t kBulletinSegment = 0x0002;
-constexpr ErrorPlace kPlaceReadSettings{kBulletinSegment, 0x0110};
-constexpr ErrorPlace kPlaceCreateSettings{kBulletinSegment, 0x0120};
-constexpr ErrorPlace kPlaceWriteSettings{kBulletinSegment, 0x0128};
-constexpr ErrorPlace kPlaceCommitSettings{kBulletinSegment, 0x0130};
 
 // What a "B" with nothing after it stands for: only a ";" special character
 // can end the value right there when one of the writers wrote the line.
@@ -15,10 +13,6 @@ constexpr BorderStyle kCutBorderStyle = ';';
 
 const std::string& Slot(const DataLines& dataLines, int number) {
     return dataLines.values[number - 1];
-}
-
-char UpcaseLetter(char character) {
-    return (character >= 'a' && character <= 'z') ? static_cast<char>(character - 32) : character;
 }
 
 bool Contains(std::string_view text, std::string_view part) {
@@ -45,7 +39,7 @@ Failure ReadDataLines(TextReader& reader, DataLines& dataLines) {
     for (;;) {
         ReadStatus status = ReadTextLine(reader, line);
         if (status == ReadStatus::kEnd) return {};
-        if (status == ReadStatus::kFailed) return {reader.error, kPlaceReadSettings};
+        if (status == ReadStatus::kFailed) return {reader.error, kPlaceSettingsRead};
         AddSettingsLine(dataLines, line);
     }
 }
@@ -57,7 +51,7 @@ BatchSettings ParseGeneratorSettings(const DataLines& dataLines) {
     if (!border.empty() && border.front() == '/') border.remove_prefix(1);
     if (!border.empty() && (border.front() == 'B' || border.front() == 'b')) {
         settings.hasBorder = true;
-        settings.borderStyle = border.size() > 1 ? UpcaseLetter(border[1]) : kCutBorderStyle;
+        settings.borderStyle = border.size() > 1 ? UpperAscii(border[1]) : kCutBorderStyle;
     }
 
     auto colourSwitch = [](const std::string& value) { return value == "/C" || value == "/c"; };
@@ -75,7 +69,7 @@ BatchSettings ParseGeneratorSettings(const DataLines& dataLines) {
 
     const std::string& justify = Slot(dataLines, 8);
     if (justify.size() > 1 && justify[0] == '/') {
-        char letter = UpcaseLetter(justify[1]);
+        char letter = UpperAscii(justify[1]);
         if (letter == 'C' || letter == 'R') {
             settings.justifyOn = true;
             settings.justification = letter;
@@ -133,6 +127,27 @@ BatchSettings ParseEditorSettings(const DataLines& dataLines) {
     if (footer != " ") settings.footer = footer;
     settings.isQuestionnaire = Slot(dataLines, 11) == "Y";
     return settings;
+}
+
+FsPath GeneratorSettingsPath(std::string_view argument) {
+    std::string path = ExpandPath(ArgumentPath(argument)).bytes;
+    // A name that ends in a directory separator (the empty name among them)
+    // keeps it, so the settings file is ".DAT" inside that directory.
+    bool namesDirectory = argument.empty() || argument.back() == '/' || argument.back() == '\\';
+    if (namesDirectory && path.back() != '/') path += '/';
+    path.erase(std::min(path.find('.'), path.size()));
+    return FsPath{path + ".DAT"};
+}
+
+FsPath EditorSettingsPath(const FsPath& batchName) {
+    std::string path = ExpandPath(batchName).bytes;
+    std::size_t point = path.find('.');
+    if (point != std::string::npos) path.erase(point);
+    return FsPath{path + ".DAT"};
+}
+
+std::string CreatorSettingsName(std::string_view batchName) {
+    return std::string(batchName.substr(0, batchName.find('.'))) + ".DAT";
 }
 
 std::vector<std::string> SettingsFileLines(const BatchSettings& settings, SettingsWriter writer) {
@@ -212,11 +227,11 @@ std::vector<std::string> SettingsFileLines(const BatchSettings& settings, Settin
 Failure WriteSettingsFile(const FsPath& path, const BatchSettings& settings,
                           SettingsWriter writer) {
     TextWriter file;
-    if (int error = CreateTextWriter(file, path)) return {error, kPlaceCreateSettings};
+    if (int error = CreateTextWriter(file, path)) return {error, kPlaceSettingsCreate};
     for (const std::string& line : SettingsFileLines(settings, writer)) {
-        if (int error = WriteTextLine(file, line)) return {error, kPlaceWriteSettings};
+        if (int error = WriteTextLine(file, line)) return {error, kPlaceSettingsWrite};
     }
-    if (int error = CommitTextWriter(file)) return {error, kPlaceCommitSettings};
+    if (int error = CommitTextWriter(file)) return {error, kPlaceSettingsCommit};
     return {};
 }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shared/paths.h"
 #include "shared/textfile.h"
 
 namespace tack {
@@ -40,8 +41,8 @@ struct BatchSettings {
     std::string outputFile;
     bool justifyOn = false;
     Justification justification = '\0';  // meaningful only with justifyOn
-    // Editor's reading: the batch has a title. Generator's reading: the title
-    // box is drawn (D9 longer than one character).
+    // The batch has a title (which may be empty): by the editor's reading D9
+    // holds "/T", by the generator's D9 is longer than one character.
     bool hasTitle = false;
     std::string title;   // without the "/T" that precedes it in D9
     std::string footer;  // empty: no footer
@@ -70,7 +71,7 @@ Failure ReadDataLines(TextReader& reader, DataLines& dataLines);
 //   D8 whose first two characters are "/C"/"/c" (justification 'C') or
 //   "/R"/"/r" ('R'), justifyOn then set; anything else is left alignment
 //   (justifyOn clear);
-//   D9 longer than one character: hasTitle (the box is drawn), the title from
+//   D9 longer than one character: hasTitle, the title from
 //   its third character on; D10 the footer; D11 exactly "Y".
 // A D1 of "/B" with nothing after the "B" (the value was cut at a ";" chosen as
 // the special character) gives a border of ';'.
@@ -87,6 +88,20 @@ BatchSettings ParseGeneratorSettings(const DataLines& dataLines);
 // A "B" with nothing after it gives the style ';', as in the generator, so a
 // ';' border written by either writer reads back as itself.
 BatchSettings ParseEditorSettings(const DataLines& dataLines);
+
+// The three ways from a batch name to its settings file NAME.DAT, one for
+// each program's rule.
+// The generator's, for its first argument (its own bytes): the argument
+// expanded to a full path (an absent one counts as an empty name, which names
+// the current directory and ends in "/"), cut before its first ".", ".DAT"
+// appended.
+FsPath GeneratorSettingsPath(std::string_view argument);
+// The editor's: the expanded path cut before its first "." (wherever it
+// stands), then ".DAT".
+FsPath EditorSettingsPath(const FsPath& batchName);
+// The creator's, a name as typed: the batch name before its first "."
+// (anywhere in the text), then ".DAT".
+std::string CreatorSettingsName(std::string_view batchName);
 
 // Which program writes the file: the two differ in the texts of D9 to D11.
 enum class SettingsWriter { kCreator, kEditor };

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "shared/cp437.h"
 #include "shared/screenutil.h"
 
 namespace tack {
@@ -14,8 +15,6 @@ constexpr int kCodesPerListRow = 7;
 constexpr int kPromptEndColumn = 66;  // behind the 65-character prompt on row 12
 
 std::string ListEntry(int code) { return std::to_string(code) + " = " + static_cast<char>(code); }
-
-int UpperCase(int key) { return key >= 'a' && key <= 'z' ? key - 32 : key; }
 
 // Reads keys until a legal special character has been confirmed with Y.
 char AskSpecialCharacter(Console& console, bool withList) {
@@ -32,7 +31,7 @@ char AskSpecialCharacter(Console& console, bool withList) {
             if (GetKey(console) == kScanF1 && withList) ShowLegalCharacters(console);
             continue;
         }
-        key = UpperCase(key);
+        key = UpperAscii(key);
         if (!IsLegalBorderCharacter(key)) continue;
         MoveCursor(console, 1, 13);
         Write(console, " This is the BorderType you Choose ");

@@ -19,12 +19,6 @@ void AskBatchName(Console& console, std::string& batchName) {
 
 }  // namespace
 
-FsPath EditorSettingsPath(const FsPath& batchName) {
-    std::string path = ExpandPath(batchName).bytes;
-    std::size_t point = path.find('.');
-    if (point != std::string::npos) path.erase(point);
-    return FsPath{path + ".DAT"};
-}
 
 CheckResult CheckBatch(Console& console, EditorState& state, DataLines& dataLines,
                        Failure& failure) {

@@ -10,7 +10,8 @@
 #include "bulletin/settingsfile.h"
 #include "edit/editor.h"
 #include "shared/console.h"
-#include "shared/textfile.h"
+#include "shared/failure.h"
+#include "shared/paths.h"
 
 namespace tack {
 
@@ -36,10 +37,6 @@ enum class CheckResult { kRead, kNotFound, kFailed };
 // for kFailed.
 CheckResult CheckBatch(Console& console, EditorState& state, DataLines& dataLines,
                        Failure& failure);
-
-// The settings file of a batch name: the expanded path cut before its first
-// "." (wherever it stands), then ".DAT".
-FsPath EditorSettingsPath(const FsPath& batchName);
 
 // Fills settings from the data lines by the editor's reading rules.
 void ParseSettings(EditorState& state, const DataLines& dataLines);

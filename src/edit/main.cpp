@@ -1,6 +1,5 @@
 // tackedit: opens a batch by name, lists its settings as items, changes them
 // one dialog at a time and offers to save the settings file on the way out.
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,19 +10,12 @@
 #include "shared/version.h"
 
 int main(int argc, char** argv) {
-    if (argc == 2) {
-        std::string_view only = argv[1];
-        if (only == "--help") {
-            std::printf(
-                "Usage: tackedit [BATCH]\n"
-                "Opens the batch BATCH (NAME, NAME.BAT or NAME.DAT; asked for when not given),\n"
-                "lists its settings, changes them item by item and offers to save NAME.DAT.\n");
-            return 0;
-        }
-        if (only == "--version") {
-            std::fputs(tack::VersionText("tackedit").c_str(), stdout);
-            return 0;
-        }
+    if (tack::ShowHelpOrVersion(
+            argc, argv, "tackedit",
+            "Usage: tackedit [BATCH]\n"
+            "Opens the batch BATCH (NAME, NAME.BAT or NAME.DAT; asked for when not given),\n"
+            "lists its settings, changes them item by item and offers to save NAME.DAT.\n")) {
+        return 0;
     }
     std::optional<std::string> argument;
     // The name keeps its own bytes for the file system; only what is shown is code page 437.

@@ -4,7 +4,7 @@
 
 #include "edit/editor.h"
 #include "shared/console.h"
-#include "shared/textfile.h"
+#include "shared/failure.h"
 
 namespace tack {
 

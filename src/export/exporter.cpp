@@ -25,7 +25,7 @@ constexpr std::string_view kStandardStream = "-";
 std::string LowerCase(std::string_view text) {
     std::string lower(text);
     for (char& character : lower) {
-        if (character >= 'A' && character <= 'Z') character = static_cast<char>(character + 32);
+        character = LowerAscii(character);
     }
     return lower;
 }
@@ -48,14 +48,14 @@ std::size_t ExtensionPoint(std::string_view name) {
     return point;
 }
 
-// The screen file's own date as "CCYYMMDD", or today's for standard input.
-std::string DateOf(const std::string& screenFile) {
+// The date of the screen file opened at screenPath as "CCYYMMDD", or today's
+// for standard input (no path).
+std::string DateOf(const FsPath& screenPath) {
     using namespace std::chrono;
     system_clock::time_point when = system_clock::now();
-    if (screenFile != kStandardStream) {
+    if (!screenPath.bytes.empty()) {
         std::error_code error;
-        auto written =
-            std::filesystem::last_write_time(FindCaseBlind(ArgumentPath(screenFile)).bytes, error);
+        auto written = std::filesystem::last_write_time(screenPath.bytes, error);
         if (!error) when = file_clock::to_sys(written);
     }
     year_month_day day{floor<days>(when)};
@@ -129,6 +129,7 @@ struct TextExport {
     int rows = 0;                                // written so far
     int pages = 0;
     std::string title;
+    FsPath screenPath;  // the screen file as opened; empty for standard input
 };
 
 ExportFormat FormatOf(const TextExport& text) { return *text.options->format; }
@@ -139,7 +140,7 @@ std::string ShownOutput(const ExportOptions& options) {
 
 int WriteChunk(TextExport& text, std::string& report) {
     if (int error = WriteText(text.writer, text.chunk)) {
-        report += FailureReport(ShownOutput(*text.options), Failure{error, kWritePlace});
+        report += FailureReport(ShownOutput(*text.options), Failure{error, kPlaceExportWrite});
         return error;
     }
     text.bytes += text.chunk.size();
@@ -194,7 +195,7 @@ void AppendEnd(TextExport& text) {
     }
     if (options.sauce) {
         int lines = std::min(text.rows, 0xFFFF);
-        text.chunk += SauceRecord(text.title, DateOf(options.screenFile),
+        text.chunk += SauceRecord(text.title, DateOf(text.screenPath),
                                   text.bytes + text.chunk.size(), lines);
     }
 }
@@ -212,7 +213,7 @@ void TakeTitle(TextExport& text, const ScreenCells& firstPage) {
 }
 
 int ReadFailure(const TextExport& text, const Failure& failure, std::string& report) {
-    report += FailureReport(ShownScreenFile(*text.options), Failure{failure.code, kReadPlace});
+    report += FailureReport(ShownScreenFile(*text.options), failure);
     return failure.code;
 }
 
@@ -283,10 +284,11 @@ int ExportText(const ExportOptions& options, std::string& report) {
     if (int exitCode = OpenScreenFile(options, *reader, report)) return exitCode;
     auto text = std::make_unique<TextExport>();
     text->options = &options;
+    text->screenPath = reader->path;
     // Exactly the name given: a file that differs in letter case is not replaced.
     FsPath outPath = options.outFile == kStandardStream ? FsPath{} : ArgumentPath(options.outFile);
     if (int error = CreateTextWriter(text->writer, outPath, CreatedName::kExact)) {
-        report += FailureReport(ShownOutput(options), Failure{error, kCreatePlace});
+        report += FailureReport(ShownOutput(options), Failure{error, kPlaceExportCreate});
         return error;
     }
     int exitCode =
@@ -296,7 +298,7 @@ int ExportText(const ExportOptions& options, std::string& report) {
     AppendEnd(*text);
     if (int error = WriteChunk(*text, report)) return error;
     if (int error = CommitTextWriter(text->writer)) {
-        report += FailureReport(ShownOutput(options), Failure{error, kCommitPlace});
+        report += FailureReport(ShownOutput(options), Failure{error, kPlaceExportCommit});
         return error;
     }
     return 0;

@@ -60,14 +60,6 @@ std::string ShownArgument(std::string_view name);
 // "tackexport: NAME: reason" for the failure, then its runtime error report.
 std::string FailureReport(std::string_view name, const Failure& failure);
 
-// Where an export fails, shown after "Runtime error NNN at".
-inline constexpr ErrorPlace kReadPlace{0x0008, 0x0011};    // reading the screen file
-inline constexpr ErrorPlace kCreatePlace{0x0008, 0x0021};  // creating an output
-inline constexpr ErrorPlace kWritePlace{0x0008, 0x0022};   // writing it
-inline constexpr ErrorPlace kCommitPlace{0x0008, 0x0023};  // saving it
-inline constexpr ErrorPlace kRemovePlace{0x0008, 0x0024};  // removing a page of an earlier export
-inline constexpr ErrorPlace kSpoolPlace{0x0008, 0x0025};   // keeping the pages of standard input
-inline constexpr ErrorPlace kDrawPlace{0x0008, 0x0031};    // drawing an image
 
 // Opens the screen file (standard input for "-"). Returns 0, or 1 with the
 // message in report.

@@ -10,8 +10,6 @@ namespace tack {
 
 namespace {
 
-constexpr std::uint8_t kBlink = 0x80;
-
 // The frame glyphs: box drawing 179-218 and the blocks 219-223. A line of
 // them must join without a seam, which a font's glyphs do not promise.
 constexpr bool IsFrameGlyph(std::uint8_t character) { return character >= 179 && character <= 223; }
@@ -200,10 +198,11 @@ std::string EscapedText(std::string_view text) {
 
 std::string ColourClasses(std::uint8_t attribute) {
     std::string classes = "f";
-    classes += std::to_string(attribute & 15);
+    const Colours colours = ColoursOf(attribute);
+    classes += std::to_string(colours.foreground);
     classes += " b";
-    classes += std::to_string((attribute >> 4) & 7);
-    if ((attribute & kBlink) != 0) classes += " k";
+    classes += std::to_string(colours.background);
+    if (colours.blink) classes += " k";
     return classes;
 }
 

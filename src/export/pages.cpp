@@ -10,9 +10,8 @@ ScreenCells PausePage(Console& console, const PageOptions& options) {
     ScreenCells cells = console.cells;
     if (!options.withPrompt) {
         // The prompt stands from column 1 to the cursor.
-        int rowStart = (CursorRow(console) - 1) * kScreenColumns;
         for (int column = 1; column < CursorColumn(console); ++column) {
-            cells[rowStart + column - 1].character = ' ';
+            CellAt(cells, column, CursorRow(console)).character = ' ';
         }
     }
     EndPausePrompt(console, saved);

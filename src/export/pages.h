@@ -23,7 +23,7 @@ using Pages = std::vector<ScreenCells>;
 // Where a showing stands while its pages are taken one at a time.
 struct PageTaking {
     Console console;  // starts blank, light grey on black, as the viewer expects
-    ViewerState state;
+    ViewerState state = ViewerStateReportingAt(kPlaceExportRead);
     ScreenCells previous;  // the page taken last: a screen equal to it is not taken again
     bool takenAny = false;
     bool ended = false;  // the last screen is taken
@@ -44,7 +44,7 @@ Failure TakePages(TextReader& reader, const PageOptions& options, Pages& pages);
 // Where a showing stands while its rows are taken.
 struct RowTaking {
     Console console;
-    ViewerState state;
+    ViewerState state = ViewerStateReportingAt(kPlaceExportRead);
     bool ended = false;
 };
 

@@ -12,8 +12,6 @@ namespace tack {
 
 namespace {
 
-constexpr std::uint8_t kBlink = 0x80;
-
 // The mark: a text chunk naming the program that made the image.
 constexpr char kMarkKey[] = "Software";
 constexpr char kMarkText[] = "tackexport";
@@ -54,10 +52,11 @@ void PackRow(const ScreenCells& page, int scale, int y, png_byte* row, std::size
     std::memset(row, 0, rowSize);
     std::size_t pixel = 0;
     for (int column = 0; column < kScreenColumns; ++column) {
-        const Cell& cell = page[textRow * kScreenColumns + column];
+        const Cell& cell = CellAt(page, column + 1, textRow + 1);
         // A blinking cell as the blink shows it: the blink bit is no background colour.
-        auto foreground = static_cast<png_byte>(cell.attribute & 0x0F);
-        auto background = static_cast<png_byte>((cell.attribute & ~kBlink) >> 4);
+        const Colours colours = ColoursOf(cell.attribute);
+        auto foreground = static_cast<png_byte>(colours.foreground);
+        auto background = static_cast<png_byte>(colours.background);
         std::uint8_t bits = GlyphRow(cell.character, glyphRow);
         for (int x = 0; x < kGlyphWidth; ++x) {
             png_byte index = (bits & (0x80 >> x)) != 0 ? foreground : background;

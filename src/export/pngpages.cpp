@@ -47,7 +47,7 @@ int CountPages(PageSource& source, int& count, std::string& report) {
     if (FromStandardInput(options)) {
         source.spool = std::tmpfile();
         if (source.spool == nullptr) {
-            report += FailureReport("a temporary file", Failure{kErrorAccessDenied, kSpoolPlace});
+            report += FailureReport("a temporary file", Failure{kErrorAccessDenied, kPlaceExportSpool});
             return kErrorAccessDenied;
         }
     }
@@ -63,7 +63,7 @@ int CountPages(PageSource& source, int& count, std::string& report) {
                 if (source.spool != nullptr &&
                     std::fwrite(page.data(), sizeof page, 1, source.spool) != 1) {
                     report +=
-                        FailureReport("a temporary file", Failure{kErrorDiskWrite, kSpoolPlace});
+                        FailureReport("a temporary file", Failure{kErrorDiskWrite, kPlaceExportSpool});
                     return kErrorDiskWrite;
                 }
                 break;
@@ -72,7 +72,7 @@ int CountPages(PageSource& source, int& count, std::string& report) {
                 return 0;
             case TakeStep::kFailed:
                 report +=
-                    FailureReport(ShownScreenFile(options), Failure{failure.code, kReadPlace});
+                    FailureReport(ShownScreenFile(options), failure);
                 return failure.code;
         }
     }
@@ -82,7 +82,7 @@ int CountPages(PageSource& source, int& count, std::string& report) {
 int RewindPages(PageSource& source, std::string& report) {
     if (source.spool != nullptr) {
         if (std::fflush(source.spool) != 0 || std::fseek(source.spool, 0, SEEK_SET) != 0) {
-            report += FailureReport("a temporary file", Failure{kErrorDiskRead, kSpoolPlace});
+            report += FailureReport("a temporary file", Failure{kErrorDiskRead, kPlaceExportSpool});
             return kErrorDiskRead;
         }
         return 0;
@@ -96,7 +96,7 @@ NextPage ReadNextPage(PageSource& source, ScreenCells& page, std::string& report
     if (source.spool != nullptr) {
         if (std::fread(page.data(), sizeof page, 1, source.spool) == 1) return NextPage::kPage;
         if (std::feof(source.spool)) return NextPage::kEnd;
-        report += FailureReport("a temporary file", Failure{kErrorDiskRead, kSpoolPlace});
+        report += FailureReport("a temporary file", Failure{kErrorDiskRead, kPlaceExportSpool});
         exitCode = kErrorDiskRead;
         return NextPage::kFailed;
     }
@@ -110,7 +110,7 @@ NextPage ReadNextPage(PageSource& source, ScreenCells& page, std::string& report
         case TakeStep::kFailed:
             break;
     }
-    report += FailureReport(ShownScreenFile(*source.options), Failure{failure.code, kReadPlace});
+    report += FailureReport(ShownScreenFile(*source.options), failure);
     exitCode = failure.code;
     return NextPage::kFailed;
 }
@@ -174,15 +174,15 @@ int SavePage(const std::string& name, const std::string& png, std::string& repor
     // Exactly the name given: a file that differs in letter case is not replaced.
     if (int error = CreateTextWriter(writer, ArgumentPath(name), CreatedName::kExact,
                                      StrayTempFiles::kRemovedAlready)) {
-        report += FailureReport(ShownArgument(name), Failure{error, kCreatePlace});
+        report += FailureReport(ShownArgument(name), Failure{error, kPlaceExportCreate});
         return error;
     }
     if (int error = WriteText(writer, png)) {
-        report += FailureReport(ShownArgument(name), Failure{error, kWritePlace});
+        report += FailureReport(ShownArgument(name), Failure{error, kPlaceExportWrite});
         return error;
     }
     if (int error = CommitTextWriter(writer)) {
-        report += FailureReport(ShownArgument(name), Failure{error, kCommitPlace});
+        report += FailureReport(ShownArgument(name), Failure{error, kPlaceExportCommit});
         return error;
     }
     return 0;
@@ -223,7 +223,7 @@ void DrawAndSavePage(PageSlot& slot, Drawing& drawing) {
         } else {
             slot.report = "tackexport: " + ShownArgument(slot.name) +
                           ": cannot be drawn: " + problem + "\n" +
-                          RuntimeErrorText(Failure{kErrorNoMemory, kDrawPlace}) + "\n";
+                          RuntimeErrorText(Failure{kErrorNoMemory, kPlaceExportDraw}) + "\n";
             slot.exitCode = kErrorNoMemory;
         }
     } catch (const std::bad_alloc&) {
@@ -331,7 +331,7 @@ int DrawAndSave(PageSource& source, int digits, int threads, int& written, std::
         }
         if (slot.exitCode != 0) {
             if (slot.report.empty()) {
-                slot.report = RuntimeErrorText(Failure{kErrorNoMemory, kNoMemoryPlace}) + "\n";
+                slot.report = RuntimeErrorText(Failure{kErrorNoMemory, kPlaceNoMemory}) + "\n";
             }
             report += slot.report;
             exitCode = slot.exitCode;
@@ -364,7 +364,7 @@ int RemoveStalePages(const ExportOptions& options, int written, int digits, std:
         }
         if (int error = RemoveOwnFile(pattern.directory, file)) {
             report += FailureReport(ShownText(pattern.directory + file.name),
-                                    Failure{error, kRemovePlace});
+                                    Failure{error, kPlaceExportRemove});
             return error;
         }
     }

@@ -8,16 +8,10 @@ namespace tack {
 
 namespace {
 
-// SGR colour numbers count red 1 and blue 4; the PC counts blue 1 and red 4.
-constexpr std::array<int, 8> kSgrColour = {0, 4, 2, 6, 1, 5, 3, 7};
-
-constexpr std::uint8_t kBlink = 0x80;
-constexpr std::uint8_t kBright = 0x08;
-
-int Background(std::uint8_t attribute) { return (attribute >> 4) & 7; }
-
-const Cell& CellOf(const ScreenCells& page, int column, int row) {
-    return page[(row - 1) * kScreenColumns + column - 1];
+// A blank in these colours still shows on a black screen: a background, or blink.
+bool BlankShows(std::uint8_t attribute) {
+    const Colours colours = ColoursOf(attribute);
+    return colours.background != 0 || colours.blink;
 }
 
 // Columns up to the last one of a row that shows more than a blank on black.
@@ -25,8 +19,7 @@ int ShownColumns(std::span<const Cell> row) {
     int columns = kScreenColumns;
     while (columns > 0) {
         const Cell& cell = row[columns - 1];
-        if (cell.character != ' ' || Background(cell.attribute) != 0 ||
-            (cell.attribute & kBlink) != 0) {
+        if (cell.character != ' ' || BlankShows(cell.attribute)) {
             break;
         }
         --columns;
@@ -38,7 +31,9 @@ int ShownColumns(std::span<const Cell> row) {
 // does not show.
 std::uint8_t WantedAttribute(const Cell& cell, std::uint8_t current) {
     if (!IsBlankGlyph(cell.character)) return cell.attribute;
-    return static_cast<std::uint8_t>((cell.attribute & 0xF0) | (current & 0x0F));
+    Colours colours = ColoursOf(cell.attribute);
+    colours.foreground = ColoursOf(current).foreground;
+    return AttributeOf(colours);
 }
 
 void AppendSgr(std::string& out, const std::string& parameters) {
@@ -55,16 +50,18 @@ void AddParameter(std::string& parameters, int value) {
 void ChangeAnsiAttribute(std::string& out, std::uint8_t& current, std::uint8_t wanted) {
     if (wanted == current) return;
     std::string parameters;
-    if (((current & ~wanted) & (kBright | kBlink)) != 0) {
+    Colours now = ColoursOf(current);
+    const Colours want = ColoursOf(wanted);
+    if ((now.Bright() && !want.Bright()) || (now.blink && !want.blink)) {
         AddParameter(parameters, 0);
-        current = kStartAttribute;
+        now = ColoursOf(kStartAttribute);
     }
-    if ((wanted & kBright) != 0 && (current & kBright) == 0) AddParameter(parameters, 1);
-    if ((wanted & kBlink) != 0 && (current & kBlink) == 0) AddParameter(parameters, 5);
-    if ((wanted & 7) != (current & 7)) AddParameter(parameters, 30 + kSgrColour[wanted & 7]);
-    if (Background(wanted) != Background(current)) {
-        AddParameter(parameters, 40 + kSgrColour[Background(wanted)]);
+    if (want.Bright() && !now.Bright()) AddParameter(parameters, 1);
+    if (want.blink && !now.blink) AddParameter(parameters, 5);
+    if (SgrColour(want.foreground) != SgrColour(now.foreground)) {
+        AddParameter(parameters, 30 + SgrColour(want.foreground));
     }
+    if (want.background != now.background) AddParameter(parameters, 40 + SgrColour(want.background));
     AppendSgr(out, parameters);
     current = wanted;
 }
@@ -73,14 +70,14 @@ void ChangeAnsiAttribute(std::string& out, std::uint8_t& current, std::uint8_t w
 void ChangeUtf8Attribute(std::string& out, std::uint8_t& current, std::uint8_t wanted) {
     if (wanted == current) return;
     std::string parameters;
-    if ((current & kBlink) != 0 && (wanted & kBlink) == 0) AddParameter(parameters, 25);
-    if ((wanted & kBlink) != 0 && (current & kBlink) == 0) AddParameter(parameters, 5);
-    if ((wanted & 15) != (current & 15)) {
-        AddParameter(parameters, ((wanted & kBright) != 0 ? 90 : 30) + kSgrColour[wanted & 7]);
+    const Colours now = ColoursOf(current);
+    const Colours want = ColoursOf(wanted);
+    if (now.blink && !want.blink) AddParameter(parameters, 25);
+    if (want.blink && !now.blink) AddParameter(parameters, 5);
+    if (want.foreground != now.foreground) {
+        AddParameter(parameters, (want.Bright() ? 90 : 30) + SgrColour(want.foreground));
     }
-    if (Background(wanted) != Background(current)) {
-        AddParameter(parameters, 40 + kSgrColour[Background(wanted)]);
-    }
+    if (want.background != now.background) AddParameter(parameters, 40 + SgrColour(want.background));
     AppendSgr(out, parameters);
     current = wanted;
 }
@@ -101,7 +98,7 @@ void AppendAnsiRows(std::string& out, std::span<const Cell> cells, std::uint8_t&
         }
         if (columns == kScreenColumns) continue;  // the driver wraps to the next row
         // A reader may fill a new row in the colours in force.
-        if (Background(current) != 0 || (current & kBlink) != 0) {
+        if (BlankShows(current)) {
             out += "\x1b[0m";
             current = kStartAttribute;
         }
@@ -143,11 +140,11 @@ std::string PageTitle(const ScreenCells& page) {
     constexpr int kTextStart = 6;
     constexpr int kTextEnd = 75;
     constexpr int kBoxEnd = 79;
-    std::uint8_t attribute = CellOf(page, 1, kFirstRow).attribute;
+    std::uint8_t attribute = CellAt(page, 1, kFirstRow).attribute;
     std::string text;
     for (int row = kFirstRow; row <= kLastRow; ++row) {
         for (int column = 1; column <= kBoxEnd; ++column) {
-            const Cell& cell = CellOf(page, column, row);
+            const Cell& cell = CellAt(page, column, row);
             bool inText = row == kTextRow && column >= kTextStart && column <= kTextEnd;
             if (cell.attribute != attribute) return {};
             if (inText) {

@@ -5,14 +5,13 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "bulletin/screencodes.h"
 #include "gen/shaping.h"
 
 namespace tack {
 namespace {
 
-constexpr char kFormFeed = 12;
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr std::string_view kPageBreak = "@PAUSE@@CLS@";
 constexpr std::string_view kPaperLeft = "  \xF9\xB3 ";
 constexpr std::string_view kPaperRight = " \xB3\xF9 ";
 
@@ -81,6 +80,7 @@ std::string EdgeLine(const std::string& borderColor, const BoxCharacters& box, b
 
 Frame PrepareFrame(const BatchSettings& settings) {
     Frame frame;
+    // The boxes: a title's whatever its text, a footer's for more than one character.
     frame.drawsTitle = settings.hasTitle;
     frame.title = settings.title;
     CentreLine(frame.title);

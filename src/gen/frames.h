@@ -39,8 +39,8 @@ struct Frame {
 
 // The frame for the generator's reading of a batch: the box style when
 // hasBorder is set (borderStyle upper-cased), otherwise the no-border form;
-// the title box when D9 was longer than one character (hasTitle), the footer
-// box when the footer is longer than one character, both texts centred.
+// the title box whenever the batch has a title, even an empty one, and the
+// footer box when the footer is longer than one character; both texts centred.
 Frame PrepareFrame(const BatchSettings& settings);
 
 // Title box (when drawn), then the top border line of the box styles.

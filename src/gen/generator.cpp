@@ -2,21 +2,13 @@
 
 #include <cstdio>
 
+#include "bulletin/screencodes.h"
 #include "shared/cp437.h"
 #include "shared/paths.h"
 #include "shared/textfile.h"
 
 namespace tack {
 namespace {
-
-constexpr std::uint16_t kGenSegment = 0x0003;
-constexpr ErrorPlace kPlaceOpenInput{kGenSegment, 0x0010};
-constexpr ErrorPlace kPlaceCreateScreen{kGenSegment, 0x0018};
-constexpr ErrorPlace kPlaceReadInput{kGenSegment, 0x0020};
-constexpr ErrorPlace kPlaceWriteOpening{kGenSegment, 0x0028};
-constexpr ErrorPlace kPlaceWriteBody{kGenSegment, 0x0030};
-constexpr ErrorPlace kPlaceWriteClosing{kGenSegment, 0x0038};
-constexpr ErrorPlace kPlaceCommitScreen{kGenSegment, 0x0040};
 
 int Report(const Failure& failure, std::string& report) {
     report += RuntimeErrorText(failure);
@@ -39,19 +31,10 @@ bool WarnOfLoneLineFeeds(const TextReader& reader, std::string_view name) {
 
 }  // namespace
 
-FsPath SettingsPathFor(std::string_view argument) {
-    std::string path = ExpandPath(ArgumentPath(argument)).bytes;
-    // A name that ends in a directory separator (the empty name among them)
-    // keeps it, so the settings file is ".DAT" inside that directory.
-    bool namesDirectory = argument.empty() || argument.back() == '/' || argument.back() == '\\';
-    if (namesDirectory && path.back() != '/') path += '/';
-    path.erase(std::min(path.find('.'), path.size()));
-    return FsPath{path + ".DAT"};
-}
 
 int RunGenerator(const std::optional<std::string>& argument, std::string& report) {
     GeneratorRun run;
-    run.settingsPath = SettingsPathFor(argument.value_or(std::string()));
+    run.settingsPath = GeneratorSettingsPath(argument.value_or(std::string()));
 
     {
         TextReader settingsFile;
@@ -74,17 +57,18 @@ int RunGenerator(const std::optional<std::string>& argument, std::string& report
 
     TextReader input;
     if (int error = OpenTextReader(input, run.settings.inputFile)) {
-        return Report({error, kPlaceOpenInput}, report);
+        return Report({error, kPlaceGenOpenInput}, report);
     }
     TextWriter screen;  // an unfinished screen file is removed, the old one kept
     if (int error = CreateTextWriter(screen, run.settings.outputFile)) {
-        return Report({error, kPlaceCreateScreen}, report);
+        return Report({error, kPlaceGenCreateScreen}, report);
     }
     ShowAsGlyphsOnTerminal(screen);
 
-    std::string out = "@CLS@\r\n";
+    std::string out(kClearCode);
+    out += "\r\n";
     WriteOpening(run.frame, out);
-    if (int error = WriteText(screen, out)) return Report({error, kPlaceWriteOpening}, report);
+    if (int error = WriteText(screen, out)) return Report({error, kPlaceGenWriteOpening}, report);
 
     // Each line is shaped and framed straight into the writer's buffer, or
     // where that has too little room left, beside it.
@@ -97,21 +81,21 @@ int RunGenerator(const std::optional<std::string>& argument, std::string& report
         ReadStatus status = ReadTextLineView(input, line, spill);
         if (!warned) warned = WarnOfLoneLineFeeds(input, run.settings.inputFile);
         if (status == ReadStatus::kEnd) break;
-        if (status == ReadStatus::kFailed) return Report({input.error, kPlaceReadInput}, report);
+        if (status == ReadStatus::kFailed) return Report({input.error, kPlaceGenReadInput}, report);
         int error = 0;
         if (char* room = WriterRoom(screen, capacity)) {
             error = WrittenIntoRoom(screen, ComposeBodyLine(run.frame, line, room));
         } else {
             error = WriteText(screen, {out.data(), ComposeBodyLine(run.frame, line, out.data())});
         }
-        if (error != 0) return Report({error, kPlaceWriteBody}, report);
+        if (error != 0) return Report({error, kPlaceGenWriteBody}, report);
     }
     CloseTextReader(input);
 
     out.clear();
     WriteClosing(run.frame, out);
-    if (int error = WriteText(screen, out)) return Report({error, kPlaceWriteClosing}, report);
-    if (int error = CommitTextWriter(screen)) return Report({error, kPlaceCommitScreen}, report);
+    if (int error = WriteText(screen, out)) return Report({error, kPlaceGenWriteClosing}, report);
+    if (int error = CommitTextWriter(screen)) return Report({error, kPlaceGenCommitScreen}, report);
     return 0;
 }
 

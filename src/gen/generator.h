@@ -13,12 +13,6 @@
 
 namespace tack {
 
-// The settings file's path for the first argument (its own bytes): the
-// argument expanded to a full path (an absent one counts as an empty name,
-// which names the current directory and ends in "/"), cut before its first
-// ".", ".DAT" appended.
-FsPath SettingsPathFor(std::string_view argument);
-
 // The run state, alive from start to exit.
 struct GeneratorRun {
     FsPath settingsPath;

@@ -2,6 +2,7 @@
 
 #include "dialogs/border.h"
 #include "dialogs/colour.h"
+#include "shared/cp437.h"
 #include "shared/filename.h"
 #include "shared/paths.h"
 #include "shared/program.h"
@@ -10,11 +11,6 @@
 namespace tack {
 
 namespace {
-
-constexpr std::uint16_t kMakeSegment = 0x0006;
-constexpr ErrorPlace kLauncherCreatePlace{kMakeSegment, 0x0110};
-constexpr ErrorPlace kLauncherWritePlace{kMakeSegment, 0x0120};
-constexpr ErrorPlace kLauncherCommitPlace{kMakeSegment, 0x0130};
 
 constexpr char kBell = 7;
 
@@ -42,9 +38,7 @@ std::string_view Extension(std::string_view name) {
 bool EqualsIgnoringCase(std::string_view text, std::string_view upperCase) {
     if (text.size() != upperCase.size()) return false;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        char character = text[i];
-        if (character >= 'a' && character <= 'z') character = static_cast<char>(character - 32);
-        if (character != upperCase[i]) return false;
+        if (UpperAscii(text[i]) != upperCase[i]) return false;
     }
     return true;
 }
@@ -66,9 +60,6 @@ std::string LauncherName(std::string_view typed) {
     return name;
 }
 
-std::string SettingsName(std::string_view batchName) {
-    return std::string(batchName.substr(0, batchName.find('.'))) + ".DAT";
-}
 
 bool IsUsableBatchName(std::string_view batchName) {
     if (batchName.empty() || EqualsIgnoringCase(Extension(batchName), "DAT")) return false;
@@ -92,7 +83,7 @@ void AskBatchName(Console& console, CreatorRun& run) {
         if (IsUsableBatchName(run.batchName)) break;
         WriteChar(console, kBell);  // the question comes back: this name was refused
     }
-    run.settingsName = SettingsName(run.batchName);
+    run.settingsName = CreatorSettingsName(run.batchName);
 }
 
 void AskFileNames(Console& console, BatchSettings& settings) {
@@ -175,12 +166,12 @@ void AskBatchQuestions(Console& console, CreatorRun& run) {
 
 Failure WriteLauncherFile(std::string_view batchName, std::string_view settingsName) {
     TextWriter writer;
-    if (int error = CreateTextWriter(writer, batchName)) return {error, kLauncherCreatePlace};
-    if (int error = WriteTextLine(writer, "@Echo Off")) return {error, kLauncherWritePlace};
+    if (int error = CreateTextWriter(writer, batchName)) return {error, kPlaceLauncherCreate};
+    if (int error = WriteTextLine(writer, "@Echo Off")) return {error, kPlaceLauncherWrite};
     if (int error = WriteTextLine(writer, "TACKGEN " + std::string(settingsName))) {
-        return {error, kLauncherWritePlace};
+        return {error, kPlaceLauncherWrite};
     }
-    if (int error = CommitTextWriter(writer)) return {error, kLauncherCommitPlace};
+    if (int error = CommitTextWriter(writer)) return {error, kPlaceLauncherCommit};
     return {};
 }
 

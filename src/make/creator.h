@@ -8,7 +8,7 @@
 
 #include "bulletin/settingsfile.h"
 #include "shared/console.h"
-#include "shared/textfile.h"
+#include "shared/failure.h"
 
 namespace tack {
 
@@ -21,9 +21,6 @@ struct CreatorRun {
 
 // The launcher file's name for a typed batch name: ".BAT" appended when it holds no ".".
 std::string LauncherName(std::string_view typed);
-// The settings file's name: the batch name before its first "." (anywhere in
-// the text), then ".DAT".
-std::string SettingsName(std::string_view batchName);
 // False for a launcher name that the batch-name question must refuse: one
 // whose extension is DAT in any case (the launcher would replace the settings
 // file), or one holding a blank, a control code or one of & | < > ^ % " ; (the

@@ -1,8 +1,5 @@
 // tackmake: creates a batch by asking its questions on the console, then
 // writes the settings file NAME.DAT and the launcher file NAME.BAT.
-#include <cstdio>
-#include <cstring>
-
 #include "make/creator.h"
 #include "shared/program.h"
 #include "shared/version.h"
@@ -19,13 +16,6 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::fputs(tack::VersionText("tackmake").c_str(), stdout);
-        return 0;
-    }
+    if (tack::ShowHelpOrVersion(argc, argv, "tackmake", kUsage)) return 0;
     return tack::RunConsoleProgram(tack::RunCreator);
 }

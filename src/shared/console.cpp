@@ -44,6 +44,9 @@ void ScrollUp(Console& console) {
     ++console.scrollsSinceRender;
 }
 
+// A screen replaced whole is repainted, never scrolled into place.
+void MarkScreenReplaced(Console& console) { console.scrollsSinceRender = 0; }
+
 void LineFeed(Console& console) {
     if (console.row == kScreenRows) {
         ScrollUp(console);
@@ -96,12 +99,10 @@ void WaitForKey(Console& console) {
 
 }  // namespace
 
-Cell& CellAt(Console& console, int column, int row) {
-    return console.cells[(row - 1) * kScreenColumns + (column - 1)];
-}
+Cell& CellAt(Console& console, int column, int row) { return CellAt(console.cells, column, row); }
 
 const Cell& CellAt(const Console& console, int column, int row) {
-    return console.cells[(row - 1) * kScreenColumns + (column - 1)];
+    return CellAt(console.cells, column, row);
 }
 
 void ClearScreen(Console& console) {
@@ -110,8 +111,12 @@ void ClearScreen(Console& console) {
     console.cells.fill(Cell{' ', console.attribute});
     console.column = 1;
     console.row = 1;
-    // A cleared screen is repainted, never scrolled into place.
-    console.scrollsSinceRender = 0;
+    MarkScreenReplaced(console);
+}
+
+void ReplaceScreen(Console& console, const ScreenCells& cells) {
+    console.cells = cells;
+    MarkScreenReplaced(console);
 }
 
 void ClearToLineEnd(Console& console) {
@@ -136,20 +141,24 @@ int CursorRow(const Console& console) { return console.row; }
 void SetForeground(Console& console, int colour) {
     NoticeBreak(console);
     int value = colour & 0xFF;
-    std::uint8_t blink = value > 15 ? 0x80 : 0x00;
-    console.attribute =
-        static_cast<std::uint8_t>((console.attribute & 0x70) | (value & 0x0F) | blink);
+    Colours colours = ColoursOf(console.attribute);
+    colours.foreground = value & 0x0F;
+    colours.blink = value > 15;
+    console.attribute = AttributeOf(colours);
 }
 
 void SetBackground(Console& console, int colour) {
     NoticeBreak(console);
-    console.attribute =
-        static_cast<std::uint8_t>((console.attribute & 0x8F) | ((colour & 0x07) << 4));
+    Colours colours = ColoursOf(console.attribute);
+    colours.background = colour & 0x07;
+    console.attribute = AttributeOf(colours);
 }
 
 void BrightenForeground(Console& console) {
     NoticeBreak(console);
-    console.attribute = static_cast<std::uint8_t>(console.attribute | 0x08);
+    Colours colours = ColoursOf(console.attribute);
+    colours.foreground |= 8;
+    console.attribute = AttributeOf(colours);
 }
 
 void RestoreStartColours(Console& console) {

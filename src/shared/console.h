@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -38,6 +39,39 @@ struct Cell {
 using ScreenCells = std::array<Cell, kScreenColumns * kScreenRows>;
 // The 80 cells of one row.
 using RowCells = std::array<Cell, kScreenColumns>;
+
+// Where the cell at 1-based column and row stands in ScreenCells.
+constexpr std::size_t CellIndex(int column, int row) {
+    return static_cast<std::size_t>((row - 1) * kScreenColumns + (column - 1));
+}
+// Cell at 1-based column and row of a screen.
+inline Cell& CellAt(ScreenCells& cells, int column, int row) { return cells[CellIndex(column, row)]; }
+inline const Cell& CellAt(const ScreenCells& cells, int column, int row) {
+    return cells[CellIndex(column, row)];
+}
+
+// A colour attribute taken apart.
+struct Colours {
+    int foreground = 7;  // 0-15; 8 and above bright
+    int background = 0;  // 0-7
+    bool blink = false;
+    bool operator==(const Colours&) const = default;
+    constexpr bool Bright() const { return foreground >= 8; }
+};
+constexpr Colours ColoursOf(std::uint8_t attribute) {
+    return {attribute & 0x0F, (attribute >> 4) & 0x07, (attribute & 0x80) != 0};
+}
+constexpr std::uint8_t AttributeOf(Colours colours) {
+    return static_cast<std::uint8_t>((colours.foreground & 0x0F) | (colours.background & 0x07) << 4 |
+                                     (colours.blink ? 0x80 : 0x00));
+}
+
+// The ANSI (SGR) number of a PC colour 0-7: SGR counts red 1 and blue 4, the
+// PC blue 1 and red 4.
+constexpr int SgrColour(int pcColour) {
+    constexpr std::array<int, 8> kOrder = {0, 4, 2, 6, 1, 5, 3, 7};
+    return kOrder[static_cast<std::size_t>(pcColour & 7)];
+}
 
 struct Terminal;
 
@@ -80,6 +114,8 @@ const Cell& CellAt(const Console& console, int column, int row);
 
 // Every cell blank in the current colours; cursor to column 1, row 1.
 void ClearScreen(Console& console);
+// Every cell replaced at once (a saved screen put back); the cursor stays.
+void ReplaceScreen(Console& console, const ScreenCells& cells);
 // Cells from the cursor to column 80 blank in the current colours; cursor stays.
 void ClearToLineEnd(Console& console);
 // 1-based; a position off the screen leaves the cursor where it is.

@@ -70,56 +70,43 @@ constexpr Alternative kAlternatives[] = {
     {0x2208, 238},  // element of
 };
 
-// Decodes one UTF-8 character at text[index]; advances index. Returns -1 for
-// an invalid sequence (index then skips one byte).
-long DecodeUtf8(std::string_view text, std::size_t& index) {
-    auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-    unsigned char lead = byte(index);
-    if (lead < 0x80) {
-        ++index;
-        return lead;
-    }
-    int length;
-    char32_t codePoint;
-    char32_t minimum;
+}  // namespace
+
+Utf8Front DecodeUtf8Front(std::string_view bytes) {
+    auto lead = static_cast<unsigned char>(bytes[0]);
+    if (lead < 0x80) return {Utf8Front::Kind::kValid, 1, lead};
+    std::size_t length = 0;
+    char32_t codePoint = 0;
+    // The allowed range of the second byte excludes overlong forms, surrogates
+    // and code points above U+10FFFF.
+    unsigned char secondLow = 0x80;
+    unsigned char secondHigh = 0xBF;
     if (lead >= 0xC2 && lead <= 0xDF) {
         length = 2;
         codePoint = lead & 0x1F;
-        minimum = 0x80;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
         length = 3;
         codePoint = lead & 0x0F;
-        minimum = 0x800;
+        if (lead == 0xE0) secondLow = 0xA0;
+        if (lead == 0xED) secondHigh = 0x9F;
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         length = 4;
         codePoint = lead & 0x07;
-        minimum = 0x10000;
+        if (lead == 0xF0) secondLow = 0x90;
+        if (lead == 0xF4) secondHigh = 0x8F;
     } else {
-        ++index;
-        return -1;
+        return {Utf8Front::Kind::kInvalid, 1, 0};
     }
-    if (index + length > text.size()) {
-        ++index;
-        return -1;
-    }
-    for (int k = 1; k < length; ++k) {
-        unsigned char next = byte(index + k);
-        if ((next & 0xC0) != 0x80) {
-            ++index;
-            return -1;
-        }
+    for (std::size_t index = 1; index < length; ++index) {
+        if (index == bytes.size()) return {Utf8Front::Kind::kCut, index, 0};
+        auto next = static_cast<unsigned char>(bytes[index]);
+        unsigned char low = index == 1 ? secondLow : 0x80;
+        unsigned char high = index == 1 ? secondHigh : 0xBF;
+        if (next < low || next > high) return {Utf8Front::Kind::kInvalid, index, 0};
         codePoint = (codePoint << 6) | (next & 0x3F);
     }
-    if (codePoint < minimum || codePoint > 0x10FFFF ||
-        (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-        ++index;
-        return -1;
-    }
-    index += length;
-    return static_cast<long>(codePoint);
+    return {Utf8Front::Kind::kValid, length, codePoint};
 }
-
-}  // namespace
 
 char32_t Cp437Glyph(std::uint8_t code) { return kGlyphs[code]; }
 
@@ -165,8 +152,11 @@ std::string Utf8ToCp437(std::string_view text) {
     out.reserve(text.size());
     std::size_t index = 0;
     while (index < text.size()) {
-        long codePoint = DecodeUtf8(text, index);
-        int code = codePoint < 0 ? -1 : Cp437FromCodePoint(static_cast<char32_t>(codePoint));
+        const Utf8Front front = DecodeUtf8Front(text.substr(index));
+        const bool valid = front.kind == Utf8Front::Kind::kValid;
+        // Invalid or cut short: one "?" for the lead byte, the rest read anew.
+        index += valid ? front.length : 1;
+        int code = valid ? Cp437FromCodePoint(front.codePoint) : -1;
         out.push_back(code < 0 ? '?' : static_cast<char>(code));
     }
     return out;

@@ -2,6 +2,7 @@
 // Unicode: glyphs on the terminal, typed text, and file names.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,6 +21,24 @@ int Cp437FromCodePoint(char32_t codePoint);
 // blank, BEL, BS, TAB, LF, CR, Ctrl+Z, Esc): the nearest glyph it shows.
 // Every other code is itself.
 std::uint8_t AnsiCharacter(std::uint8_t code);
+
+// An ASCII letter in upper or lower case; every other code (the letters of
+// the upper half among them, and key codes above 255) stays as it is.
+constexpr int UpperAscii(int code) { return code >= 'a' && code <= 'z' ? code - 32 : code; }
+constexpr int LowerAscii(int code) { return code >= 'A' && code <= 'Z' ? code + 32 : code; }
+constexpr char UpperAscii(char code) { return static_cast<char>(UpperAscii(static_cast<int>(code))); }
+constexpr char LowerAscii(char code) { return static_cast<char>(LowerAscii(static_cast<int>(code))); }
+
+// The UTF-8 character at the front of bytes (not empty). length is the
+// character's bytes when valid; for an invalid one, the bytes before the one
+// that spoils it (at least the lead); for one cut short, the bytes there are.
+struct Utf8Front {
+    enum class Kind { kValid, kInvalid, kCut };
+    Kind kind;
+    std::size_t length;
+    char32_t codePoint;  // kValid only
+};
+Utf8Front DecodeUtf8Front(std::string_view bytes);
 
 // Appends the UTF-8 form of a code point.
 void AppendUtf8(std::string& out, char32_t codePoint);

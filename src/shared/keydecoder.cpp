@@ -34,7 +34,7 @@ constexpr int kScanDelete = 83;
 int AltKey(unsigned char byte) {
     constexpr std::string_view kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm", "1234567890-="};
     constexpr int kFirstScanCode[] = {16, 30, 44, 120};
-    if (byte >= 'A' && byte <= 'Z') byte = static_cast<unsigned char>(byte + 32);
+    byte = static_cast<unsigned char>(LowerAscii(int{byte}));
     for (int row = 0; row < 4; ++row) {
         std::size_t at = kRows[row].find(static_cast<char>(byte));
         if (at != std::string_view::npos) return kExtended + kFirstScanCode[row] + static_cast<int>(at);
@@ -213,41 +213,19 @@ std::size_t DecodeEscape(KeyDecoder& decoder, std::string_view bytes, bool finis
 // Decodes the UTF-8 character at the front of bytes; one that code page 437
 // lacks, and invalid bytes, give no key.
 std::size_t DecodeUtf8(std::string_view bytes, bool finished, std::deque<int>& keys) {
-    auto lead = static_cast<unsigned char>(bytes[0]);
-    std::size_t length = 0;
-    char32_t codePoint = 0;
-    // The allowed range of the second byte excludes overlong forms, surrogates
-    // and code points above U+10FFFF.
-    unsigned char secondLow = 0x80;
-    unsigned char secondHigh = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        codePoint = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        codePoint = lead & 0x0F;
-        if (lead == 0xE0) secondLow = 0xA0;
-        if (lead == 0xED) secondHigh = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        codePoint = lead & 0x07;
-        if (lead == 0xF0) secondLow = 0x90;
-        if (lead == 0xF4) secondHigh = 0x8F;
-    } else {
-        return 1;
+    const Utf8Front front = DecodeUtf8Front(bytes);
+    switch (front.kind) {
+        case Utf8Front::Kind::kCut:
+            return finished ? front.length : kNeedMore;
+        case Utf8Front::Kind::kInvalid:
+            return front.length;  // the offending byte is decoded anew
+        case Utf8Front::Kind::kValid:
+            break;
     }
-    for (std::size_t index = 1; index < length; ++index) {
-        if (index == bytes.size()) return finished ? index : kNeedMore;
-        auto next = static_cast<unsigned char>(bytes[index]);
-        unsigned char low = index == 1 ? secondLow : 0x80;
-        unsigned char high = index == 1 ? secondHigh : 0xBF;
-        if (next < low || next > high) return index;  // the offending byte is decoded anew
-        codePoint = (codePoint << 6) | (next & 0x3F);
-    }
-    int code = Cp437FromCodePoint(codePoint);
+    int code = Cp437FromCodePoint(front.codePoint);
     // Code 0 cannot stand alone: it announces an extended key.
     if (code > 0 && code <= 255) keys.push_back(code);
-    return length;
+    return front.length;
 }
 
 // Decodes the key at the front of bytes and returns the bytes it used; with

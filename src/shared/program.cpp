@@ -17,7 +17,7 @@ void* gReserve = nullptr;
 // The report of runtime error 203, formatted on the stack.
 std::size_t NoMemoryText(char* text, std::size_t size, const char* lineEnd) {
     int length = std::snprintf(text, size, "Runtime error %03d at %04X:%04X.%s", kErrorNoMemory,
-                               kNoMemoryPlace.segment, kNoMemoryPlace.offset, lineEnd);
+                               kPlaceNoMemory.segment, kPlaceNoMemory.offset, lineEnd);
     return length > 0 ? static_cast<std::size_t>(length) : 0;
 }
 
@@ -46,16 +46,10 @@ void PrepareForNoMemory() {
     std::set_new_handler(OnNoMemory);
 }
 
-int ReportRuntimeError(Console& console, const Failure& failure) {
-    if (CursorColumn(console) != 1) WriteLine(console);
-    WriteLine(console, RuntimeErrorText(failure));
-    return failure.code;
-}
-
 int ReportNoMemory(Console& console) {
     try {
         RestoreStartColours(console);
-        return ReportRuntimeError(console, Failure{kErrorNoMemory, kNoMemoryPlace});
+        return ReportRuntimeError(console, Failure{kErrorNoMemory, kPlaceNoMemory});
     } catch (const std::bad_alloc&) {
         return ReportNoMemory(STDERR_FILENO);
     } catch (const ProgramEnd& end) {

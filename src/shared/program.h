@@ -6,15 +6,11 @@
 #include <new>
 
 #include "shared/console.h"
+#include "shared/failure.h"
 #include "shared/signals.h"
 #include "shared/terminal.h"
-#include "shared/textfile.h"
 
 namespace tack {
-
-// The runtime error report on a line of its own; returns its error code, the
-// exit code.
-int ReportRuntimeError(Console& console, const Failure& failure);
 
 // The report of no memory left on the console, in the start colours; returns
 // 203. When even that finds no memory, the text goes to standard error.

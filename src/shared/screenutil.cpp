@@ -1,5 +1,7 @@
 #include "shared/screenutil.h"
 
+#include "shared/cp437.h"
+
 namespace tack {
 
 bool MonochromeDisplay() { return false; }
@@ -13,15 +15,14 @@ void SaveScreen(Console& console) {
 
 void RestoreScreen(Console& console) {
     if (!console.snapshot.taken) return;
-    console.cells = console.snapshot.cells;
-    console.scrollsSinceRender = 0;
+    ReplaceScreen(console, console.snapshot.cells);
     MoveCursor(console, console.snapshot.column, console.snapshot.row);
     console.snapshot.taken = false;
 }
 
 void UpcaseInPlace(std::string& text) {
     for (char& character : text) {
-        if (character >= 'a' && character <= 'z') character = static_cast<char>(character - 32);
+        character = UpperAscii(character);
     }
 }
 
@@ -36,8 +37,7 @@ void StripLeading(std::string& text) {
 int ReadChoiceKey(Console& console) {
     int key = GetKey(console);
     if (key == kKeyExtended) return GetKey(console);
-    if (key >= 'a' && key <= 'z') return key - 32;
-    return key;
+    return UpperAscii(key);
 }
 
 char AskChoice(Console& console, std::string_view choices) {

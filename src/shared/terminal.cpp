@@ -27,9 +27,6 @@ namespace {
 
 constexpr long kPendingKeyWaitNanoseconds = 50'000'000;
 
-// PC colour numbers (blue 1, red 4) to the terminal's (red 1, blue 4).
-constexpr int kColourMap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 void AppendNumber(std::string& out, int value) {
     char digits[12];
     int count = 0;
@@ -284,19 +281,14 @@ std::string_view GlyphBytes(const Terminal& terminal, std::uint8_t code) {
 
 void AppendColours(Terminal& terminal, std::string& out, std::uint8_t attribute) {
     if (terminal.shownAttribute == attribute) return;
-    int foreground = attribute & 0x0F;
-    int background = (attribute >> 4) & 0x07;
+    const Colours colours = ColoursOf(attribute);
     out += "\x1b[0;";
-    if ((attribute & 0x80) != 0) out += "5;";
-    AppendNumber(out, foreground < 8 ? 30 + kColourMap[foreground] : 90 + kColourMap[foreground - 8]);
+    if (colours.blink) out += "5;";
+    AppendNumber(out, (colours.foreground < 8 ? 30 : 90) + SgrColour(colours.foreground));
     out += ';';
-    AppendNumber(out, 40 + kColourMap[background]);
+    AppendNumber(out, 40 + SgrColour(colours.background));
     out += 'm';
     terminal.shownAttribute = attribute;
-}
-
-const Cell& ShownAt(const Terminal& terminal, int column, int row) {
-    return terminal.shown[(row - 1) * kScreenColumns + (column - 1)];
 }
 
 std::size_t Digits(int number) { return number >= 10 ? 2 : 1; }
@@ -327,7 +319,7 @@ void AppendMove(Terminal& terminal, std::string& out, int column, int row) {
             std::size_t rewrite = 0;
             bool sameColours = true;
             for (int c = terminal.shownColumn; c < column && sameColours && rewrite < best; ++c) {
-                const Cell& cell = ShownAt(terminal, c, row);
+                const Cell& cell = CellAt(terminal.shown, c, row);
                 sameColours = cell.attribute == terminal.shownAttribute;
                 rewrite += GlyphBytes(terminal, cell.character).size();
             }
@@ -358,7 +350,7 @@ void AppendMove(Terminal& terminal, std::string& out, int column, int row) {
             break;
         case Way::kRewrite:
             for (int c = terminal.shownColumn; c < column; ++c) {
-                out += GlyphBytes(terminal, ShownAt(terminal, c, row).character);
+                out += GlyphBytes(terminal, CellAt(terminal.shown, c, row).character);
             }
             break;
     }
@@ -366,10 +358,12 @@ void AppendMove(Terminal& terminal, std::string& out, int column, int row) {
     terminal.shownColumn = column;
 }
 
+// Rows that must be drawn whole, whatever the terminal is thought to show.
+using RowsToDraw = std::array<bool, kScreenRows>;
+
 // Scrolls the terminal's rows 1 to 25 up as the model scrolled, so that only
 // the new bottom rows are drawn. True for the rows that must be drawn whole.
-void ScrollShown(Terminal& terminal, std::string& out, int scrolls,
-                 std::array<bool, kScreenRows>& drawRow) {
+void ScrollShown(Terminal& terminal, std::string& out, int scrolls, RowsToDraw& drawRow) {
     AppendMove(terminal, out, 1, kScreenRows);
     // A terminal wider than the screen fills the new rows beyond column 80
     // too, in the colours in force: they must be its own, as around the screen.
@@ -409,9 +403,11 @@ void AttachTerminal(Console& console, Terminal& terminal, int inputFd, int outpu
     console.terminal = &terminal;
 }
 
-void RenderToTerminal(Terminal& terminal, Console& console) {
-    if (terminal.closed || terminal.outputFailed) return;
-    Start(terminal);
+namespace {
+
+// Waits while the terminal is smaller than the screen, the size message
+// standing in the meantime. False when the program is to end instead.
+bool WaitForScreenSize(Terminal& terminal) {
     for (;;) {
         TakeSignals(terminal);
         TerminalSize size = MeasureTerminal(terminal);
@@ -420,16 +416,20 @@ void RenderToTerminal(Terminal& terminal, Console& console) {
             terminal.sizeMessageRows != size.rows) {
             ShowSizeMessage(terminal, size);
         }
-        if (BreakRequested(terminal) || terminal.outputFailed) return;
+        if (BreakRequested(terminal) || terminal.outputFailed) return false;
         WaitWhileTooSmall(terminal);
     }
     if (terminal.sizeMessageShown) {
         terminal.sizeMessageShown = false;
         UpdateRestoreSequence(terminal);
     }
+    return true;
+}
 
-    std::string out;
-    std::array<bool, kScreenRows> drawRow{};
+// Brings what the terminal shows up to the model's whole-screen changes: the
+// first screen cleared and drawn whole, or the model's scrolls done by the
+// terminal itself.
+void PrepareRender(Terminal& terminal, Console& console, std::string& out, RowsToDraw& drawRow) {
     if (!terminal.shownValid) {
         out += "\x1b[?7l\x1b[1;25r\x1b[0m\x1b[2J\x1b[H";
         terminal.shownAttribute = -1;
@@ -440,7 +440,13 @@ void RenderToTerminal(Terminal& terminal, Console& console) {
         ScrollShown(terminal, out, console.scrollsSinceRender, drawRow);
     }
     console.scrollsSinceRender = 0;
+}
 
+// Draws every cell that differs from what the terminal shows (every cell of a
+// row to draw whole): unchanged rows are skipped whole, and the changed cells
+// of one colour go out as one run of glyphs.
+void DrawChangedCells(Terminal& terminal, const Console& console, std::string& out,
+                      const RowsToDraw& drawRow) {
     const GlyphTable& glyphs = Glyphs(terminal.charset);
     out.reserve(out.size() + 4 * sizeof console.cells);
     for (int row = 1; row <= kScreenRows; ++row) {
@@ -459,8 +465,7 @@ void RenderToTerminal(Terminal& terminal, Console& console) {
                 AppendMove(terminal, out, column, row);
             }
             AppendColours(terminal, out, cells[column - 1].attribute);
-            // The cells to draw from here in these colours go out as one run;
-            // each glyph's four table bytes are copied and the run advances by
+            // Each glyph's four table bytes are copied and the run advances by
             // its length.
             char run[4 * kScreenColumns + 4];
             char* end = run;
@@ -485,7 +490,11 @@ void RenderToTerminal(Terminal& terminal, Console& console) {
         }
     }
     terminal.shownValid = true;
+}
 
+// The bells rung since the last render, then the cursor where the model has
+// it; closing the terminal leaves it there too.
+void PlaceCursor(Terminal& terminal, Console& console, std::string& out) {
     if (console.bellsSinceRender > 0) {
         out += '\a';
         console.bellsSinceRender = 0;
@@ -496,6 +505,19 @@ void RenderToTerminal(Terminal& terminal, Console& console) {
         terminal.modelRow = console.row;
         UpdateRestoreSequence(terminal);
     }
+}
+
+}  // namespace
+
+void RenderToTerminal(Terminal& terminal, Console& console) {
+    if (terminal.closed || terminal.outputFailed) return;
+    Start(terminal);
+    if (!WaitForScreenSize(terminal)) return;
+    std::string out;
+    RowsToDraw drawRow{};
+    PrepareRender(terminal, console, out, drawRow);
+    DrawChangedCells(terminal, console, out, drawRow);
+    PlaceCursor(terminal, console, out);
     Send(terminal, out);
 }
 

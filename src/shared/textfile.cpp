@@ -399,13 +399,6 @@ int OpenInPlace(TextWriter& writer, int fd, const std::string& path) {
 
 }  // namespace
 
-std::string RuntimeErrorText(const Failure& failure) {
-    char text[64];
-    std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.", failure.code % 1000,
-                  failure.place.segment, failure.place.offset);
-    return text;
-}
-
 int DosErrorFromErrno(int errnoValue, std::string_view fsPath) {
     switch (errnoValue) {
         case ENOENT:

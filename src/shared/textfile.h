@@ -15,40 +15,12 @@
 #include <utility>
 #include <vector>
 
+#include "shared/failure.h"
 #include "shared/paths.h"
 
 namespace tack {
 
 inline constexpr std::size_t kMaxTextLength = 255;
-
-// DOS error numbers, also the programs' exit codes.
-inline constexpr int kErrorFileNotFound = 2;
-inline constexpr int kErrorPathNotFound = 3;
-inline constexpr int kErrorTooManyFiles = 4;
-inline constexpr int kErrorAccessDenied = 5;
-inline constexpr int kErrorDiskRead = 100;
-inline constexpr int kErrorDiskWrite = 101;
-inline constexpr int kErrorNoMemory = 203;
-
-// Where a runtime error happened: the same two numbers for the same place in
-// the code on every run, shown as XXXX:XXXX.
-struct ErrorPlace {
-    std::uint16_t segment = 0;
-    std::uint16_t offset = 0;
-};
-
-// Where no memory was left: any allocation of any program.
-inline constexpr ErrorPlace kNoMemoryPlace{0x0001, 0x0010};
-
-// A failed operation: its DOS error number and place. code 0 means success.
-struct Failure {
-    int code = 0;
-    ErrorPlace place;
-    explicit operator bool() const { return code != 0; }
-};
-
-// "Runtime error 101 at 0002:01A4."
-std::string RuntimeErrorText(const Failure& failure);
 
 // The DOS number for an errno value. For "no such file" the answer depends on
 // whether the directory part of fsPath exists (2) or not (3).

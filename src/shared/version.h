@@ -10,4 +10,8 @@ namespace tack {
 // "tackvue (tack) 1.1.0", then the copyright line and the licence line, each ended by "\n".
 std::string VersionText(std::string_view program);
 
+// For a lone argument --help or --version: the usage, or VersionText, on
+// standard output, and true (the program then ends with exit code 0).
+bool ShowHelpOrVersion(int argc, char** argv, std::string_view program, const char* usage);
+
 }  // namespace tack

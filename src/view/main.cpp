@@ -143,14 +143,7 @@ int RunDoor(std::string_view dropFileName, const char* screenFile) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::fputs(tack::VersionText("tackvue").c_str(), stdout);
-        return 0;
-    }
+    if (tack::ShowHelpOrVersion(argc, argv, "tackvue", kUsage)) return 0;
     constexpr std::string_view kDoorOption = "--door=";
     if (argc >= 2 && std::string_view(argv[1]).substr(0, kDoorOption.size()) == kDoorOption) {
         if (argc < 3) return Refuse("--door=DROPFILE needs the screen file to show");

@@ -9,7 +9,6 @@ namespace tack {
 
 namespace {
 
-constexpr ErrorPlace kReadLinePlace{0x0004, 0x0031};
 constexpr std::uint8_t kPlainAttribute = 0x07;  // light grey on black
 
 bool CanShowAtCursor(const Console& console) { return CursorColumn(console) < kScreenColumns; }
@@ -92,7 +91,7 @@ ViewStop ShowToNextPause(Console& console, TextReader& reader, ViewerState& stat
             ReadStatus status = ReadTextLine(reader, state.line);
             if (status == ReadStatus::kEnd) return ViewStop::kEnd;
             if (status == ReadStatus::kFailed) {
-                failure = Failure{reader.error, kReadLinePlace};
+                failure = Failure{reader.error, state.readPlace};
                 return ViewStop::kFailed;
             }
             state.shown = 0;
@@ -154,9 +153,7 @@ int ViewScreenFile(Console& console, TextReader& reader) {
             case ViewStop::kFailed:
                 // The report must be readable whatever colours the file left in force.
                 SetColourAttribute(console, kPlainAttribute);
-                if (CursorColumn(console) != 1) WriteLine(console);
-                WriteLine(console, RuntimeErrorText(failure));
-                return failure.code;
+                return ReportRuntimeError(console, failure);
         }
     }
 }

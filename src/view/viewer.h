@@ -25,7 +25,15 @@ struct ViewerState {
     std::size_t shown = 0;       // characters of line already taken
     bool inLine = false;         // line is not finished: its rest and line end are to come
     std::int16_t lineCount = 0;  // lines shown since the start or the last 24-line pause
+    ErrorPlace readPlace = kPlaceViewReadLine;  // where a failed read is reported
 };
+
+// A fresh showing whose failed reads are reported at readPlace.
+inline ViewerState ViewerStateReportingAt(ErrorPlace readPlace) {
+    ViewerState state;
+    state.readPlace = readPlace;
+    return state;
+}
 
 enum class ViewStop {
     kPauseCode,  // a pause code was taken; the rest of its line follows

@@ -9,6 +9,9 @@
 #include <sstream>
 #include <vector>
 
+#include "bulletin/settingslines.h"
+#include "scopedtempdir.h"
+
 namespace tack {
 namespace {
 
@@ -68,22 +71,11 @@ TEST(SettingsDataLines, LinesAfterTheEleventhAreCountedAndIgnored) {
 
 class SettingsFileOnDisk : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tack-settings-XXXXXX";
-        directory = mkdtemp(pattern);
-    }
-    void TearDown() override { fs::remove_all(directory); }
-    std::string File(const std::string& name) const { return directory + "/" + name; }
-    void Put(const std::string& name, const std::string& bytes) const {
-        std::ofstream(File(name), std::ios::binary) << bytes;
-    }
-    std::string Get(const std::string& name) const {
-        std::ifstream in(File(name), std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
-    }
-    std::string directory;
+    std::string File(const std::string& name) const { return scratch.File(name); }
+    void Put(const std::string& name, const std::string& bytes) const { scratch.Put(name, bytes); }
+    std::string Get(const std::string& name) const { return scratch.Get(name); }
+    ScopedTempDir scratch{"tack-settings"};
+    std::string directory = scratch.path.string();
 };
 
 TEST_F(SettingsFileOnDisk, ReadsTheDataLinesOfAFileUnderTheTextRules) {
@@ -332,42 +324,10 @@ TEST(SettingsReadings, EmptyDataLinesMeanEverythingOff) {
 
 // ---- files as a whole
 
-const std::vector<std::string> kCreatorNewsFile = {
-    "; Use the \";\" to Comment out Lines.  Place the  \";\" at the beginning",
-    "; of a line to Comment the entire Line.  If placed after a Command",
-    "; the rest of the line will be commented out.",
-    ";",
-    "/BD;  Yes We have a Border",
-    "/C; yes we want color",
-    "@1E@; This is the color for border",
-    "/C; yes we want color",
-    "@1F@; This is the color for text inside border",
-    "NEWS.TXT; File to read in",
-    "NEWS.SCR; File to create",
-    "/C; Special Handling of Lines Chosen",
-    "/TCity News; Yes we want a title",
-    "Thanks for reading; An Ending For the Bulletin",
-    "Y; Yes This is a Questionaire",
-};
+const std::vector<std::string> kCreatorNewsFile =
+    testing::CreatorNewsFile("City News", "Thanks for reading", true);
 
-BatchSettings NewsSettings() {
-    BatchSettings settings;
-    settings.hasBorder = true;
-    settings.borderStyle = 'D';
-    settings.borderColorOn = true;
-    settings.borderColor = "@1E@";
-    settings.textColorOn = true;
-    settings.textColor = "@1F@";
-    settings.inputFile = "NEWS.TXT";
-    settings.outputFile = "NEWS.SCR";
-    settings.justifyOn = true;
-    settings.justification = 'C';
-    settings.hasTitle = true;
-    settings.title = "City News";
-    settings.footer = "Thanks for reading";
-    settings.isQuestionnaire = true;
-    return settings;
-}
+BatchSettings NewsSettings() { return testing::NewsBatch("City News", "Thanks for reading", true); }
 
 TEST(SettingsWriters, CreatorAndEditorTextsToTheByte) {
     EXPECT_EQ(SettingsFileLines(NewsSettings(), SettingsWriter::kCreator), kCreatorNewsFile);

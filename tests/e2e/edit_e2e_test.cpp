@@ -18,6 +18,7 @@
 
 #include "bulletin/settingsfile.h"
 #include "harness.h"
+#include "scopedtempdir.h"
 
 namespace tack::e2e {
 namespace {
@@ -86,14 +87,11 @@ std::string VisibleCharacters(const std::string& received) {
 class EditSession : public ::testing::Test {
   protected:
     void SetUp() override {
-        // No "." in the path: the settings path is cut at the first one.
-        char pattern[] = "/tmp/tackedit-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory_ = pattern;
+        ASSERT_FALSE(scratch_.path.empty());
+        directory_ = scratch_.path;
     }
     void TearDown() override {
         for (const fs::path& mounted : mounts_) umount2(mounted.c_str(), MNT_DETACH);
-        fs::remove_all(directory_);
     }
 
     void StartProgram(Session& session, const std::string& program,
@@ -107,12 +105,8 @@ class EditSession : public ::testing::Test {
         StartProgram(Edit(), "tackedit", std::move(arguments), directory_);
     }
 
-    void WaitForRow(int row, const std::string& text) {
-        ASSERT_TRUE(
-            WaitForScreen(Edit(), [&](const Session& s) { return RowText(s, row) == text; }))
-            << "waiting for \"" << text << "\" on row " << row << "\n"
-            << ScreenText(Edit());
-    }
+    void Play(const std::vector<Step>& steps) { ASSERT_EQ(PlaySteps(Edit(), steps), ""); }
+    void WaitForRow(int row, const std::string& text) { Play({{row, text, ""}}); }
     // The listing with the cursor behind the item prompt (row 14 unless values run on).
     void WaitForListing() {
         ASSERT_TRUE(WaitForScreen(Edit(), [&](const Session& s) {
@@ -121,8 +115,7 @@ class EditSession : public ::testing::Test {
         })) << ScreenText(Edit());
     }
     void Answer(int row, const std::string& question, const std::string& keys) {
-        ASSERT_NO_FATAL_FAILURE(WaitForRow(row, question));
-        TypeKeys(Edit(), keys);
+        Play({{row, question, keys}});
     }
     // Item C answered as it stands: a dialog that changes nothing.
     void AnswerQuestionnaireUnchanged(bool isQuestionnaire) {
@@ -178,6 +171,7 @@ class EditSession : public ::testing::Test {
     Session& Edit() { return *session_; }
     void NewSession() { session_ = std::make_unique<Session>(); }
 
+    ScopedTempDir scratch_{"tackedit-e2e"};
     fs::path directory_;
     std::vector<fs::path> mounts_;
     std::unique_ptr<Session> session_ = std::make_unique<Session>();
@@ -220,10 +214,10 @@ TEST_F(EditSession, RightAlignmentSavedAndGenerated) {
     EXPECT_EQ(CellAt(Edit(), 72, 5).background, 0);
 
     TypeKeys(Edit(), "9");
-    ASSERT_NO_FATAL_FAILURE(
-        Answer(12, " Do you Wish to Center or Right Margin the Lines of text? (Y or N)", "Y"));
-    ASSERT_NO_FATAL_FAILURE(
-        Answer(12, " Enter C for Center,  R for Right, L For Left Justify [C, R, L]", "R"));
+    ASSERT_NO_FATAL_FAILURE(Play({
+        {12, " Do you Wish to Center or Right Margin the Lines of text? (Y or N)", "Y"},
+        {12, " Enter C for Center,  R for Right, L For Left Justify [C, R, L]", "R"},
+    }));
     ASSERT_NO_FATAL_FAILURE(WaitForListing());
     EXPECT_EQ(RowText(Edit(), 9),
               "9: Special String Assignment? YES.  Right Justification of Lines.");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "scopedtempdir.h"
 
 namespace tack::e2e {
 namespace {
@@ -121,11 +122,9 @@ std::string Differences(const Session& session, const Screen& page) {
 class ExportSession : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tackexport-e2e-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        directory_ = pattern;
+        ASSERT_FALSE(scratch_.path.empty());
+        directory_ = scratch_.path;
     }
-    void TearDown() override { fs::remove_all(directory_); }
 
     // Runs a program to its end with standard output and errors collected.
     ExitStatus Run(const std::string& program, std::vector<std::string> arguments,
@@ -170,6 +169,7 @@ class ExportSession : public ::testing::Test {
         EXPECT_EQ(Differences(view, pages.back()), "") << ScreenText(view);
     }
 
+    ScopedTempDir scratch_{"tackexport-e2e"};
     fs::path directory_;
 };
 

@@ -23,6 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "scopedtempdir.h"
+
+
 namespace tack::fault {
 
 namespace fs = std::filesystem;
@@ -46,21 +49,13 @@ inline std::string Program(const std::string& name) {
     return std::string(TACK_BIN_DIR) + "/" + name;
 }
 
-// A fresh directory without "." in its path (the programs cut paths at one),
-// removed with everything below it; a file system mounted on a directory
-// below it is unmounted first.
-struct ScratchDirectory {
-    fs::path path;
+// A ScopedTempDir that may have small file systems mounted below it, each
+// unmounted before the folder goes.
+struct ScratchDirectory : ScopedTempDir {
     std::vector<fs::path> mounts;
-    ScratchDirectory() {
-        char pattern[] = "/tmp/tack-fault-XXXXXX";
-        path = mkdtemp(pattern);
-    }
+    ScratchDirectory() : ScopedTempDir("tack-fault") {}
     ~ScratchDirectory() {
         for (const fs::path& mount : mounts) umount2(mount.c_str(), MNT_DETACH);
-        std::error_code ignored;
-        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(path, ignored);
     }
     fs::path operator/(const std::string& name) const { return path / name; }
     // Mounts a tmpfs of the given size on a new directory; false when not permitted.

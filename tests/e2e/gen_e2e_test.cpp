@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "scopedtempdir.h"
+
 
 namespace {
 
@@ -60,20 +64,19 @@ struct Outcome {
 // user when the tests run as root, so that file permissions count.
 Outcome RunGen(const fs::path& directory, const std::vector<std::string>& arguments,
                const std::string& input = "", bool asNobody = false) {
-    fs::path outFile = fs::temp_directory_path() / ("tack-gen-out-" + std::to_string(getpid()));
-    fs::path errFile = fs::temp_directory_path() / ("tack-gen-err-" + std::to_string(getpid()));
+    // The run's standard output and errors, and the program when it is copied.
+    const tack::ScopedTempDir scratch("tack-gen-run");
+    const fs::path outFile = scratch.path / "out";
+    const fs::path errFile = scratch.path / "err";
     std::string program = std::string(TACK_BIN_DIR) + "/tackgen";
     // The build tree may sit in a folder that the unprivileged user cannot
     // enter: that run takes a copy of the program from a folder it can.
-    fs::path programCopyDirectory;
     if (asNobody && geteuid() == 0) {
-        char pattern[] = "/tmp/tack-gen-bin-XXXXXX";
-        programCopyDirectory = mkdtemp(pattern);
-        fs::permissions(programCopyDirectory, fs::perms::owner_all | fs::perms::group_read |
-                                                  fs::perms::group_exec | fs::perms::others_read |
-                                                  fs::perms::others_exec);
-        fs::copy_file(program, programCopyDirectory / "tackgen");
-        program = (programCopyDirectory / "tackgen").string();
+        fs::permissions(scratch.path, fs::perms::owner_all | fs::perms::group_read |
+                                          fs::perms::group_exec | fs::perms::others_read |
+                                          fs::perms::others_exec);
+        fs::copy_file(program, scratch.path / "tackgen");
+        program = (scratch.path / "tackgen").string();
     }
     pid_t child = fork();
     if (child == 0) {
@@ -100,23 +103,16 @@ Outcome RunGen(const fs::path& directory, const std::vector<std::string>& argume
     outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     outcome.out = ReadFile(outFile);
     outcome.err = ReadFile(errFile);
-    fs::remove(outFile);
-    fs::remove(errFile);
-    if (!programCopyDirectory.empty()) fs::remove_all(programCopyDirectory);
     return outcome;
 }
 
 class Generator : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tack-gen-XXXXXX";  // no "." anywhere: the path is cut at one
-        work = mkdtemp(pattern);
-    }
-    void TearDown() override { fs::remove_all(work); }
-    // Copies a fixture's files (not its expected screen file) into the work directory.
+    void SetUp() override { ASSERT_FALSE(work.empty()); }
+    // Copies a fixture's files (not its expected outputs) into the work directory.
     void CopyFixture(const std::string& name, const fs::path& into) const {
         for (const auto& entry : fs::directory_iterator(kFixtures + "/" + name)) {
-            if (entry.path().filename() == "expected.scr") continue;
+            if (entry.path().filename().string().starts_with("expected.")) continue;
             fs::copy_file(entry.path(), into / entry.path().filename(),
                           fs::copy_options::overwrite_existing);
         }
@@ -124,23 +120,39 @@ class Generator : public ::testing::Test {
     std::string Expected(const std::string& name) const {
         return ReadFile(kFixtures + "/" + name + "/expected.scr");
     }
-    fs::path work;
+    tack::ScopedTempDir scratch{"tack-gen"};
+    fs::path work = scratch.path;
 };
+
+// The fixture batches: every folder of the generator's data that holds a
+// NEWS.DAT, in name order. Each holds the screen file it gives
+// (expected.scr) and, where the run says something, its standard error
+// (expected.err).
+std::vector<std::string> FixtureBatches() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(kFixtures)) {
+        if (fs::exists(entry.path() / "NEWS.DAT")) names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 TEST_F(Generator, WritesTheWholeScreenFileOfEachFixtureBatch) {
     // Border styles, colours on and off, the three alignments, title and
     // footer boxes of 0, 1 and more characters, questionnaires with form
-    // feeds, an empty input text and a settings file short of data lines.
-    for (const std::string name :
-         {"double", "single", "block", "line", "paper", "charborder", "noborder", "nocolour",
-          "shortboxes", "tinyboxes", "quiz", "quizcentred", "quizoff", "empty", "missinglines"}) {
+    // feeds, an empty input text, LF-only line ends and a settings file short
+    // of data lines.
+    const std::vector<std::string> names = FixtureBatches();
+    ASSERT_FALSE(names.empty()) << kFixtures;
+    for (const std::string& name : names) {
         SCOPED_TRACE("fixture " + name);
         fs::path directory = work / name;
         fs::create_directory(directory);
         CopyFixture(name, directory);
         Outcome outcome = RunGen(directory, {"NEWS"});
         EXPECT_EQ(outcome.exitCode, 0);
-        EXPECT_EQ(outcome.err, "");
+        const fs::path expectedErr = fs::path(kFixtures) / name / "expected.err";
+        EXPECT_EQ(outcome.err, fs::exists(expectedErr) ? ReadFile(expectedErr) : "");
         EXPECT_EQ(outcome.out, "");
         EXPECT_EQ(ReadFile(directory / "NEWS.SCR"), Expected(name));
         EXPECT_EQ(Names(directory), (std::set<std::string>{"NEWS.DAT", "NEWS.TXT", "NEWS.SCR"}));

@@ -707,4 +707,23 @@ std::vector<std::string> ControlSequences(std::string_view bytes) {
     return sequences;
 }
 
+std::string PlaySteps(Session& session, const std::vector<Step>& steps) {
+    for (const Step& step : steps) {
+        auto shown = [&](const Session& s) {
+            return RowText(s, step.row) == step.text &&
+                   (step.cursorColumn == 0 ||
+                    Cursor(s) == CursorPosition{step.cursorColumn, step.row});
+        };
+        if (!WaitForScreen(session, shown)) {
+            std::string where = "waiting for \"" + step.text + "\" on row " + std::to_string(step.row);
+            if (step.cursorColumn != 0) {
+                where += " with the cursor in column " + std::to_string(step.cursorColumn);
+            }
+            return where + "\n" + ScreenText(session);
+        }
+        TypeKeys(session, step.keys);
+    }
+    return "";
+}
+
 }  // namespace tack::e2e

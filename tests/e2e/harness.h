@@ -108,6 +108,20 @@ bool WaitForScreen(Session& session, const std::function<bool(const Session&)>& 
 // Waits for the end of the program, reads what it wrote last and its terminal modes.
 ExitStatus WaitForExit(Session& session, std::chrono::milliseconds timeout = kWaitGuard);
 
+// One step of a session kept as data: wait until row shows exactly text (and,
+// when cursorColumn is not 0, the cursor stands at that column of the row),
+// then type keys.
+struct Step {
+    int row;
+    std::string text;
+    std::string keys;
+    int cursorColumn = 0;
+};
+// Plays the steps in order and returns "". When a step's screen does not
+// come, the later steps are not played, and the step and the screen are
+// returned: ASSERT_EQ(PlaySteps(session, steps), "").
+std::string PlaySteps(Session& session, const std::vector<Step>& steps);
+
 // Sets the terminal size; the kernel sends SIGWINCH to the program.
 void Resize(Session& session, int columns, int rows);
 void SendSignal(Session& session, int signal);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "scopedtempdir.h"
 #include "shared/cp437.h"
 
 namespace tack::e2e {
@@ -56,14 +57,45 @@ std::string DataFile(const std::string& name) {
 // A blank row of the screen or the row's text from column 1.
 std::string Blank() { return ""; }
 
+std::string Repeat(const std::string& text, int count) {
+    std::string result;
+    for (int i = 0; i < count; ++i) result += text;
+    return result;
+}
+
+// An empty input line on the row (the field drawn afresh), the cursor at its start.
+Step EmptyField(int row, const std::string& keys) { return {row, Repeat(kPad, 79), keys, 1}; }
+
+std::vector<Step> BatchName(const std::string& keys) {
+    return {{11, kBatchQuestion, ""}, EmptyField(12, keys)};
+}
+
+std::vector<Step> FileNames(const std::string& input, const std::string& output) {
+    return {{11, kInputQuestion, ""},
+            EmptyField(12, input),
+            {12, kOutputQuestion, ""},
+            EmptyField(13, output)};
+}
+
+// Justification, title, footer and questionnaire all declined.
+const std::vector<Step> kDeclineTheRest = {{12, kJustifyQuestion, "N"},
+                                           {12, kTitleQuestion, "N"},
+                                           {12, kFooterQuestion, "N"},
+                                           {12, kQuestionnaireQuestion, "N"}};
+
+// The steps one after another.
+std::vector<Step> Steps(std::initializer_list<std::vector<Step>> parts) {
+    std::vector<Step> steps;
+    for (const std::vector<Step>& part : parts) steps.insert(steps.end(), part.begin(), part.end());
+    return steps;
+}
+
 class MakeSession : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tackmake-e2e-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        directory_ = pattern;
+        ASSERT_FALSE(scratch_.path.empty());
+        directory_ = scratch_.path;
     }
-    void TearDown() override { fs::remove_all(directory_); }
 
     void StartProgram(Session& session, const std::string& program,
                       std::vector<std::string> arguments = {}) {
@@ -77,36 +109,15 @@ class MakeSession : public ::testing::Test {
 
     // Waits until the question stands on its row, then types the answer.
     void Answer(int row, const std::string& question, const std::string& keys) {
-        ASSERT_TRUE(
-            WaitForScreen(make_, [&](const Session& s) { return RowText(s, row) == question; }))
-            << "waiting for \"" << question << "\" on row " << row << "\n"
-            << ScreenText(make_);
-        TypeKeys(make_, keys);
+        ASSERT_EQ(PlaySteps(make_, {{row, question, keys}}), "");
     }
-    // Waits for an empty input line on the row (the field drawn afresh), then types.
-    void AnswerOnEmptyField(int row, const std::string& keys) {
-        ASSERT_TRUE(WaitForScreen(make_, [&](const Session& s) {
-            return RowText(s, row) == Repeat(kPad, 79) && Cursor(s) == CursorPosition{1, row};
-        })) << ScreenText(make_);
-        TypeKeys(make_, keys);
-    }
-    void AnswerBatchName(const std::string& keys) {
-        ASSERT_NO_FATAL_FAILURE(Answer(11, kBatchQuestion, ""));
-        ASSERT_NO_FATAL_FAILURE(AnswerOnEmptyField(12, keys));
-    }
+    void Play(const std::vector<Step>& steps) { ASSERT_EQ(PlaySteps(make_, steps), ""); }
+    void AnswerOnEmptyField(int row, const std::string& keys) { Play({EmptyField(row, keys)}); }
+    void AnswerBatchName(const std::string& keys) { Play(BatchName(keys)); }
     void AnswerFileNames(const std::string& input, const std::string& output) {
-        ASSERT_NO_FATAL_FAILURE(Answer(11, kInputQuestion, ""));
-        ASSERT_NO_FATAL_FAILURE(AnswerOnEmptyField(12, input));
-        ASSERT_NO_FATAL_FAILURE(Answer(12, kOutputQuestion, ""));
-        ASSERT_NO_FATAL_FAILURE(AnswerOnEmptyField(13, output));
+        Play(FileNames(input, output));
     }
-    // Justification, title, footer and questionnaire all declined.
-    void DeclineTheRest() {
-        ASSERT_NO_FATAL_FAILURE(Answer(12, kJustifyQuestion, "N"));
-        ASSERT_NO_FATAL_FAILURE(Answer(12, kTitleQuestion, "N"));
-        ASSERT_NO_FATAL_FAILURE(Answer(12, kFooterQuestion, "N"));
-        ASSERT_NO_FATAL_FAILURE(Answer(12, kQuestionnaireQuestion, "N"));
-    }
+    void DeclineTheRest() { Play(kDeclineTheRest); }
 
     // The run ends with exit code 0 on a cleared screen, the terminal given back.
     void ExpectCleanEnd(const std::string& batchName) {
@@ -129,14 +140,7 @@ class MakeSession : public ::testing::Test {
         EXPECT_TRUE(file.good()) << name;
         return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     }
-    std::vector<std::string> FilesHere() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(directory_)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> FilesHere() const { return scratch_.Names(); }
     void PutFile(const std::string& name, const std::string& bytes) const {
         std::ofstream(directory_ / name, std::ios::binary) << bytes;
     }
@@ -153,12 +157,7 @@ class MakeSession : public ::testing::Test {
         EXPECT_EQ(FileHere(screenFile), DataFile(expected));
     }
 
-    static std::string Repeat(const std::string& text, int count) {
-        std::string result;
-        for (int i = 0; i < count; ++i) result += text;
-        return result;
-    }
-
+    ScopedTempDir scratch_{"tackmake-e2e"};
     fs::path directory_;
     Session make_;
 };
@@ -210,17 +209,17 @@ TEST_F(MakeSession, RoadOfOneBulletin) {
         EXPECT_EQ(CellAt(make_, 9 * n + 1, 6).background, n);
     }
     TypeKeys(make_, "1");
-    ASSERT_NO_FATAL_FAILURE(Answer(4, kTextForeground, "F"));
-    ASSERT_NO_FATAL_FAILURE(Answer(8, kTextBackground, "1"));
-
-    ASSERT_NO_FATAL_FAILURE(Answer(12, kJustifyQuestion, "Y"));
-    ASSERT_NO_FATAL_FAILURE(Answer(12, kJustifyLetter, "C"));
-    ASSERT_NO_FATAL_FAILURE(Answer(12, kTitleQuestion, "Y"));
-    ASSERT_NO_FATAL_FAILURE(
-        Answer(11, " Please enter the Title ( Up to 70 Characters ) Below:", ""));
-    ASSERT_NO_FATAL_FAILURE(Answer(12, "Title:", "Weekly News\r"));
-    ASSERT_NO_FATAL_FAILURE(Answer(12, kFooterQuestion, "N"));
-    ASSERT_NO_FATAL_FAILURE(Answer(12, kQuestionnaireQuestion, "N"));
+    ASSERT_NO_FATAL_FAILURE(Play({
+        {4, kTextForeground, "F"},
+        {8, kTextBackground, "1"},
+        {12, kJustifyQuestion, "Y"},
+        {12, kJustifyLetter, "C"},
+        {12, kTitleQuestion, "Y"},
+        {11, " Please enter the Title ( Up to 70 Characters ) Below:", ""},
+        {12, "Title:", "Weekly News\r"},
+        {12, kFooterQuestion, "N"},
+        {12, kQuestionnaireQuestion, "N"},
+    }));
     ASSERT_NO_FATAL_FAILURE(ExpectCleanEnd("NEWS.BAT"));
 
     EXPECT_EQ(FilesHere(), (std::vector<std::string>{"NEWS.BAT", "NEWS.DAT", "NEWS.TXT"}));
@@ -250,18 +249,21 @@ TEST_F(MakeSession, RoadOfOneBulletin) {
 TEST_F(MakeSession, NoBorderAsksNoColour) {
     PutFile("plain.txt", DataFile("plain.txt"));
     ASSERT_NO_FATAL_FAILURE(StartMake());
-    ASSERT_NO_FATAL_FAILURE(AnswerBatchName("plain\r"));
-    ASSERT_NO_FATAL_FAILURE(AnswerFileNames("plain.txt\r", "plain.scr\r"));
-    ASSERT_NO_FATAL_FAILURE(Answer(12, kBorderQuestion, "N"));
-    // Straight to the justification: no colour table.
-    ASSERT_NO_FATAL_FAILURE(Answer(12, kJustifyQuestion, "Y"));
-    ASSERT_NO_FATAL_FAILURE(Answer(12, kJustifyLetter, "x5r"));
-    ASSERT_NO_FATAL_FAILURE(Answer(12, kTitleQuestion, "N"));
-    ASSERT_NO_FATAL_FAILURE(Answer(12, kFooterQuestion, "Y"));
-    ASSERT_NO_FATAL_FAILURE(
-        Answer(11, " Please enter the Footer ( Up to 70 Characters ) Below:", ""));
-    ASSERT_NO_FATAL_FAILURE(Answer(12, "Footer:", "The End\r"));
-    ASSERT_NO_FATAL_FAILURE(Answer(12, kQuestionnaireQuestion, "Y"));
+    ASSERT_NO_FATAL_FAILURE(Play(Steps({
+        BatchName("plain\r"),
+        FileNames("plain.txt\r", "plain.scr\r"),
+        {
+            {12, kBorderQuestion, "N"},
+            // Straight to the justification: no colour table.
+            {12, kJustifyQuestion, "Y"},
+            {12, kJustifyLetter, "x5r"},
+            {12, kTitleQuestion, "N"},
+            {12, kFooterQuestion, "Y"},
+            {11, " Please enter the Footer ( Up to 70 Characters ) Below:", ""},
+            {12, "Footer:", "The End\r"},
+            {12, kQuestionnaireQuestion, "Y"},
+        },
+    })));
     ASSERT_NO_FATAL_FAILURE(ExpectCleanEnd("plain.BAT"));
 
     EXPECT_EQ(FileHere("plain.DAT"), DataFile("plain.dat"));
@@ -308,15 +310,17 @@ TEST_F(MakeSession, SpecialCharacterBorderWithTheListOfLegalCharacters) {
     TypeKeys(make_, "+");
     ASSERT_NO_FATAL_FAILURE(Answer(13, " This is the BorderType you Choose + Are You Sure?", "Y"));
 
-    ASSERT_NO_FATAL_FAILURE(Answer(4, kBorderForeground, "A"));
-    ASSERT_NO_FATAL_FAILURE(Answer(8, kBorderBackground, "9G4"));
-    ASSERT_NO_FATAL_FAILURE(Answer(4, kTextForeground, "0"));
-    ASSERT_NO_FATAL_FAILURE(Answer(8, kTextBackground, "7"));
-    ASSERT_NO_FATAL_FAILURE(Answer(12, kJustifyQuestion, "N"));
-    ASSERT_NO_FATAL_FAILURE(Answer(12, kTitleQuestion, "Y"));
-    ASSERT_NO_FATAL_FAILURE(Answer(12, "Title:", "Stars\r"));
-    ASSERT_NO_FATAL_FAILURE(Answer(12, kFooterQuestion, "N"));
-    ASSERT_NO_FATAL_FAILURE(Answer(12, kQuestionnaireQuestion, "N"));
+    ASSERT_NO_FATAL_FAILURE(Play({
+        {4, kBorderForeground, "A"},
+        {8, kBorderBackground, "9G4"},
+        {4, kTextForeground, "0"},
+        {8, kTextBackground, "7"},
+        {12, kJustifyQuestion, "N"},
+        {12, kTitleQuestion, "Y"},
+        {12, "Title:", "Stars\r"},
+        {12, kFooterQuestion, "N"},
+        {12, kQuestionnaireQuestion, "N"},
+    }));
     ASSERT_NO_FATAL_FAILURE(ExpectCleanEnd("STAR.BAT"));
 
     EXPECT_EQ(FileHere("STAR.DAT"), DataFile("star.dat"));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "scopedtempdir.h"
 #include "shared/cp437.h"
 
 namespace tack::e2e {
@@ -113,11 +114,9 @@ bool IsRendererSequence(const std::string& sequence) {
 class ViewerSession : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tackvue-e2e-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        directory_ = pattern;
+        ASSERT_FALSE(scratch_.path.empty());
+        directory_ = scratch_.path;
     }
-    void TearDown() override { fs::remove_all(directory_); }
 
     std::string WriteFile(const std::string& name, const std::vector<std::string>& lines) {
         std::string text;
@@ -148,6 +147,7 @@ class ViewerSession : public ::testing::Test {
         ExpectTerminalGivenBack(view_);
     }
 
+    ScopedTempDir scratch_{"tackvue-e2e"};
     fs::path directory_;
     Session view_;
 };

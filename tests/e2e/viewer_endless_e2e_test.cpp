@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "harness.h"
+#include "scopedtempdir.h"
 
 namespace tack::e2e {
 namespace {
@@ -22,8 +23,9 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(ViewerEndlessLine, ASecondBreakEndsItAndGivesTheTerminalBack) {
-    char pattern[] = "/tmp/tack-endless-XXXXXX";
-    fs::path work = mkdtemp(pattern);
+    const ScopedTempDir scratch("tack-endless");
+    const fs::path& work = scratch.path;
+    ASSERT_FALSE(work.empty());
     fs::path fifo = work / "ENDLESS.SCR";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
 
@@ -92,7 +94,6 @@ TEST(ViewerEndlessLine, ASecondBreakEndsItAndGivesTheTerminalBack) {
         EXPECT_EQ(state.scrollTop, 1);
         EXPECT_EQ(state.scrollBottom, 25);
     }
-    fs::remove_all(work);
 
     ASSERT_TRUE(status.ended);
     EXPECT_EQ(status.code, 255);

@@ -1,8 +1,5 @@
-// Helpers of the editor's in-process tests: a scratch directory for batch
-// files, whole-file reads and writes, and settings shown field by field.
+// Helpers of the editor's in-process tests: whole-file reads and writes, and settings shown field by field.
 #pragma once
-
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,26 +9,10 @@
 
 #include "bulletin/settingsfile.h"
 #include "bulletin/settingslines.h"
+#include "scopedtempdir.h"
 #include "shared/console.h"
 
 namespace tack::testing {
-
-// A fresh directory whose path holds no "." (the settings path is cut at the
-// first one); removed with everything in it.
-struct ScratchDirectory {
-    std::filesystem::path path;
-    ScratchDirectory() {
-        char pattern[] = "/tmp/tackeditXXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~ScratchDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-    std::string File(const std::string& name) const { return (path / name).string(); }
-};
 
 inline void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;

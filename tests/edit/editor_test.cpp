@@ -18,36 +18,17 @@ using testing::Attributes;
 using testing::CrLfLines;
 using testing::ReadBytes;
 using testing::Row;
-using testing::ScratchDirectory;
 using testing::WriteBytes;
 
-const std::vector<std::string> kCreatorNews = {
-    "; Use the \";\" to Comment out Lines.  Place the  \";\" at the beginning",
-    "; of a line to Comment the entire Line.  If placed after a Command",
-    "; the rest of the line will be commented out.",
-    ";",
-    "/BD;  Yes We have a Border",
-    "/C; yes we want color",
-    "@1E@; This is the color for border",
-    "/C; yes we want color",
-    "@1F@; This is the color for text inside border",
-    "NEWS.TXT; File to read in",
-    "NEWS.SCR; File to create",
-    "/C; Special Handling of Lines Chosen",
-    "/TDaily News; Yes we want a title",
-    " ; No Ending For the Bulletin",
-    "N; No This is Not a Questionaire",
-};
+const std::vector<std::string> kCreatorNews = testing::CreatorNewsFile("Daily News");
 
 // Runs each test inside its own scratch directory, which is the current one.
 class EditorRun : public ::testing::Test {
   protected:
     void SetUp() override {
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(directory_.path);
+        ASSERT_FALSE(directory_.path.empty());
         WriteBytes("NEWS.DAT", CrLfLines(kCreatorNews));
     }
-    void TearDown() override { std::filesystem::current_path(previous_); }
 
     std::string Here(const std::string& name) const { return directory_.File(name); }
 
@@ -63,8 +44,8 @@ class EditorRun : public ::testing::Test {
         }
     }
 
-    ScratchDirectory directory_;
-    std::filesystem::path previous_;
+    ScopedWorkingDir workingDir_;
+    const ScopedTempDir& directory_ = workingDir_.folder;
     Console console_;
 };
 

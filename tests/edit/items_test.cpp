@@ -15,23 +15,7 @@ using testing::Row;
 
 // A batch with every setting on, so that a dialog touching another item's
 // fields shows.
-BatchSettings FullBatch() {
-    BatchSettings settings;
-    settings.hasBorder = true;
-    settings.borderStyle = 'D';
-    settings.borderColorOn = true;
-    settings.borderColor = "@1E@";
-    settings.textColorOn = true;
-    settings.textColor = "@1F@";
-    settings.inputFile = "NEWS.TXT";
-    settings.outputFile = "NEWS.SCR";
-    settings.justifyOn = true;
-    settings.justification = 'C';
-    settings.hasTitle = true;
-    settings.title = "Daily News";
-    settings.footer = "The End";
-    return settings;
-}
+BatchSettings FullBatch() { return testing::NewsBatch("Daily News", "The End"); }
 
 template <typename Change>
 BatchSettings FullBatchWith(Change change) {

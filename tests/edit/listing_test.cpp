@@ -14,7 +14,6 @@ namespace {
 using testing::Attributes;
 using testing::CrLfLines;
 using testing::Row;
-using testing::ScratchDirectory;
 using testing::SettingsLines;
 using testing::WriteBytes;
 
@@ -56,19 +55,7 @@ void ExpectListing(const Console& console, const std::vector<std::string>& rows,
 TEST(SettingsListing, ShowsBatchesLoadedFromEveryFormOfSettingsFile) {
     const std::vector<ListingCase> cases = {
         {"written by the creator",
-         CrLfLines(SettingsLines({
-             "/BD;  Yes We have a Border",
-             "/C; yes we want color",
-             "@1E@; This is the color for border",
-             "/C; yes we want color",
-             "@1F@; This is the color for text inside border",
-             "NEWS.TXT; File to read in",
-             "NEWS.SCR; File to create",
-             "/C; Special Handling of Lines Chosen",
-             "/TDaily News; Yes we want a title",
-             " ; No Ending For the Bulletin",
-             "N; No This is Not a Questionaire",
-         })),
+         CrLfLines(testing::CreatorNewsFile("Daily News")),
          {"", "1: Is there a Border Set: YES", "2: Bordertype is : Double Type",
           "3: Color Type Set for Border/Line 1 ? TRUE  4: What Colors @1E@  ##### ",
           "5: Color Type Set for Border/Line 2 ? TRUE  6: What Colors @1F@  ##### ",
@@ -164,7 +151,7 @@ TEST(SettingsListing, ShowsBatchesLoadedFromEveryFormOfSettingsFile) {
     };
     for (const ListingCase& listing : cases) {
         SCOPED_TRACE(listing.name);
-        ScratchDirectory directory;
+        ScopedTempDir directory;
         WriteBytes(directory.File("NEWS.DAT"), listing.fileBytes);
         Console console;
         EditorState state;

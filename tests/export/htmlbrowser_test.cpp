@@ -19,12 +19,12 @@
 #include "export/pngform.h"
 #include "export/vga.h"
 #include "pagecheck.h"
+#include "scopedtempdir.h"
 
 namespace tack {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_export::CellOf;
 using testing_export::FixturePath;
 using testing_export::PagesOfFile;
 using testing_export::ReadBytes;
@@ -158,7 +158,7 @@ std::vector<int> ExpectCellsAsTheModelHasThem(const PngImage& shot, const Box& b
     std::vector<int> backgroundsSeen;
     for (int row = 1; row <= kScreenRows; ++row) {
         for (int column = 1; column <= kScreenColumns; ++column) {
-            const Cell& cell = CellOf(page, column, row);
+            const Cell& cell = CellAt(page, column, row);
             std::uint32_t background = VgaColour((cell.attribute >> 4) & 7);
             Sample inside = CellInside(box, column, row, inset);
             int differing = 0;
@@ -190,17 +190,13 @@ class HtmlInBrowser : public testing::Test {
     void SetUp() override {
         chromium = FindChromium();
         if (chromium.empty()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
-        // Each test its own directory: the tests may run at the same time.
-        std::string pattern = (fs::path(testing::TempDir()) / "export_browser_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << pattern << ": " << std::strerror(errno);
-        work = pattern;
+        ASSERT_FALSE(scratch.path.empty()) << std::strerror(errno);
+        work = scratch.path;
         pages = PagesOfFile(FixturePath("news.scr"));
         html = HtmlForm(pages, "News");
     }
-    void TearDown() override {
-        if (!work.empty()) fs::remove_all(work);
-    }
     std::string chromium;
+    ScopedTempDir scratch{"export_browser"};  // each test its own: they may run at the same time
     fs::path work;
     Pages pages;
     std::string html;
@@ -255,11 +251,11 @@ TEST_F(HtmlInBrowser, FramesJoinWithoutSeamsAtTwoZooms) {
     // The example's frame on the first page: ═ on row 5 from column 4 to 77,
     // ║ in columns 3 and 78 from row 6 to 24, yellow.
     const ScreenCells& page = pages.front();
-    ASSERT_EQ(CellOf(page, 4, 5).character, 205);
-    ASSERT_EQ(CellOf(page, 77, 5).character, 205);
+    ASSERT_EQ(CellAt(page, 4, 5).character, 205);
+    ASSERT_EQ(CellAt(page, 77, 5).character, 205);
     for (int row = 6; row <= 24; ++row) {
-        ASSERT_EQ(CellOf(page, 3, row).character, 186);
-        ASSERT_EQ(CellOf(page, 78, row).character, 186);
+        ASSERT_EQ(CellAt(page, 3, row).character, 186);
+        ASSERT_EQ(CellAt(page, 78, row).character, 186);
     }
     const std::uint32_t ink = VgaColour(14);
     for (int zoom : {1, 2}) {

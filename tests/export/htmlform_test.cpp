@@ -124,7 +124,7 @@ TEST(HtmlForm, PagesReadBackCellForCell) {
             for (int row = 1; row <= kScreenRows; ++row) {
                 ASSERT_EQ(read[page][row - 1].size(), 80u) << "row " << row;
                 for (int column = 1; column <= kScreenColumns; ++column) {
-                    const Cell& cell = testing_export::CellOf(pages[page], column, row);
+                    const Cell& cell = CellAt(pages[page], column, row);
                     HtmlCell expected{Cp437Glyph(cell.character), cell.attribute & 15,
                                       (cell.attribute >> 4) & 7, (cell.attribute & 0x80) != 0};
                     ASSERT_EQ(read[page][row - 1][column - 1], expected)

@@ -49,15 +49,11 @@ inline Pages PagesOfFile(const std::string& path, PageOptions options = {}) {
     return pages;
 }
 
-inline const Cell& CellOf(const ScreenCells& page, int column, int row) {
-    return page[(row - 1) * kScreenColumns + column - 1];
-}
-
 // Row text of a page, columns 1 to 80.
 inline std::string RowOf(const ScreenCells& page, int row) {
     std::string text;
     for (int column = 1; column <= kScreenColumns; ++column) {
-        text += static_cast<char>(CellOf(page, column, row).character);
+        text += static_cast<char>(CellAt(page, column, row).character);
     }
     return text;
 }
@@ -77,8 +73,8 @@ inline void ExpectSamePages(const Pages& actual, const Pages& expected) {
     for (std::size_t page = 0; page < expected.size(); ++page) {
         for (int row = 1; row <= kScreenRows; ++row) {
             for (int column = 1; column <= kScreenColumns; ++column) {
-                const Cell& a = CellOf(actual[page], column, row);
-                const Cell& e = CellOf(expected[page], column, row);
+                const Cell& a = CellAt(actual[page], column, row);
+                const Cell& e = CellAt(expected[page], column, row);
                 ASSERT_TRUE(a == e) << "page " << page + 1 << ", column " << column << ", row "
                                     << row << ": character " << int(a.character) << " attribute "
                                     << int(a.attribute) << ", expected character "
@@ -93,8 +89,8 @@ inline void ExpectSameLook(const Pages& actual, const Pages& expected) {
     for (std::size_t page = 0; page < expected.size(); ++page) {
         for (int row = 1; row <= kScreenRows; ++row) {
             for (int column = 1; column <= kScreenColumns; ++column) {
-                const Cell& a = CellOf(actual[page], column, row);
-                const Cell& e = CellOf(expected[page], column, row);
+                const Cell& a = CellAt(actual[page], column, row);
+                const Cell& e = CellAt(expected[page], column, row);
                 ASSERT_TRUE(SameLook(a, e))
                     << "page " << page + 1 << ", column " << column << ", row " << row
                     << ": character " << int(a.character) << " attribute " << int(a.attribute)

@@ -13,7 +13,6 @@
 namespace tack {
 namespace {
 
-using testing_export::CellOf;
 using testing_export::ExpectSamePages;
 using testing_export::FixturePath;
 using testing_export::NumberedLines;
@@ -33,7 +32,7 @@ ScreenCells MakePage(std::uint8_t fill, const std::vector<PageText>& texts) {
     page.fill(Cell{' ', fill});
     for (const PageText& text : texts) {
         for (std::size_t i = 0; i < text.text.size(); ++i) {
-            page[(text.row - 1) * kScreenColumns + text.column - 1 + i] =
+            CellAt(page, text.column + static_cast<int>(i), text.row) =
                 Cell{static_cast<std::uint8_t>(text.text[i]), text.attribute};
         }
     }
@@ -43,7 +42,7 @@ ScreenCells MakePage(std::uint8_t fill, const std::vector<PageText>& texts) {
 // A row's cells from column 1 to 80 set to one attribute, blank.
 void FillRow(ScreenCells& page, int row, std::uint8_t attribute) {
     for (int column = 1; column <= kScreenColumns; ++column) {
-        page[(row - 1) * kScreenColumns + column - 1] = Cell{' ', attribute};
+        CellAt(page, column, row) = Cell{' ', attribute};
     }
 }
 
@@ -58,8 +57,7 @@ TEST(TakePages, PageBreakGivesTheScreenAtThePauseAndTheLastScreen) {
 
     ScreenCells prompted = first;
     for (int column = 1; column <= 6; ++column) {
-        prompted[3 * kScreenColumns + column - 1] =
-            Cell{static_cast<std::uint8_t>("PAUSE "[column - 1]), 0x07};
+        CellAt(prompted, column, 4) = Cell{static_cast<std::uint8_t>("PAUSE "[column - 1]), 0x07};
     }
     ExpectSamePages(PagesOfFile(path, PageOptions{true}), (Pages{prompted, second}));
 }
@@ -106,7 +104,7 @@ TEST(TakePages, PageCountFollowsTheTwentyFourLinePauses) {
         if (test.lines >= 24) {
             // The first pause: "@CLS@" and 23 lines on rows 2 to 24, the prompt on row 25.
             EXPECT_EQ(testing_export::RowOf(pages[0], 24).substr(0, 8), "line 23 ");
-            EXPECT_EQ(CellOf(pages[0], 1, 25).character, test.withPrompt ? 'P' : ' ');
+            EXPECT_EQ(CellAt(pages[0], 1, 25).character, test.withPrompt ? 'P' : ' ');
         }
     }
 }

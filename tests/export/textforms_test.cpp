@@ -33,7 +33,7 @@ ScreenCells PageWith(const std::vector<CellText>& texts) {
     ScreenCells page = BlankPage();
     for (const CellText& text : texts) {
         for (std::size_t i = 0; i < text.text.size(); ++i) {
-            page[(text.row - 1) * kScreenColumns + text.column - 1 + i] =
+            CellAt(page, text.column + static_cast<int>(i), text.row) =
                 Cell{static_cast<std::uint8_t>(text.text[i]), text.attribute};
         }
     }
@@ -130,9 +130,9 @@ TEST(PageTitle, TakesTheTitleBoxUnderTheClearCode) {
                                   {1, 4, std::string(79, ' '), 0x1F},
                                   {20, 3, "Winter News", 0x1F}});
     ScreenCells otherColour = boxed;
-    otherColour[3 * kScreenColumns + 10].attribute = 0x1E;
+    CellAt(otherColour, 11, 4).attribute = 0x1E;
     ScreenCells textOutside = boxed;
-    textOutside[2 * kScreenColumns + 77].character = '*';
+    CellAt(textOutside, 78, 3).character = '*';
     ScreenCells emptyBox = PageWith({{1, 2, std::string(79, ' '), 0x1F},
                                      {1, 3, std::string(79, ' '), 0x1F},
                                      {1, 4, std::string(79, ' '), 0x1F}});

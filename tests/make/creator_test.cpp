@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bulletin/settingslines.h"
+#include "scopedtempdir.h"
 
 namespace tack {
 namespace {
@@ -47,17 +48,7 @@ const std::vector<std::string> kPlainDataLines = {
 // Each test runs in a fresh directory of its own, the working directory restored after it.
 class CreatorSession : public ::testing::Test {
   protected:
-    void SetUp() override {
-        previous_ = fs::current_path();
-        std::string pattern = (fs::temp_directory_path() / "tackmake-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        directory_ = pattern;
-        fs::current_path(directory_);
-    }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(directory_);
-    }
+    void SetUp() override { ASSERT_FALSE(directory_.empty()); }
 
     // Runs the creator on the keys to its end and returns its exit code.
     int Run(const std::string& keys) {
@@ -75,14 +66,7 @@ class CreatorSession : public ::testing::Test {
         EXPECT_TRUE(file.good()) << name;
         return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     }
-    std::vector<std::string> FilesHere() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(directory_)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> FilesHere() const { return scratch_.folder.Names(); }
     bool ScreenIsBlank() const {
         for (int row = 1; row <= kScreenRows; ++row) {
             if (RowText(console_, row) != std::string(kScreenColumns, ' ')) return false;
@@ -91,8 +75,8 @@ class CreatorSession : public ::testing::Test {
     }
 
     Console console_;
-    fs::path previous_;
-    fs::path directory_;
+    ScopedWorkingDir scratch_{"tackmake"};
+    fs::path directory_ = scratch_.folder.path;
 };
 
 TEST(CreatorNames, LauncherAndSettingsNamesFollowTheTypedName) {
@@ -113,7 +97,7 @@ TEST(CreatorNames, LauncherAndSettingsNamesFollowTheTypedName) {
         SCOPED_TRACE(c.typed);
         std::string launcher = LauncherName(c.typed);
         EXPECT_EQ(launcher, c.launcher);
-        EXPECT_EQ(SettingsName(launcher), c.settings);
+        EXPECT_EQ(CreatorSettingsName(launcher), c.settings);
     }
 }
 
@@ -163,19 +147,7 @@ TEST_F(CreatorSession, RoadOfOneBulletinWritesBothFilesAndClearsTheScreen) {
     keys += "NN";              // no footer, not a questionnaire
     EXPECT_EQ(Run(keys), 0);
     EXPECT_TRUE(console_.pendingKeys.empty());
-    EXPECT_EQ(FileBytes("NEWS.DAT"), CrLfLines(SettingsLines({
-                                         "/BD;  Yes We have a Border",
-                                         "/C; yes we want color",
-                                         "@1E@; This is the color for border",
-                                         "/C; yes we want color",
-                                         "@1F@; This is the color for text inside border",
-                                         "NEWS.TXT; File to read in",
-                                         "NEWS.SCR; File to create",
-                                         "/C; Special Handling of Lines Chosen",
-                                         "/TWeekly News; Yes we want a title",
-                                         " ; No Ending For the Bulletin",
-                                         "N; No This is Not a Questionaire",
-                                     })));
+    EXPECT_EQ(FileBytes("NEWS.DAT"), CrLfLines(testing::CreatorNewsFile("Weekly News")));
     EXPECT_EQ(FileBytes("NEWS.BAT"), kNewsLauncher);
     EXPECT_EQ(FilesHere(), (std::vector<std::string>{"NEWS.BAT", "NEWS.DAT"}));
     EXPECT_TRUE(ScreenIsBlank());

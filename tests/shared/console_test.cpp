@@ -210,5 +210,17 @@ TEST(ConsoleLineInput, EchoesKeepsCodes32To255AndEditsWithBackspaceAndEsc) {
     }
 }
 
+TEST(ConsoleColours, EveryAttributeTakenApartAndPutBackTheSame) {
+    for (int value = 0; value < 256; ++value) {
+        SCOPED_TRACE(value);
+        const auto attribute = static_cast<std::uint8_t>(value);
+        const Colours colours = ColoursOf(attribute);
+        EXPECT_EQ(AttributeOf(colours), attribute);
+        EXPECT_EQ(colours.foreground, value % 16);
+        EXPECT_EQ(colours.background, (value / 16) % 8);
+        EXPECT_EQ(colours.blink, value >= 128);
+    }
+}
+
 }  // namespace
 }  // namespace tack

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "scopedtempdir.h"
 #include "shared/keys_ran_out.h"
 #include "shared/paths.h"
 
@@ -183,18 +184,7 @@ TEST(ListingName, LongNamesAreCutTo12WithATilde) {
 // Each test runs in a fresh directory of its own, the working directory restored after it.
 class DirectoryListing : public ::testing::Test {
   protected:
-    void SetUp() override {
-        previous_ = fs::current_path();
-        std::string pattern = (fs::temp_directory_path() / "tacklist-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        directory_ = pattern;
-        fs::current_path(directory_);
-    }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::permissions(directory_, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(directory_);
-    }
+    void SetUp() override { ASSERT_FALSE(directory_.empty()); }
 
     static void Touch(const fs::path& path) { std::ofstream(path) << "x\r\n"; }
 
@@ -246,8 +236,8 @@ class DirectoryListing : public ::testing::Test {
         EXPECT_EQ(screen[25], Row(std::string(11, ' ') + prompt));
     }
 
-    fs::path previous_;
-    fs::path directory_;
+    ScopedWorkingDir scratch_{"tacklist"};
+    fs::path directory_ = scratch_.folder.path;
 };
 
 const std::string kContinue = "Press any Key to Continue with List";

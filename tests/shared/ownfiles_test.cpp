@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "scopedtempdir.h"
+
 namespace tack {
 namespace {
 
@@ -16,12 +18,8 @@ namespace fs = std::filesystem;
 class OwnFilesTest : public testing::Test {
   protected:
     void SetUp() override {
-        // A folder of its own: the cases run side by side.
-        std::string pattern = (fs::path(testing::TempDir()) / "ownfiles-XXXXXX").string();
-        directory = mkdtemp(pattern.data());
         fs::create_directories(directory / "sub");
     }
-    void TearDown() override { fs::remove_all(directory); }
     std::string In(const std::string& name) const { return (directory / name).string(); }
     void Write(const std::string& name, const std::string& bytes) const {
         std::ofstream(In(name), std::ios::binary) << bytes;
@@ -33,7 +31,8 @@ class OwnFilesTest : public testing::Test {
                   [](const OwnFile& a, const OwnFile& b) { return a.name < b.name; });
         return files;
     }
-    fs::path directory;
+    ScopedTempDir scratch{"ownfiles"};  // a folder of its own: the cases run side by side
+    fs::path directory = scratch.path;
 };
 
 TEST_F(OwnFilesTest, FindsTheUsersRegularFilesByTheirNamesWithTheirHeads) {

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "scopedtempdir.h"
+
 namespace tack {
 namespace {
 
@@ -48,13 +50,9 @@ TEST(ExpandPath, PutsTheCurrentDirectoryInFrontAndResolvesDots) {
 
 class PathsOnDisk : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tack-paths-XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    void TearDown() override { fs::remove_all(path); }
     void Put(const std::string& name) const { std::ofstream(path + "/" + name) << "x"; }
-    std::string path;
+    ScopedTempDir scratch{"tack-paths"};
+    std::string path = scratch.path.string();
 };
 
 TEST_F(PathsOnDisk, CaseBlindLookupTakesTheOneEntryThatDiffersInCase) {

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "scopedtempdir.h"
 #include "shared/textfile.h"
 
 namespace tack {
@@ -18,8 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(TextFileLongNames, NamesUpTo255BytesAreSavedAndTheirLeftoversRemoved) {
-    char pattern[] = "/tmp/tack-long-names-XXXXXX";
-    const fs::path directory = mkdtemp(pattern);
+    const ScopedTempDir scratch("tack-long-names");
+    const fs::path& directory = scratch.path;
+    ASSERT_FALSE(directory.empty());
     for (std::size_t length : {200, 238, 239, 245, 255}) {
         const std::string name = (directory / std::string(length, 'n')).string();
         SCOPED_TRACE(length);
@@ -44,7 +46,6 @@ TEST(TextFileLongNames, NamesUpTo255BytesAreSavedAndTheirLeftoversRemoved) {
         EXPECT_EQ(std::distance(fs::directory_iterator(directory), fs::directory_iterator()), 1);
         fs::remove(name);
     }
-    fs::remove_all(directory);
 }
 
 }  // namespace

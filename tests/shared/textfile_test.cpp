@@ -10,6 +10,8 @@
 #include <sstream>
 #include <vector>
 
+#include "scopedtempdir.h"
+
 namespace tack {
 namespace {
 
@@ -18,22 +20,11 @@ namespace fs = std::filesystem;
 // A fresh directory that the test works in, removed afterwards.
 class TempDir : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tack-textfile-XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    void TearDown() override { fs::remove_all(path); }
-    std::string File(const std::string& name) const { return path + "/" + name; }
-    void Put(const std::string& name, const std::string& bytes) const {
-        std::ofstream(File(name), std::ios::binary) << bytes;
-    }
-    std::string Get(const std::string& name) const {
-        std::ifstream in(File(name), std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
-    }
-    std::string path;
+    std::string File(const std::string& name) const { return scratch.File(name); }
+    void Put(const std::string& name, const std::string& bytes) const { scratch.Put(name, bytes); }
+    std::string Get(const std::string& name) const { return scratch.Get(name); }
+    ScopedTempDir scratch{"tack-textfile"};
+    std::string path = scratch.path.string();
 };
 
 using TextFileReading = TempDir;
@@ -345,13 +336,6 @@ TEST_F(TextFileWriting, TheNewFileIsPrivateUntilItIsWhole) {
     ASSERT_EQ(CommitTextWriter(writer), 0);
     ASSERT_EQ(stat(File("out.scr").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0644u);
-}
-
-TEST(RuntimeError, TextHasThreeDigitsAndHexPlace) {
-    EXPECT_EQ(RuntimeErrorText({kErrorDiskWrite, {0x0002, 0x01A4}}),
-              "Runtime error 101 at 0002:01A4.");
-    EXPECT_EQ(RuntimeErrorText({kErrorFileNotFound, {0x0001, 0x0010}}),
-              "Runtime error 002 at 0001:0010.");
 }
 
 }  // namespace

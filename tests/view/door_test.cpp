@@ -8,19 +8,17 @@
 #include <fstream>
 #include <string>
 
+#include "scopedtempdir.h"
+
 namespace tack {
 namespace {
 
 namespace fs = std::filesystem;
 
 struct DropFileFixture : ::testing::Test {
-    fs::path directory;
-    void SetUp() override {
-        char pattern[] = "/tmp/tack-door-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory = pattern;
-    }
-    void TearDown() override { fs::remove_all(directory); }
+    ScopedTempDir scratch{"tack-door"};
+    fs::path directory = scratch.path;
+    void SetUp() override { ASSERT_FALSE(directory.empty()); }
     FsPath Write(const std::string& text) {
         fs::path path = directory / "DOOR32.SYS";
         std::ofstream(path, std::ios::binary) << text;

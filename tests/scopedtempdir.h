@@ -1,0 +1,76 @@
+// A fresh folder for one test, removed with everything below it when the test
+// ends. Its path holds no "." (the programs cut a settings path at the first
+// one), and the folder's own permissions are given back before it goes, so a
+// test may take them away.
+#pragma once
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace tack {
+
+struct ScopedTempDir {
+    std::filesystem::path path;  // empty when no folder could be made
+
+    // The folder is /tmp/NAME-XXXXXX, NAME saying whose it is.
+    explicit ScopedTempDir(const std::string& name = "tack") {
+        std::string pattern = "/tmp/" + name + "-XXXXXX";
+        if (mkdtemp(pattern.data()) != nullptr) path = pattern;
+    }
+    ~ScopedTempDir() {
+        if (path.empty()) return;
+        std::error_code ignored;
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+        std::filesystem::remove_all(path, ignored);
+    }
+    ScopedTempDir(const ScopedTempDir&) = delete;
+    ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+
+    // The path of name inside the folder.
+    std::string File(const std::string& name) const { return (path / name).string(); }
+    // Writes the file name in the folder with exactly these bytes.
+    void Put(const std::string& name, const std::string& bytes) const {
+        std::ofstream(File(name), std::ios::binary) << bytes;
+    }
+    // The names in the folder (not below it), sorted.
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // The bytes of the file name in the folder; empty when it cannot be read.
+    std::string Get(const std::string& name) const {
+        std::ifstream in(File(name), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+};
+
+// The current directory moved into a fresh folder while this lives; moved
+// back before the folder is removed.
+struct ScopedWorkingDir {
+    ScopedTempDir folder;
+    std::filesystem::path previous = std::filesystem::current_path();
+
+    explicit ScopedWorkingDir(const std::string& name = "tack") : folder(name) {
+        if (!folder.path.empty()) std::filesystem::current_path(folder.path);
+    }
+    ~ScopedWorkingDir() {
+        std::error_code ignored;
+        std::filesystem::current_path(previous, ignored);
+    }
+    ScopedWorkingDir(const ScopedWorkingDir&) = delete;
+    ScopedWorkingDir& operator=(const ScopedWorkingDir&) = delete;
+};
+
+}  // namespace tack
