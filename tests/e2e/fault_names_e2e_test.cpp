@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fault_sessions.h"
 #include "fault_support.h"
 #include "harness.h"
 
@@ -22,13 +23,6 @@ std::string Settings(const std::string& input, const std::string& output) {
 // Runs a shell command line in directory, without a terminal.
 RunResult Shell(const std::string& command, const fs::path& directory) {
     return RunProgram("/bin/sh", {{"-c", command}, directory, "", true});
-}
-
-// Waits until the session shows text on some row, then types keys.
-void Answer(e2e::Session& session, const std::string& text, const std::string& keys) {
-    ASSERT_TRUE(e2e::WaitForText(session, text)) << "waiting for \"" << text << "\"\n"
-                                                 << e2e::ScreenText(session);
-    e2e::TypeKeys(session, keys);
 }
 
 // The control sequences in bytes that are not the renderer's own.
@@ -189,20 +183,8 @@ TEST(NamesOfFolders, EveryProgramWorksUnderANameTheCodePageCannotSpell) {
         fs::path folder = scratch / folderName;
         fs::create_directory(folder);
         WriteFile(folder / "NEWS.TXT", "news from a folder with a foreign name\r\n");
-        {
-            e2e::Session session;
-            e2e::LaunchOptions options = e2e::Program(Program("tackmake"));
-            options.workingDirectory = folder.string();
-            ASSERT_TRUE(e2e::Start(session, options)) << session.error;
-            Answer(session, "Batch File Name you Wish to Create", "NEWS\r");
-            Answer(session, "File you wish to read in", "NEWS.TXT\r");
-            Answer(session, "File you wish to Create", "NEWS.SCR\r");
-            for (const char* question : {"Have a Border?", "Center or Right Margin",
-                                         "Have a Title", "Have a Footer", "Questionaire?"}) {
-                Answer(session, question, "N");
-            }
-            EXPECT_EQ(e2e::WaitForExit(session).code, 0) << e2e::ScreenText(session);
-        }
+        std::string screen;
+        EXPECT_EQ(CreateBatch(folder, screen), 0) << screen;
         RunResult generator = RunProgram(Program("tackgen"), {{"NEWS.BAT"}, folder, "", true});
         ASSERT_EQ(generator.exitCode, 0) << generator.err;
         {
