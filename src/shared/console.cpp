@@ -1,7 +1,13 @@
 #include "shared/console.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "shared/terminal.h"
 
@@ -21,10 +27,11 @@ void NoticeBreak(Console& console) {
 }
 
 // The codes that move the cursor or beep instead of showing a glyph.
-bool ActsOnConsole(std::uint8_t character) {
-    constexpr unsigned kActing = (1u << 7) | (1u << 8) | (1u << 10) | (1u << 13);
-    return character < 14 && ((kActing >> character) & 1u) != 0;
-}
+constexpr std::array<bool, 256> kActing = [] {
+    std::array<bool, 256> acting{};
+    for (std::uint8_t character : {7, 8, 10, 13}) acting[character] = true;
+    return acting;
+}();
 
 // Adds the top rows to the scrollback of a console that keeps one.
 void KeepRows(Console& console, int rows) {
@@ -180,31 +187,58 @@ void WriteChar(Console& console, std::uint8_t character) {
 
 void Write(Console& console, std::string_view text) {
     NoticeBreak(console);
-    const char* next = text.data();
-    const char* end = next + text.size();
+    const auto* next = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto* end = next + text.size();
     while (next < end) {
-        // A run of glyphs that ends before column 80 goes straight into the
-        // row; the codes that act and the wrap at column 80 go one by one.
-        const char* rowEnd =
-            next + std::min<std::ptrdiff_t>(end - next, kScreenColumns - console.column);
-        const char* runEnd = next;
-        while (runEnd < rowEnd && !ActsOnConsole(static_cast<std::uint8_t>(*runEnd))) ++runEnd;
-        if (runEnd == next) {
-            PutChar(console, static_cast<std::uint8_t>(*next++));
-            continue;
+        // Glyphs before column 80 go straight into the row; the codes that
+        // act and the wrap at column 80 go one by one.
+        Cell* row = &CellAt(console, 1, console.row);
+        int column = console.column;
+        while (next < end && column < kScreenColumns && !kActing[*next]) {
+            row[column - 1] = Cell{*next++, console.attribute};
+            ++column;
         }
-        Cell* cell = &CellAt(console, console.column, console.row);
-        for (const char* character = next; character < runEnd; ++character) {
-            *cell++ = Cell{static_cast<std::uint8_t>(*character), console.attribute};
-        }
-        console.column += static_cast<int>(runEnd - next);
-        next = runEnd;
+        console.column = column;
+        if (next < end) PutChar(console, *next++);
     }
 }
 
 void WriteGlyphs(Console& console, std::string_view text) {
     NoticeBreak(console);
-    for (char character : text) PutGlyph(console, static_cast<std::uint8_t>(character));
+    const auto* next = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto* end = next + text.size();
+    while (next < end) {
+        // As far as column 80 in one piece; writing into column 80 wraps.
+        const std::ptrdiff_t room = kScreenColumns - console.column + 1;
+        const std::ptrdiff_t count = std::min(room, end - next);
+        Cell* cell = &CellAt(console, console.column, console.row);
+        const std::uint8_t attribute = console.attribute;
+        std::ptrdiff_t at = 0;
+#if defined(__SSE2__)
+        // Sixteen and then eight characters at a time, each beside the attribute.
+        static_assert(sizeof(Cell) == 2 && offsetof(Cell, attribute) == 1);
+        const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
+        for (; count - at >= 16; at += 16) {
+            const __m128i characters = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next + at));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + at), _mm_unpacklo_epi8(characters, attributes));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + at + 8),
+                             _mm_unpackhi_epi8(characters, attributes));
+        }
+        if (count - at >= 8) {
+            const __m128i characters = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(next + at));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + at), _mm_unpacklo_epi8(characters, attributes));
+            at += 8;
+        }
+#endif
+        for (; at < count; ++at) cell[at] = Cell{next[at], attribute};
+        next += count;
+        if (count == room) {
+            console.column = 1;
+            LineFeed(console);
+        } else {
+            console.column += static_cast<int>(count);
+        }
+    }
 }
 
 void WriteLine(Console& console, std::string_view text) {

@@ -1,5 +1,6 @@
 #include "shared/signals.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -19,6 +20,10 @@ volatile sig_atomic_t gResized = 0;
 volatile sig_atomic_t gResumed = 0;
 volatile sig_atomic_t gRefusedSuspension = 0;
 TerminalRestore* volatile gActive = nullptr;
+// A pipe the handlers write a byte to whenever they note something, so that a
+// wait on it ends even when the signal came just before the wait began.
+int gWakeRead = -1;
+int gWakeWrite = -1;
 
 constexpr int kBreakSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int kNotedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH};
@@ -46,6 +51,15 @@ std::atomic<bool> gEnding{false};
 std::atomic<int> gMaking{0};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "a handler needs lock-free atomics");
+
+// Usable inside a handler; a full pipe already wakes the wait.
+void Wake() {
+    if (gWakeWrite < 0) return;
+    int savedErrno = errno;
+    ssize_t ignored = write(gWakeWrite, "", 1);
+    (void)ignored;
+    errno = savedErrno;
+}
 
 void WriteRaw(int fd, const char* bytes, std::size_t size) {
     while (size > 0) {
@@ -111,6 +125,7 @@ void OnBreak(int signalNumber) {
     }
     if (gBreaks == 0) {
         gBreaks = 1;
+        Wake();
         return;
     }
     GiveBack(gActive, true);
@@ -118,8 +133,14 @@ void OnBreak(int signalNumber) {
     _exit(255);
 }
 
-void OnResize(int) { gResized = 1; }
-void OnContinue(int) { gResumed = 1; }
+void OnResize(int) {
+    gResized = 1;
+    Wake();
+}
+void OnContinue(int) {
+    gResumed = 1;
+    Wake();
+}
 
 // Ctrl+Z: give the terminal back and stop; raw mode returns on the next wait.
 // Where nobody could resume the program, it would stop for ever: it goes on,
@@ -128,6 +149,7 @@ void OnStop(int) {
     int savedErrno = errno;
     if (!SuspensionCanBeResumed()) {
         gRefusedSuspension = 1;
+        Wake();
     } else {
         GiveBack(gActive, false);
         kill(getpid(), SIGSTOP);
@@ -189,12 +211,20 @@ void SetRestoreSequence(TerminalRestore& restore, std::string_view bytes) {
 
 void SetActiveTerminal(TerminalRestore* restore) {
     InstallSignalHandlers();
+    if (restore != nullptr && gWakeRead < 0) {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+            gWakeRead = ends[0];
+            gWakeWrite = ends[1];
+        }
+    }
     sigset_t previous = BlockNotedSignals();
     gActive = restore;
     gBreaks = 0;
     gResized = 0;
     gResumed = 0;
     gRefusedSuspension = 0;
+    TakeWakes();
     // Ctrl+C is the console's break key whatever the parent did.
     if (restore != nullptr) {
         Install(SIGTSTP, OnStop, 0);
@@ -230,6 +260,15 @@ bool TakeRefusedSuspension() {
 
 bool SignalNoted() {
     return gBreaks != 0 || gResized != 0 || gResumed != 0 || gRefusedSuspension != 0;
+}
+
+int SignalWakeFd() { return gWakeRead; }
+
+void TakeWakes() {
+    if (gWakeRead < 0) return;
+    char bytes[64];
+    while (read(gWakeRead, bytes, sizeof bytes) > 0) {
+    }
 }
 
 bool SuspensionCanBeResumed() {

@@ -55,6 +55,13 @@ bool TakeRefusedSuspension();
 // signal handler.
 bool SuspensionCanBeResumed();
 
+// Once a terminal is active, every noted signal also makes this descriptor
+// readable (-1 if it could not be made), so a wait on it with the input never
+// misses a signal that came between a look at the flags and the wait.
+// TakeWakes empties it: before the look at the flags, not after.
+int SignalWakeFd();
+void TakeWakes();
+
 // Waits only ever let the noted signals in while they block, so none slips by
 // between a look at the flags and the wait: block them, look, then wait with
 // the returned mask (ppoll, sigsuspend), then unblock.

@@ -11,12 +11,18 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <clocale>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "shared/cp437.h"
 #include "shared/paths.h"
@@ -27,14 +33,23 @@ namespace {
 
 constexpr long kPendingKeyWaitNanoseconds = 50'000'000;
 
+// Writes a row or column number (1 to 999) at the given place; returns its end.
+char* PutNumber(char* at, int value) {
+    if (value >= 100) *at++ = static_cast<char>('0' + value / 100);
+    if (value >= 10) *at++ = static_cast<char>('0' + value / 10 % 10);
+    *at++ = static_cast<char>('0' + value % 10);
+    return at;
+}
+
 void AppendNumber(std::string& out, int value) {
-    char digits[12];
-    int count = 0;
+    char digits[11];
+    char* end = digits + sizeof digits;
+    char* first = end;
     do {
-        digits[count++] = static_cast<char>('0' + value % 10);
+        *--first = static_cast<char>('0' + value % 10);
         value /= 10;
-    } while (value > 0 && count < 11);
-    while (count > 0) out += digits[--count];
+    } while (value > 0 && first > digits);
+    out.append(first, static_cast<std::size_t>(end - first));
 }
 
 // Normal colours, autowrap, full scroll region and a visible cursor, the
@@ -97,6 +112,19 @@ void NoteLocaleCharacterSet(const Terminal& terminal) {
     (void)ignored;
 }
 
+// Whether every later change of the output's size will be signalled: see
+// Terminal::sizeSignalled. Looked at when the terminal starts and after each
+// return from a stop.
+bool SizeChangesSignalled(const Terminal& terminal) {
+    if (!terminal.outputIsTerminal) return true;
+    sigset_t blocked;
+    if (sigprocmask(SIG_BLOCK, nullptr, &blocked) != 0 || sigismember(&blocked, SIGWINCH) == 1 ||
+        sigismember(&blocked, SIGCONT) == 1) {
+        return false;
+    }
+    return tcgetpgrp(terminal.outputFd) == getpgrp();
+}
+
 void Start(Terminal& terminal) {
     if (terminal.started || terminal.closed) return;
     terminal.started = true;
@@ -111,6 +139,8 @@ void Start(Terminal& terminal) {
     SetActiveTerminal(&terminal.restore);
     SetRawMode(terminal);
     terminal.shownValid = false;
+    terminal.sizeSignalled = SizeChangesSignalled(terminal);
+    terminal.knownColumns = 0;
 }
 
 bool BreakSignalled(const Terminal& terminal) { return gOwner == &terminal && tack::BreakSignalled(); }
@@ -123,9 +153,14 @@ bool TakeSignals(Terminal& terminal) {
     if (TakeResume()) {
         SetRawMode(terminal);
         terminal.sizeMessageShown = false;
+        terminal.sizeSignalled = SizeChangesSignalled(terminal);
+        terminal.knownColumns = 0;
         redraw = true;
     }
-    if (TakeResize()) redraw = true;
+    if (TakeResize()) {
+        terminal.knownColumns = 0;
+        redraw = true;
+    }
     if (redraw) terminal.shownValid = false;
     return redraw;
 }
@@ -163,14 +198,21 @@ struct TerminalSize {
     int rows = kScreenRows;
 };
 
-TerminalSize MeasureTerminal(const Terminal& terminal) {
+TerminalSize MeasureTerminal(Terminal& terminal) {
     TerminalSize size;
+    if (terminal.sizeSignalled && terminal.knownColumns > 0) {
+        size.columns = terminal.knownColumns;
+        size.rows = terminal.knownRows;
+        return size;
+    }
     winsize window{};
     if (ioctl(terminal.outputFd, TIOCGWINSZ, &window) == 0 && window.ws_col > 0 &&
         window.ws_row > 0) {
         size.columns = window.ws_col;
         size.rows = window.ws_row;
     }
+    terminal.knownColumns = size.columns;
+    terminal.knownRows = size.rows;
     return size;
 }
 
@@ -244,11 +286,97 @@ void WaitWhileTooSmall(Terminal& terminal) {
     terminal.decoder = KeyDecoder{};  // a key half received is dropped too
 }
 
-// The UTF-8 bytes of each code's glyph, made once.
+// The UTF-8 bytes of each code's glyph, made once: at most three bytes, and
+// the fourth holds their count, so that one 4-byte copy and one add send it.
 struct GlyphTable {
-    std::array<char, 4 * 256> bytes{};
-    std::array<std::uint8_t, 256> sizes{};
+    std::array<std::array<char, 4>, 256> entries{};
+    bool asciiAsItself = false;  // the codes 32 to 126 go as their own byte
+    static constexpr std::size_t kCountAt = 3;
+    std::string_view Bytes(std::uint8_t code) const {
+        return std::string_view(entries[code].data(),
+                                static_cast<std::uint8_t>(entries[code][kCountAt]));
+    }
+    // Copies the glyph's four table bytes to out; returns the end of its own.
+    char* Put(char* out, std::uint8_t code) const {
+        std::memcpy(out, entries[code].data(), 4);
+        return out + static_cast<std::uint8_t>(out[kCountAt]);
+    }
 };
+
+void SetGlyph(GlyphTable& glyphs, int code, std::string_view bytes) {
+    std::copy(bytes.begin(), bytes.end(), glyphs.entries[static_cast<std::size_t>(code)].begin());
+    glyphs.entries[static_cast<std::size_t>(code)][GlyphTable::kCountAt] =
+        static_cast<char>(bytes.size());
+}
+
+bool AsciiAsItself(const GlyphTable& glyphs) {
+    for (int code = 32; code < 127; ++code) {
+        const std::string_view bytes = glyphs.Bytes(static_cast<std::uint8_t>(code));
+        if (bytes.size() != 1 || bytes[0] != static_cast<char>(code)) return false;
+    }
+    return true;
+}
+
+// The first column (less one) from at on whose cell has other colours than
+// attribute; the screen's width when there is none. Eight cells at a time
+// where the processor has SSE2.
+int ColourRunEnd(const Cell* cells, int at, std::uint8_t attribute) {
+#if defined(__SSE2__)
+    static_assert(sizeof(Cell) == 2 && offsetof(Cell, attribute) == 1);
+    const __m128i attributes = _mm_set1_epi16(static_cast<short>(0xFF00));
+    const __m128i wanted = _mm_set1_epi16(static_cast<short>(attribute << 8));
+    while (kScreenColumns - at >= 8) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + at));
+        const auto same = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(eight, attributes), wanted)));
+        if (same != 0xFFFF) return at + std::countr_one(same) / 2;
+        at += 8;
+    }
+#endif
+    while (at < kScreenColumns && cells[at].attribute == attribute) ++at;
+    return at;
+}
+
+// The glyphs of the cells from first up to last, written at out (which has
+// room for four bytes a cell, and for sixteen more); returns their end.
+// Sixteen cells at a time where the processor has SSE2 and their characters
+// are printable ASCII (the common case, each its own byte).
+char* PutGlyphs(const GlyphTable& glyphs, const Cell* first, const Cell* last, char* out) {
+#if defined(__SSE2__)
+    if (glyphs.asciiAsItself) {
+        const __m128i characters = _mm_set1_epi16(0x00FF);
+        const __m128i belowSpace = _mm_set1_epi8(31);
+        const __m128i delete_ = _mm_set1_epi8(127);
+        while (last - first >= 16) {
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
+            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + 8));
+            const __m128i bytes = _mm_packus_epi16(_mm_and_si128(low, characters),
+                                                   _mm_and_si128(high, characters));
+            // 32 to 126 as signed bytes; those from 128 on are below zero.
+            const __m128i printable =
+                _mm_and_si128(_mm_cmpgt_epi8(bytes, belowSpace), _mm_cmplt_epi8(bytes, delete_));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+            const int ascii = std::countr_one(static_cast<unsigned>(_mm_movemask_epi8(printable)));
+            out += ascii;
+            first += ascii;
+            if (ascii < 16) out = glyphs.Put(out, first++->character);
+        }
+        if (last - first >= 8) {
+            const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
+            const __m128i bytes = _mm_packus_epi16(_mm_and_si128(eight, characters), _mm_setzero_si128());
+            const __m128i printable =
+                _mm_and_si128(_mm_cmpgt_epi8(bytes, belowSpace), _mm_cmplt_epi8(bytes, delete_));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
+            const int ascii =
+                std::countr_one(static_cast<unsigned>(_mm_movemask_epi8(printable)) & 0xFFu);
+            out += ascii;
+            first += ascii;
+        }
+    }
+#endif
+    for (; first < last; ++first) out = glyphs.Put(out, first->character);
+    return out;
+}
 
 // For a code page 437 terminal each code is its own byte, but those the
 // terminal would act on go as the nearest glyph it shows.
@@ -258,36 +386,42 @@ const GlyphTable& Glyphs(Charset charset) {
         for (int c = 0; c < 256; ++c) {
             std::string utf8;
             AppendUtf8(utf8, Cp437Glyph(static_cast<std::uint8_t>(c)));
-            std::copy(utf8.begin(), utf8.end(), glyphs.bytes.begin() + 4 * c);
-            glyphs.sizes[c] = static_cast<std::uint8_t>(utf8.size());
+            SetGlyph(glyphs, c, utf8);
         }
+        glyphs.asciiAsItself = AsciiAsItself(glyphs);
         return glyphs;
     }();
     static const GlyphTable cp437Table = [] {
         GlyphTable glyphs;
         for (int c = 0; c < 256; ++c) {
-            glyphs.bytes[4 * c] = static_cast<char>(AnsiCharacter(static_cast<std::uint8_t>(c)));
-            glyphs.sizes[c] = 1;
+            const char code = static_cast<char>(AnsiCharacter(static_cast<std::uint8_t>(c)));
+            SetGlyph(glyphs, c, std::string_view(&code, 1));
         }
+        glyphs.asciiAsItself = AsciiAsItself(glyphs);
         return glyphs;
     }();
     return charset == Charset::kCp437 ? cp437Table : utf8Table;
 }
 
 std::string_view GlyphBytes(const Terminal& terminal, std::uint8_t code) {
-    const GlyphTable& glyphs = Glyphs(terminal.charset);
-    return std::string_view(glyphs.bytes.data() + 4 * code, glyphs.sizes[code]);
+    return Glyphs(terminal.charset).Bytes(code);
 }
 
+// The colours as one SGR sequence: both colour numbers have two digits.
 void AppendColours(Terminal& terminal, std::string& out, std::uint8_t attribute) {
     if (terminal.shownAttribute == attribute) return;
     const Colours colours = ColoursOf(attribute);
-    out += "\x1b[0;";
-    if (colours.blink) out += "5;";
-    AppendNumber(out, (colours.foreground < 8 ? 30 : 90) + SgrColour(colours.foreground));
-    out += ';';
-    AppendNumber(out, 40 + SgrColour(colours.background));
-    out += 'm';
+    char sgr[] = "\x1b[0;5;30;40m";
+    char* at = sgr + 4;
+    if (colours.blink) at += 2;
+    const int foreground = (colours.foreground < 8 ? 30 : 90) + SgrColour(colours.foreground);
+    *at++ = static_cast<char>('0' + foreground / 10);
+    *at++ = static_cast<char>('0' + foreground % 10);
+    *at++ = ';';
+    *at++ = '4';
+    *at++ = static_cast<char>('0' + SgrColour(colours.background));
+    *at++ = 'm';
+    out.append(sgr, static_cast<std::size_t>(at - sgr));
     terminal.shownAttribute = attribute;
 }
 
@@ -326,27 +460,31 @@ void AppendMove(Terminal& terminal, std::string& out, int column, int row) {
             if (sameColours) consider(rewrite, Way::kRewrite);
         }
     }
+    char move[16];
+    char* at = move;
     switch (way) {
         case Way::kAbsolute:
-            out += "\x1b[";
-            AppendNumber(out, row);
+            *at++ = '\x1b';
+            *at++ = '[';
+            at = PutNumber(at, row);
             if (column != 1) {
-                out += ';';
-                AppendNumber(out, column);
+                *at++ = ';';
+                at = PutNumber(at, column);
             }
-            out += 'H';
+            *at++ = 'H';
             break;
         case Way::kReturn:
-            out += '\r';
+            *at++ = '\r';
             break;
         case Way::kBackspaces:
             out.append(static_cast<std::size_t>(-gap), '\b');
             break;
         case Way::kLeft:
         case Way::kRight:
-            out += "\x1b[";
-            if (gap != 1 && gap != -1) AppendNumber(out, gap < 0 ? -gap : gap);
-            out += gap < 0 ? 'D' : 'C';
+            *at++ = '\x1b';
+            *at++ = '[';
+            if (gap != 1 && gap != -1) at = PutNumber(at, gap < 0 ? -gap : gap);
+            *at++ = gap < 0 ? 'D' : 'C';
             break;
         case Way::kRewrite:
             for (int c = terminal.shownColumn; c < column; ++c) {
@@ -354,6 +492,7 @@ void AppendMove(Terminal& terminal, std::string& out, int column, int row) {
             }
             break;
     }
+    out.append(move, static_cast<std::size_t>(at - move));
     terminal.shownRow = row;
     terminal.shownColumn = column;
 }
@@ -448,45 +587,50 @@ void PrepareRender(Terminal& terminal, Console& console, std::string& out, RowsT
 void DrawChangedCells(Terminal& terminal, const Console& console, std::string& out,
                       const RowsToDraw& drawRow) {
     const GlyphTable& glyphs = Glyphs(terminal.charset);
-    out.reserve(out.size() + 4 * sizeof console.cells);
+    out.reserve(out.size() + 8 * sizeof console.cells);
     for (int row = 1; row <= kScreenRows; ++row) {
         const std::size_t rowStart = static_cast<std::size_t>((row - 1) * kScreenColumns);
         const Cell* cells = console.cells.data() + rowStart;
         Cell* shown = terminal.shown.data() + rowStart;
         const bool whole = drawRow[row - 1];
         if (!whole && std::equal(cells, cells + kScreenColumns, shown)) continue;
-        int column = 1;
-        while (column <= kScreenColumns) {
-            if (!whole && cells[column - 1] == shown[column - 1]) {
-                ++column;
+        int index = 0;  // the column less one
+        while (index < kScreenColumns) {
+            if (!whole && cells[index] == shown[index]) {
+                ++index;
                 continue;
             }
+            const int column = index + 1;
             if (terminal.shownRow != row || terminal.shownColumn != column) {
                 AppendMove(terminal, out, column, row);
             }
-            AppendColours(terminal, out, cells[column - 1].attribute);
-            // Each glyph's four table bytes are copied and the run advances by
-            // its length.
+            const std::uint8_t attribute = cells[index].attribute;
+            AppendColours(terminal, out, attribute);
+            // The run: this cell and those that follow in the same colours
+            // (and differ from what is shown, in a row not drawn whole).
+            int runEnd = index + 1;
+            if (whole) {
+                runEnd = ColourRunEnd(cells, runEnd, attribute);
+            } else {
+                while (runEnd < kScreenColumns && cells[runEnd].attribute == attribute &&
+                       !(cells[runEnd] == shown[runEnd])) {
+                    ++runEnd;
+                }
+            }
             char run[4 * kScreenColumns + 4];
             char* end = run;
-            const int first = column;
-            do {
-                const Cell cell = cells[column - 1];
-                std::memcpy(end, glyphs.bytes.data() + 4 * cell.character, 4);
-                end += glyphs.sizes[cell.character];
-                shown[column - 1] = cell;
-                ++column;
-            } while (column <= kScreenColumns && cells[column - 1].attribute == terminal.shownAttribute &&
-                     (whole || !(cells[column - 1] == shown[column - 1])));
+            end = PutGlyphs(glyphs, cells + index, cells + runEnd, end);
             out.append(run, static_cast<std::size_t>(end - run));
+            std::copy(cells + index, cells + runEnd, shown + index);
             // Autowrap is off: the cursor stays in column 80, but not every
             // terminal agrees, so the next move is absolute.
-            if (column > kScreenColumns) {
+            if (runEnd == kScreenColumns) {
                 terminal.shownColumn = 0;
                 terminal.shownRow = 0;
             } else {
-                terminal.shownColumn += column - first;
+                terminal.shownColumn += runEnd - index;
             }
+            index = runEnd;
         }
     }
     terminal.shownValid = true;
@@ -513,7 +657,9 @@ void RenderToTerminal(Terminal& terminal, Console& console) {
     if (terminal.closed || terminal.outputFailed) return;
     Start(terminal);
     if (!WaitForScreenSize(terminal)) return;
-    std::string out;
+    // One buffer for every render: it keeps its room from screen to screen.
+    std::string& out = terminal.renderOut;
+    out.clear();
     RowsToDraw drawRow{};
     PrepareRender(terminal, console, out, drawRow);
     DrawChangedCells(terminal, console, out, drawRow);
@@ -557,33 +703,42 @@ bool ReadTerminalKeys(Terminal& terminal, std::deque<int>& keys) {
             keys.push_back(26);
             return true;
         }
-        if (TerminalClock::now() >= std::min(idleEnd, terminal.endOfTime)) {
+        const TerminalClock::time_point deadline = std::min(idleEnd, terminal.endOfTime);
+        if (deadline != TerminalClock::time_point::max() && TerminalClock::now() >= deadline) {
             // The caller's time is up, or nobody pressed a key for too long.
             terminal.timedOut = true;
             terminal.breakRequested = true;
             return true;
         }
-        pollfd input{terminal.inputFd, POLLIN, 0};
         timespec limit{};
         bool pending = HasPendingBytes(terminal.decoder);
-        // Signals are let in only while waiting, so none slips by between the
-        // look at the flags and the wait.
-        sigset_t previous = BlockNotedSignals();
+        // A signal noted after the look at the flags makes the wake
+        // descriptor readable, so the wait ends at once. Without one, the
+        // signals are let in only while waiting.
+        const int wakeFd = SignalWakeFd();
+        pollfd waits[2] = {{terminal.inputFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        sigset_t previous;
+        if (wakeFd < 0) previous = BlockNotedSignals();
         int ready;
         int waitError = 0;
         if (SignalNoted()) {
             ready = -1;
             waitError = EINTR;
         } else {
-            ready = ppoll(&input, 1, WaitLimit(terminal, idleEnd, pending, limit), &previous);
+            ready = ppoll(waits, wakeFd < 0 ? 1 : 2, WaitLimit(terminal, idleEnd, pending, limit),
+                          wakeFd < 0 ? &previous : nullptr);
             if (ready < 0) waitError = errno;
         }
-        UnblockSignals(previous);
+        if (wakeFd < 0) UnblockSignals(previous);
         if (ready < 0) {
             if (waitError == EINTR) continue;
             FinishPendingKeys(terminal.decoder, keys);
             terminal.inputEnded = true;
             return false;
+        }
+        if (ready > 0 && waits[1].revents != 0) {
+            TakeWakes();  // then the flags are looked at again
+            continue;
         }
         if (ready == 0) {
             if (pending) FinishPendingKeys(terminal.decoder, keys);

@@ -39,6 +39,13 @@ struct Terminal {
     bool sizeMessageShown = false;  // the too-small message stands where the screen would
     int sizeMessageColumns = 0;     // the size that message gives
     int sizeMessageRows = 0;
+    // The size last measured, kept while a resize is sure to be signalled:
+    // output that is no terminal, or the controlling terminal with the
+    // program in its foreground (a resize then sends SIGWINCH, and a return
+    // to the foreground SIGCONT). Zero columns: measure again.
+    bool sizeSignalled = false;
+    int knownColumns = 0;
+    int knownRows = 0;
     ScreenCells shown;              // what the terminal displays now
     int shownColumn = 0;            // terminal cursor as last sent; 0 when unknown
     int shownRow = 0;
@@ -57,6 +64,7 @@ struct Terminal {
     bool timedOut = false;   // the break came from a time limit
     // The saved modes and the bytes that give the terminal back, on every way out.
     TerminalRestore restore;
+    std::string renderOut;  // the bytes of the render being made
 };
 
 // Attaches a terminal on the given descriptors to the console. Nothing is sent

@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "bulletin/screencodes.h"
 
@@ -25,6 +31,30 @@ constexpr std::array<bool, 256> kRunEnds = [] {
     for (unsigned char character : {'@', '\f', '\a', '\b', '\n', '\r'}) ends[character] = true;
     return ends;
 }();
+
+// How many of the first characters of text are plain: none ends a run.
+// Sixteen at a time where the processor has SSE2: a run ends at an '@' or at
+// a code below 14 (the other run ends are such codes).
+std::size_t PlainLength(std::string_view text) {
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    const __m128i atSign = _mm_set1_epi8('@');
+    const __m128i lastControl = _mm_set1_epi8(13);
+    while (text.size() - at >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(bytes, lastControl), bytes);
+        auto maybe = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, atSign), controls)));
+        for (; maybe != 0; maybe &= maybe - 1) {
+            const std::size_t candidate = at + static_cast<std::size_t>(std::countr_zero(maybe));
+            if (kRunEnds[static_cast<unsigned char>(text[candidate])]) return candidate;
+        }
+        at += 16;
+    }
+#endif
+    while (at < text.size() && !kRunEnds[static_cast<unsigned char>(text[at])]) ++at;
+    return at;
+}
 
 void ClearRowFromStart(Console& console) {
     MoveCursor(console, 1, CursorRow(console));
@@ -70,10 +100,14 @@ bool ShowUntilPauseCode(Console& console, std::string_view& line) {
         // that moves the cursor goes alone, since the limit moves with it.
         std::size_t room = static_cast<std::size_t>(kScreenColumns - CursorColumn(console));
         std::size_t length = std::min(room, line.size());
-        std::size_t plain = 0;
-        while (plain < length && !kRunEnds[static_cast<unsigned char>(line[plain])]) ++plain;
-        if (plain == 0) plain = 1;
-        Write(console, line.substr(0, plain));
+        std::size_t plain = PlainLength(line.substr(0, length));
+        if (plain == 0) {
+            WriteChar(console, static_cast<std::uint8_t>(first));
+            line.remove_prefix(1);
+            continue;
+        }
+        // None of them acts, and they end before column 80: each shows its glyph.
+        WriteGlyphs(console, line.substr(0, plain));
         line.remove_prefix(plain);
     }
     return false;
@@ -88,7 +122,7 @@ ViewStop ShowToNextPause(Console& console, TextReader& reader, ViewerState& stat
                          Failure& failure) {
     for (;;) {
         if (!state.inLine) {
-            ReadStatus status = ReadTextLine(reader, state.line);
+            ReadStatus status = ReadTextLineView(reader, state.line, state.spill);
             if (status == ReadStatus::kEnd) return ViewStop::kEnd;
             if (status == ReadStatus::kFailed) {
                 failure = Failure{reader.error, state.readPlace};
@@ -97,8 +131,7 @@ ViewStop ShowToNextPause(Console& console, TextReader& reader, ViewerState& stat
             state.shown = 0;
             state.inLine = true;
         }
-        std::string_view rest(state.line);
-        rest.remove_prefix(state.shown);
+        std::string_view rest = state.line.substr(state.shown);
         bool paused = ShowUntilPauseCode(console, rest);
         state.shown = state.line.size() - rest.size();
         if (paused) return ViewStop::kPauseCode;

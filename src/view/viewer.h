@@ -21,7 +21,10 @@ inline constexpr int kLinesPerPause = 24;
 
 // Where one showing of a screen file stands.
 struct ViewerState {
-    std::string line;            // the line being shown
+    // The line being shown: in the reader's buffer where it lies whole there,
+    // otherwise in spill. Nothing else reads from the file while it is shown.
+    std::string_view line;
+    std::string spill;
     std::size_t shown = 0;       // characters of line already taken
     bool inLine = false;         // line is not finished: its rest and line end are to come
     std::int16_t lineCount = 0;  // lines shown since the start or the last 24-line pause

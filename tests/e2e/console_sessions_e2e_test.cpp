@@ -118,6 +118,37 @@ TEST_F(ConsoleSession, UnderAJobControlShellCtrlZSuspendsAndFgRedraws) {
     EXPECT_EQ(e2e::WaitForExit(shell).code, 0);
 }
 
+// A resize while the program is stopped goes to the shell, not to the
+// program: after fg the program measures the terminal again, so the size
+// message stands, and the screen comes back once the terminal is large enough.
+TEST_F(ConsoleSession, AResizeWhileStoppedIsSeenAfterFg) {
+    e2e::Session shell;
+    e2e::LaunchOptions options = e2e::Program("bash", {"--norc", "--noprofile", "-i"});
+    options.workingDirectory = scratch.path.string();
+    options.environment = {"PS1=$ ", "PATH=" + std::string(TACK_BIN_DIR) + ":/usr/bin:/bin",
+                           "HISTFILE=/dev/null"};
+    if (!e2e::Start(shell, options)) GTEST_SKIP() << "no shell to start: " << shell.error;
+    ASSERT_TRUE(e2e::WaitForText(shell, "$")) << e2e::ScreenText(shell);
+    e2e::TypeKeys(shell, "tackvue P.SCR\r");
+    ASSERT_TRUE(e2e::WaitForText(shell, "PAUSE")) << e2e::ScreenText(shell);
+    const std::string screen = e2e::ScreenText(shell);
+    e2e::TypeKeys(shell, "\x1a");
+    ASSERT_TRUE(e2e::WaitForText(shell, "Stopped")) << e2e::ScreenText(shell);
+    e2e::Resize(shell, 79, 25);
+    e2e::TypeKeys(shell, "fg\r");
+    ASSERT_TRUE(e2e::WaitForText(shell, "this one is 79 x 25")) << e2e::ScreenText(shell);
+    e2e::Resize(shell, 80, 25);
+    ASSERT_TRUE(e2e::WaitForScreen(shell, [&](const e2e::Session& s) {
+        return e2e::ScreenText(s) == screen;
+    })) << e2e::ScreenText(shell);
+    e2e::TypeKeys(shell, "x");
+    ASSERT_TRUE(e2e::WaitForText(shell, "after")) << e2e::ScreenText(shell);
+    e2e::TypeKeys(shell, "echo viewer ended $?\r");
+    EXPECT_TRUE(e2e::WaitForText(shell, "viewer ended 0")) << e2e::ScreenText(shell);
+    e2e::TypeKeys(shell, "exit\r");
+    EXPECT_EQ(e2e::WaitForExit(shell).code, 0);
+}
+
 // A locale of another character set is told once, on standard error and
 // before the screen, how the screen is sent; a UTF-8 locale hears nothing.
 TEST_F(ConsoleSession, ALocaleOfAnotherCharacterSetIsToldOnceHowTheScreenIsSent) {

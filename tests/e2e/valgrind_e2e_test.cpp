@@ -38,6 +38,7 @@ class Valgrind : public ::testing::Test {
                                          "--show-leak-kinds=all",
                                          "--errors-for-leak-kinds=definite,indirect,possible",
                                          "--error-exitcode=" + std::to_string(kValgrindFound),
+                                         "--suppressions=" TACK_E2E_DATA "/runtime.supp",
                                          "--log-file=" + logs.back(),
                                          Program(program)};
         line.insert(line.end(), arguments.begin(), arguments.end());
@@ -52,6 +53,16 @@ class Valgrind : public ::testing::Test {
         return options;
     }
 
+    // No block left at exit but the runtime's own exception pool (see
+    // runtime.supp): either nothing at all, or a leak summary of zeros.
+    static bool NothingLeft(const std::string& report) {
+        if (report.find("in use at exit: 0 bytes in 0 blocks") != std::string::npos) return true;
+        for (const char* kind : {"definitely lost", "indirectly lost", "possibly lost", "still reachable"}) {
+            if (report.find(std::string(kind) + ": 0 bytes in 0 blocks") == std::string::npos) return false;
+        }
+        return true;
+    }
+
     // Every memcheck report so far: no error, and no block left at exit, on
     // every way out (normal end, runtime error, break).
     void ExpectCleanReports() {
@@ -59,8 +70,7 @@ class Valgrind : public ::testing::Test {
             std::string report = ReadFile(log);
             SCOPED_TRACE(log);
             EXPECT_NE(report.find("ERROR SUMMARY: 0 errors"), std::string::npos) << report;
-            EXPECT_NE(report.find("in use at exit: 0 bytes in 0 blocks"), std::string::npos)
-                << report;
+            EXPECT_TRUE(NothingLeft(report)) << report;
             EXPECT_EQ(report.find("Invalid "), std::string::npos) << report;
         }
     }

@@ -66,6 +66,41 @@ TEST(ConsoleOutput, WriteGlyphsShowsTheActingCodesAsGlyphsToo) {
     EXPECT_EQ(console.bellsSinceRender, 0);
 }
 
+// Written in one piece or one character at a time, text lands the same, from
+// any column and of any length: across the wrap at column 80, the scroll
+// below row 25, and for Write the codes that act wherever they stand.
+TEST(ConsoleOutput, TextInOnePieceLandsAsOneCharacterAtATime) {
+    std::string text;
+    for (int at = 0; at < 200; ++at) text.push_back(static_cast<char>('!' + at % 90));
+    for (bool glyphs : {true, false}) {
+        for (int column : {1, 2, 9, 17, 40, 63, 64, 65, 72, 79, 80}) {
+            for (std::size_t length = 1; length <= text.size(); ++length) {
+                SCOPED_TRACE((glyphs ? "WriteGlyphs from column " : "Write from column ") +
+                             std::to_string(column) + ", " + std::to_string(length) + " characters");
+                std::string piece = text.substr(0, length);
+                if (!glyphs && length > 20) piece[length / 2] = '\r';  // Write acts on it
+                Console whole = LetteredConsole();
+                Console single = LetteredConsole();
+                for (Console* console : {&whole, &single}) {
+                    MoveCursor(*console, column, 24);
+                    SetColourAttribute(*console, 0x5E);
+                }
+                if (glyphs) {
+                    WriteGlyphs(whole, piece);
+                    for (char c : piece) WriteGlyphs(single, std::string_view(&c, 1));
+                } else {
+                    Write(whole, piece);
+                    for (char c : piece) WriteChar(single, static_cast<std::uint8_t>(c));
+                }
+                ASSERT_TRUE(whole.cells == single.cells);
+                ASSERT_EQ(CursorColumn(whole), CursorColumn(single));
+                ASSERT_EQ(CursorRow(whole), CursorRow(single));
+                ASSERT_EQ(whole.scrollsSinceRender, single.scrollsSinceRender);
+            }
+        }
+    }
+}
+
 TEST(ConsoleOutput, WritingIntoColumn80OfRow25ScrollsUpWithABlankRowInTheCurrentColours) {
     Console console = LetteredConsole();
     SetColourAttribute(console, 0x4F);

@@ -421,6 +421,91 @@ TEST(TerminalRender, NoByteOfTheCellsReachesTheTerminalAsAControl) {
     }
 }
 
+// The bytes of a render without its sequences and carriage returns.
+std::string GlyphsOnly(const std::string& bytes) {
+    std::string glyphs;
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        if (bytes[at] == '\x1b' && at + 1 < bytes.size() && bytes[at + 1] == '[') {
+            at += 2;
+            while (at < bytes.size() && (bytes[at] < 0x40 || bytes[at] > 0x7E)) ++at;
+        } else if (bytes[at] != '\r') {
+            glyphs.push_back(bytes[at]);
+        }
+    }
+    return glyphs;
+}
+
+// Rows of letters in two colours with one other cell at every column: a code
+// that is not printable ASCII, or other colours. Drawn whole and then as a
+// change, in both character sets, every cell comes out as its own glyph, in
+// its colours, wherever the cell falls in its run of one colour.
+TEST(TerminalRender, AnOddCellAnywhereInALongRunKeepsEveryGlyph) {
+    struct Odd {
+        const char* what;
+        std::uint8_t character;
+        bool otherColours;
+    };
+    const Odd odds[] = {{"delete", 0x7F, false},      {"double bar", 0xBA, false},
+                        {"smiley", 0x01, false},      {"blank 255", 0xFF, false},
+                        {"other colours", 'Q', true}, {"tilde", '~', false},
+                        {"space", ' ', false}};
+    for (Charset charset : {Charset::kUtf8, Charset::kCp437}) {
+        for (const Odd& odd : odds) {
+            for (int secondColours : {1, 6, 13, 34, 61, 74}) {
+                for (int column = 1; column <= kScreenColumns; ++column) {
+                    SCOPED_TRACE(std::string(odd.what) + " at column " + std::to_string(column) +
+                                 ", second colours from " + std::to_string(secondColours) +
+                                 (charset == Charset::kCp437 ? ", code page 437" : ", UTF-8"));
+                    PipeFixture f;
+                    f.terminal.charset = charset;
+                    auto fill = [&](std::uint8_t first) {
+                        for (int c = 1; c <= kScreenColumns; ++c) {
+                            for (int row : {3, 25}) {
+                                const std::uint8_t attribute = c < secondColours ? 0x1E : 0x2F;
+                                CellAt(f.console, c, row) = Cell{
+                                    static_cast<std::uint8_t>(first + (c + row) % 26), attribute};
+                            }
+                        }
+                        for (int row : {3, 25}) {
+                            Cell& cell = CellAt(f.console, column, row);
+                            cell.character = odd.character;
+                            if (odd.otherColours) cell.attribute = 0x4F;
+                        }
+                    };
+                    // The glyphs of the given rows, without the odd cell if skipped.
+                    auto expected = [&](const std::vector<int>& rows, bool skipOdd) {
+                        std::string glyphs;
+                        for (int row : rows) {
+                            for (int c = 1; c <= kScreenColumns; ++c) {
+                                if (skipOdd && c == column) continue;
+                                const std::uint8_t code = CellAt(f.console, c, row).character;
+                                if (charset == Charset::kCp437) {
+                                    glyphs.push_back(static_cast<char>(AnsiCharacter(code)));
+                                } else {
+                                    AppendUtf8(glyphs, Cp437Glyph(code));
+                                }
+                            }
+                        }
+                        return glyphs;
+                    };
+                    fill('a');
+                    std::vector<int> everyRow;
+                    for (int row = 1; row <= kScreenRows; ++row) everyRow.push_back(row);
+                    ASSERT_EQ(GlyphsOnly(f.Render()), expected(everyRow, false));
+                    fill('A');  // every letter changes, the odd cell does not
+                    // The unchanged odd cell is skipped, or rewritten in passing.
+                    const std::string sent = GlyphsOnly(f.Render());
+                    EXPECT_TRUE(sent == expected({3, 25}, true) || sent == expected({3, 25}, false))
+                        << testing::PrintToString(sent);
+                    if (charset == Charset::kUtf8) {
+                        EXPECT_EQ(CompareWithModel(f.screen, f.console), "");
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(TerminalRender, AScrollCostsAboutOneLine) {
     PipeFixture f;
     for (int line = 1; line <= 24; ++line) {
@@ -657,6 +742,29 @@ TEST(TerminalSignals, TerminateAndHangUpAreBreaks) {
         EXPECT_TRUE(keys.empty());
         CloseTerminal(f.terminal);
         EXPECT_FALSE(BreakRequested(f.terminal));
+    }
+}
+
+// A noted signal that comes between the look at the flags and the wait must
+// still end the wait: each makes the wake descriptor readable until taken,
+// and leaves its flag for the terminal.
+TEST(TerminalSignals, EveryNotedSignalWakesTheWait) {
+    auto readable = [] {
+        pollfd wake{SignalWakeFd(), POLLIN, 0};
+        return poll(&wake, 1, 0) == 1;
+    };
+    for (int signalNumber : {SIGWINCH, SIGCONT, SIGINT}) {
+        SCOPED_TRACE(signalNumber);
+        PipeFixture f;
+        f.Render();
+        ASSERT_GE(SignalWakeFd(), 0);
+        EXPECT_FALSE(readable());
+        raise(signalNumber);
+        EXPECT_TRUE(readable());
+        TakeWakes();
+        EXPECT_FALSE(readable());
+        EXPECT_TRUE(SignalNoted());
+        CloseTerminal(f.terminal);
     }
 }
 

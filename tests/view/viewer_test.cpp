@@ -104,6 +104,45 @@ TEST(ShowScreenLine, CodesActAndCharactersStopBeforeColumn80) {
     }
 }
 
+// A code that acts, a form feed or a screen code anywhere in a long run of
+// letters acts just there: the letters before it and after it land as the
+// console itself would put them.
+TEST(ShowScreenLine, ARunEndAnywhereInALongLineActsWhereItStands) {
+    const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    struct Case {
+        const char* what;
+        std::string end;
+    } cases[] = {{"bell", "\a"},      {"backspace", "\b"}, {"line feed", "\n"},
+                 {"return", "\r"},    {"form feed", "\f"}, {"colour code", "@1F@"},
+                 {"clear code", "@CLS@"}};
+    for (const Case& c : cases) {
+        for (std::size_t before = 0; before <= 50; ++before) {
+            SCOPED_TRACE(std::string(c.what) + " after " + std::to_string(before) + " letters");
+            const std::string head = letters.substr(0, before);
+            const std::string tail = letters.substr(before % 7, 12);
+            Console shown = ConsoleAtRowTwo();
+            ShowScreenLine(shown, head + c.end + tail);
+            // The same line through the console, the end done by hand.
+            Console expected = ConsoleAtRowTwo();
+            Write(expected, head);
+            if (c.end == "\f" || c.end == "@CLS@") {
+                ClearScreen(expected);
+            } else if (c.end == "@1F@") {
+                SetColourAttribute(expected, 0x1F);
+            } else {
+                Write(expected, c.end);
+            }
+            Write(expected, tail);
+            WriteLine(expected);
+            EXPECT_TRUE(shown.cells == expected.cells);
+            EXPECT_EQ(RowText(shown, 2), RowText(expected, 2));
+            EXPECT_EQ(CursorColumn(shown), CursorColumn(expected));
+            EXPECT_EQ(CursorRow(shown), CursorRow(expected));
+            EXPECT_EQ(shown.bellsSinceRender, expected.bellsSinceRender);
+        }
+    }
+}
+
 TEST(ShowScreenLine, CharactersTakeTheColoursInForceWhenShown) {
     Console console;
     ShowScreenLine(console, "a@1E@b@00@c@CL@d");
