@@ -75,14 +75,15 @@ PacedKeys() {  # PacedKeys [OUTPUT]
     done
 }
 
-# The command on an 80 x 25 pseudo-terminal (script(1)), keys paced as above
-# and a q at the end; prints the command's user + system seconds.
-OnPty() {  # OnPty OUTPUT COMMAND
-    rm -f "$1" times.txt
-    : > "$1"
-    { PacedKeys "$1"; printf q; } |
-        script -qfec "stty rows 25 cols 80; TERM=xterm bash -c '$2; times > times.txt'" /dev/null > "$1"
-    tail -1 times.txt | tr "ms" "  " | awk '{ print $1 * 60 + $2 + $3 * 60 + $4 }'
+# The command on an 80 x 25 pseudo-terminal of its own (bench/pty_pacer.c),
+# a space each time the screen has gone quiet and a q at the end; prints the
+# command's user + system seconds. The pacer sleeps while the program works,
+# so it takes nothing from the program's CPU or caches (a shell loop that
+# looks at the output starts a process each time, a load beside the program).
+OnPty() {  # OnPty OUTPUT COMMAND...
+    local out=$1
+    shift
+    ./pty_pacer "$pauses" "$out" "$@"
 }
 Paced() {
     rm -f paced.out
@@ -94,17 +95,25 @@ CatCpu() { bash -c "$ChildCpu" _ "cat plain.txt > copy.txt"; }
 
 # Against less -R on the same text, both on a pseudo-terminal with every page
 # drawn: interleaved runs, the ratio taken within each, the median shown.
+# The floor beside them: a program that only waits for each key and writes a
+# page of the same size.
+cc -O2 -o pty_pacer "$top/bench/pty_pacer.c"
+cc -O2 -o page_floor "$top/bench/page_floor.c"
+runs=${TACK_BENCH_RUNS:-11}
 : > against-less
-for _ in 1 2 3 4 5 6 7; do
-    vue=$(OnPty vue-pty.out "'$tackvue' BIG.SCR")
-    less=$(OnPty less-pty.out "LESSCHARSET=utf-8 less -R plain.txt")
-    echo "$vue $less $(stat -c %s vue-pty.out)" >> against-less
+for ((run = 0; run < runs; ++run)); do
+    vue=$(OnPty vue-pty.out "$tackvue" BIG.SCR)
+    less=$(OnPty less-pty.out env LESSCHARSET=utf-8 less -R plain.txt)
+    page_bytes=$(( $(stat -c %s vue-pty.out) / (pauses + 1) ))
+    floor=$(OnPty floor-pty.out ./page_floor "$page_bytes")
+    echo "$vue $less $(stat -c %s vue-pty.out) $floor" >> against-less
 done
 Median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 vue_pty_s=$(awk '{ print $1 }' against-less | Median)
 less_pty_s=$(awk '{ print $2 }' against-less | Median)
 vue_less_ratio=$(awk '{ print ($2 > 0 ? $1 / $2 : 0) }' against-less | Median)
 vue_pty_bytes=$(awk '{ print $3 }' against-less | Median)
+floor_pty_s=$(awk '{ print $4 }' against-less | Median)
 
 ahead_s=$(Best 5 TypedAhead)
 paced_s=$(Best 3 Paced)
@@ -118,7 +127,8 @@ file_bytes=$(stat -c %s BIG.SCR)
 awk -v lines="$lines" -v file="$file_bytes" -v paced="$paced_bytes" -v ahead="$ahead_bytes" \
     -v plain="$plain_bytes" -v paced_s="$paced_s" -v ahead_s="$ahead_s" -v cat="$cat_s" \
     -v status="$status" -v pages="$((pauses + 1))" -v vue_pty="$vue_pty_s" \
-    -v less_pty="$less_pty_s" -v ratio="$vue_less_ratio" -v vue_pty_bytes="$vue_pty_bytes" 'BEGIN {
+    -v less_pty="$less_pty_s" -v ratio="$vue_less_ratio" -v vue_pty_bytes="$vue_pty_bytes" \
+    -v runs="$runs" -v floor_pty="$floor_pty_s" -v page_bytes="$page_bytes" 'BEGIN {
     printf "screen file               %d lines, %d bytes, %d pages\n", lines, file, pages
     printf "plain UTF-8 + escapes     %d bytes (%.1f per line)\n", plain, plain / lines
     printf "cat of it, CPU            %.3f s\n", cat
@@ -129,8 +139,9 @@ awk -v lines="$lines" -v file="$file_bytes" -v paced="$paced_bytes" -v ahead="$a
     printf "all keys typed ahead\n"
     printf "  bytes to the terminal   %d\n", ahead
     printf "  tackvue CPU             %.3f s (%.1f times cat)\n", ahead_s, (cat > 0 ? ahead_s / cat : 0)
-    printf "on a pseudo-terminal, every page drawn (medians of 7 interleaved runs)\n"
+    printf "on a pseudo-terminal, every page drawn (medians of %d interleaved runs)\n", runs
     printf "  tackvue CPU             %.3f s, %d bytes\n", vue_pty, vue_pty_bytes
     printf "  less -R CPU             %.3f s\n", less_pty
     printf "  tackvue / less -R       %.2f (goal <= 0.15)\n", ratio
+    printf "  floor, %d bytes a key   %.3f s\n", page_bytes, floor_pty
 }'
