@@ -61,6 +61,29 @@ void Wake() {
     errno = savedErrno;
 }
 
+// The wake pipe, above the standard descriptors even when one of them was
+// closed at the start, so that neither the screen nor the keys go through it.
+void MakeWakePipe() {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    // Both ends are moved before either is given up, so neither can take the
+    // number the other leaves.
+    auto lifted = [](int fd) {
+        return fd > STDERR_FILENO ? fd : fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    };
+    int readEnd = lifted(ends[0]);
+    int writeEnd = lifted(ends[1]);
+    if (readEnd != ends[0]) close(ends[0]);
+    if (writeEnd != ends[1]) close(ends[1]);
+    if (readEnd < 0 || writeEnd < 0) {
+        if (readEnd >= 0) close(readEnd);
+        if (writeEnd >= 0) close(writeEnd);
+        return;
+    }
+    gWakeRead = readEnd;
+    gWakeWrite = writeEnd;
+}
+
 void WriteRaw(int fd, const char* bytes, std::size_t size) {
     while (size > 0) {
         ssize_t written = write(fd, bytes, size);
@@ -211,13 +234,7 @@ void SetRestoreSequence(TerminalRestore& restore, std::string_view bytes) {
 
 void SetActiveTerminal(TerminalRestore* restore) {
     InstallSignalHandlers();
-    if (restore != nullptr && gWakeRead < 0) {
-        int ends[2];
-        if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
-            gWakeRead = ends[0];
-            gWakeWrite = ends[1];
-        }
-    }
+    if (restore != nullptr && gWakeRead < 0) MakeWakePipe();
     sigset_t previous = BlockNotedSignals();
     gActive = restore;
     gBreaks = 0;
