@@ -220,13 +220,15 @@ void WriteGlyphs(Console& console, std::string_view text) {
         const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
         for (; count - at >= 16; at += 16) {
             const __m128i characters = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next + at));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + at), _mm_unpacklo_epi8(characters, attributes));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + at),
+                             _mm_unpacklo_epi8(characters, attributes));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + at + 8),
                              _mm_unpackhi_epi8(characters, attributes));
         }
         if (count - at >= 8) {
             const __m128i characters = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(next + at));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + at), _mm_unpacklo_epi8(characters, attributes));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + at),
+                             _mm_unpacklo_epi8(characters, attributes));
             at += 8;
         }
 #endif

@@ -350,8 +350,8 @@ char* PutGlyphs(const GlyphTable& glyphs, const Cell* first, const Cell* last, c
         while (last - first >= 16) {
             const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
             const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + 8));
-            const __m128i bytes = _mm_packus_epi16(_mm_and_si128(low, characters),
-                                                   _mm_and_si128(high, characters));
+            const __m128i bytes =
+                _mm_packus_epi16(_mm_and_si128(low, characters), _mm_and_si128(high, characters));
             // 32 to 126 as signed bytes; those from 128 on are below zero.
             const __m128i printable =
                 _mm_and_si128(_mm_cmpgt_epi8(bytes, belowSpace), _mm_cmplt_epi8(bytes, delete_));
@@ -363,7 +363,8 @@ char* PutGlyphs(const GlyphTable& glyphs, const Cell* first, const Cell* last, c
         }
         if (last - first >= 8) {
             const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
-            const __m128i bytes = _mm_packus_epi16(_mm_and_si128(eight, characters), _mm_setzero_si128());
+            const __m128i bytes =
+                _mm_packus_epi16(_mm_and_si128(eight, characters), _mm_setzero_si128());
             const __m128i printable =
                 _mm_and_si128(_mm_cmpgt_epi8(bytes, belowSpace), _mm_cmplt_epi8(bytes, delete_));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
@@ -617,7 +618,7 @@ void DrawChangedCells(Terminal& terminal, const Console& console, std::string& o
                     ++runEnd;
                 }
             }
-            char run[4 * kScreenColumns + 4];
+            char run[4 * kScreenColumns + 16];
             char* end = run;
             end = PutGlyphs(glyphs, cells + index, cells + runEnd, end);
             out.append(run, static_cast<std::size_t>(end - run));

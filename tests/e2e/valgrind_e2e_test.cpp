@@ -57,8 +57,10 @@ class Valgrind : public ::testing::Test {
     // runtime.supp): either nothing at all, or a leak summary of zeros.
     static bool NothingLeft(const std::string& report) {
         if (report.find("in use at exit: 0 bytes in 0 blocks") != std::string::npos) return true;
-        for (const char* kind : {"definitely lost", "indirectly lost", "possibly lost", "still reachable"}) {
-            if (report.find(std::string(kind) + ": 0 bytes in 0 blocks") == std::string::npos) return false;
+        for (const char* kind :
+             {"definitely lost", "indirectly lost", "possibly lost", "still reachable"}) {
+            if (report.find(std::string(kind) + ": 0 bytes in 0 blocks") == std::string::npos)
+                return false;
         }
         return true;
     }

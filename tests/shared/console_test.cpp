@@ -76,7 +76,8 @@ TEST(ConsoleOutput, TextInOnePieceLandsAsOneCharacterAtATime) {
         for (int column : {1, 2, 9, 17, 40, 63, 64, 65, 72, 79, 80}) {
             for (std::size_t length = 1; length <= text.size(); ++length) {
                 SCOPED_TRACE((glyphs ? "WriteGlyphs from column " : "Write from column ") +
-                             std::to_string(column) + ", " + std::to_string(length) + " characters");
+                             std::to_string(column) + ", " + std::to_string(length) +
+                             " characters");
                 std::string piece = text.substr(0, length);
                 if (!glyphs && length > 20) piece[length / 2] = '\r';  // Write acts on it
                 Console whole = LetteredConsole();

@@ -112,8 +112,8 @@ TEST(ShowScreenLine, ARunEndAnywhereInALongLineActsWhereItStands) {
     struct Case {
         const char* what;
         std::string end;
-    } cases[] = {{"bell", "\a"},      {"backspace", "\b"}, {"line feed", "\n"},
-                 {"return", "\r"},    {"form feed", "\f"}, {"colour code", "@1F@"},
+    } cases[] = {{"bell", "\a"},         {"backspace", "\b"}, {"line feed", "\n"},
+                 {"return", "\r"},       {"form feed", "\f"}, {"colour code", "@1F@"},
                  {"clear code", "@CLS@"}};
     for (const Case& c : cases) {
         for (std::size_t before = 0; before <= 50; ++before) {
