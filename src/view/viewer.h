@@ -21,6 +21,12 @@ inline constexpr int kLinesPerPause = 24;
 
 // Where one showing of a screen file stands.
 struct ViewerState {
+    ViewerState() = default;
+    explicit ViewerState(ErrorPlace place) : readPlace(place) {}
+    // A copy's line would still point into the first one's spill.
+    ViewerState(const ViewerState&) = delete;
+    ViewerState& operator=(const ViewerState&) = delete;
+
     // The line being shown: in the reader's buffer where it lies whole there,
     // otherwise in spill. Nothing else reads from the file while it is shown.
     std::string_view line;
@@ -32,11 +38,7 @@ struct ViewerState {
 };
 
 // A fresh showing whose failed reads are reported at readPlace.
-inline ViewerState ViewerStateReportingAt(ErrorPlace readPlace) {
-    ViewerState state;
-    state.readPlace = readPlace;
-    return state;
-}
+inline ViewerState ViewerStateReportingAt(ErrorPlace readPlace) { return ViewerState(readPlace); }
 
 enum class ViewStop {
     kPauseCode,  // a pause code was taken; the rest of its line follows
