@@ -56,6 +56,14 @@ struct ScopedTempDir {
     }
 };
 
+// A folder of this test process's own, made at its first use and removed at
+// the process's end: a file a test writes under a fixed name meets no other
+// test, no earlier run and no other user's run.
+inline const ScopedTempDir& ProcessTempDir() {
+    static const ScopedTempDir folder("tack-test");
+    return folder;
+}
+
 // The current directory moved into a fresh folder while this lives; moved
 // back before the folder is removed.
 struct ScopedWorkingDir {

@@ -136,7 +136,7 @@ TEST(PageFileName, NumberWithTheDigitsOfTheCountBeforeTheExtension) {
 class RunExportTest : public testing::Test {
   protected:
     void SetUp() override {
-        directory = fs::path(testing::TempDir()) /
+        directory = ProcessTempDir().path /
                     ("export_" +
                      std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(directory);

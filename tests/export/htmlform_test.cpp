@@ -143,7 +143,7 @@ TEST(HtmlForm, ScrollIsOneLongGridOfTheRowsAsTheyScrolledBy) {
     ASSERT_FALSE(TakeRows(reader, rows));
     ASSERT_EQ(rows.size(), 41u);  // every line of the file, the clear code's one blank
 
-    std::string out = testing::TempDir() + "export_scroll.html";
+    std::string out = ProcessTempDir().File("export_scroll.html");
     ExportOptions options;
     ASSERT_EQ(ReadExportArguments({"--scroll", path, out}, options), "");
     std::string report;

@@ -12,6 +12,7 @@
 
 #include "export/pages.h"
 #include "export/textforms.h"
+#include "scopedtempdir.h"
 
 namespace tack::testing_export {
 
@@ -27,7 +28,7 @@ inline std::string ReadBytes(const std::string& path) {
 
 // A screen file of the lines (CR LF after each) in the test's temporary folder.
 inline std::string WriteScreenFile(const std::string& name, const std::vector<std::string>& lines) {
-    std::string path = testing::TempDir() + "export_" + name;
+    std::string path = ProcessTempDir().File("export_" + name);
     std::ofstream file(path, std::ios::binary);
     for (const std::string& line : lines) file << line << "\r\n";
     return path;

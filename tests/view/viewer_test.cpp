@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "scopedtempdir.h"
+
 namespace tack {
 namespace {
 
@@ -16,7 +18,7 @@ const std::string kUpArrow("\0\x48", 2);
 
 // A screen file in the test's temporary directory, written as given.
 std::string WriteScreenFile(const std::string& name, const std::string& bytes) {
-    std::string path = testing::TempDir() + "viewer_" + name;
+    std::string path = ProcessTempDir().File("viewer_" + name);
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
 }
