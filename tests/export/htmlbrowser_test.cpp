@@ -4,6 +4,7 @@
 // along their whole length.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -114,6 +115,19 @@ Box FindFirstPage(const PngImage& image) {
 // CSS pixels, each drawn as zoom x zoom device pixels; the network log in
 // netLog. The browser's files go to work, a directory of this test's own.
 // Fails the test when the browser does not run.
+// Whether this process could give the browser its sandbox: a user namespace of
+// its own (the sandbox's way for an ordinary user).
+bool BrowserSandboxAvailable() {
+    static const bool available = [] {
+        pid_t child = fork();
+        if (child == 0) _exit(unshare(CLONE_NEWUSER) == 0 ? 0 : 1);
+        int status = 0;
+        return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+               WEXITSTATUS(status) == 0;
+    }();
+    return available;
+}
+
 bool Screenshot(const std::string& chromium, const fs::path& work, const std::string& html,
                 int width, int height, int zoom, PngImage& shot, std::string& netLog) {
     fs::remove_all(work / "profile");
@@ -129,7 +143,12 @@ bool Screenshot(const std::string& chromium, const fs::path& work, const std::st
         "--proxy-server=http://127.0.0.1:9", "--proxy-bypass-list=<-loopback>",
         "--log-net-log=" + (work / "net.json").string(),
         "--screenshot=" + (work / "shot.png").string(), "file://" + (work / "page.html").string()};
-    if (geteuid() == 0) arguments.insert(arguments.begin() + 1, "--no-sandbox");
+    // Root gets no sandbox, and an ordinary user in a chroot or a container may
+    // have none either (no user namespaces there): without one the browser
+    // refuses to start, and it is not what the test is about.
+    if (geteuid() == 0 || !BrowserSandboxAvailable()) {
+        arguments.insert(arguments.begin() + 1, "--no-sandbox");
+    }
     int exitCode = RunProgram(arguments, (work / "chromium.log").string());
     EXPECT_EQ(exitCode, 0) << ReadBytes((work / "chromium.log").string());
     netLog = ReadBytes((work / "net.json").string());
