@@ -27,6 +27,35 @@ class ConsoleSession : public ::testing::Test {
         options.workingDirectory = scratch.path.string();
         return options;
     }
+    // An interactive bash with job control on the session's terminal; false
+    // (the reason in shell.error) when it cannot start.
+    bool StartJobShell(e2e::Session& shell) {
+        e2e::LaunchOptions options = e2e::Program("bash", {"--norc", "--noprofile", "-i"});
+        options.workingDirectory = scratch.path.string();
+        options.environment = {"PS1=$ ", "PATH=" + std::string(TACK_BIN_DIR) + ":/usr/bin:/bin",
+                               "HISTFILE=/dev/null"};
+        return e2e::Start(shell, options);
+    }
+    // The viewer started at the shell's prompt, stopped by Ctrl+Z at its
+    // pause; screen is what it showed there.
+    void StopViewerAtPause(e2e::Session& shell, std::string& screen) {
+        ASSERT_TRUE(e2e::WaitForText(shell, "$")) << e2e::ScreenText(shell);
+        e2e::TypeKeys(shell, "tackvue P.SCR\r");
+        ASSERT_TRUE(e2e::WaitForText(shell, "PAUSE")) << e2e::ScreenText(shell);
+        screen = e2e::ScreenText(shell);
+        e2e::TypeKeys(shell, "\x1a");
+        ASSERT_TRUE(e2e::WaitForText(shell, "Stopped")) << e2e::ScreenText(shell);
+    }
+    // A key takes the viewer on from its pause to its end with exit code 0;
+    // then the shell ends.
+    void FinishViewerAndShell(e2e::Session& shell) {
+        e2e::TypeKeys(shell, "x");
+        ASSERT_TRUE(e2e::WaitForText(shell, "after")) << e2e::ScreenText(shell);
+        e2e::TypeKeys(shell, "echo viewer ended $?\r");
+        EXPECT_TRUE(e2e::WaitForText(shell, "viewer ended 0")) << e2e::ScreenText(shell);
+        e2e::TypeKeys(shell, "exit\r");
+        EXPECT_EQ(e2e::WaitForExit(shell).code, 0);
+    }
     ScratchDirectory scratch;
 };
 
@@ -93,29 +122,16 @@ TEST_F(ConsoleSession, CtrlZGoesOnAtThePauseOfAViewerThatLeadsItsSession) {
 // with the terminal given back, and fg brings back the screen it showed.
 TEST_F(ConsoleSession, UnderAJobControlShellCtrlZSuspendsAndFgRedraws) {
     e2e::Session shell;
-    e2e::LaunchOptions options = e2e::Program("bash", {"--norc", "--noprofile", "-i"});
-    options.workingDirectory = scratch.path.string();
-    options.environment = {"PS1=$ ", "PATH=" + std::string(TACK_BIN_DIR) + ":/usr/bin:/bin",
-                           "HISTFILE=/dev/null"};
-    if (!e2e::Start(shell, options)) GTEST_SKIP() << "no shell to start: " << shell.error;
-    ASSERT_TRUE(e2e::WaitForText(shell, "$")) << e2e::ScreenText(shell);
-    e2e::TypeKeys(shell, "tackvue P.SCR\r");
-    ASSERT_TRUE(e2e::WaitForText(shell, "PAUSE")) << e2e::ScreenText(shell);
-    const std::string screen = e2e::ScreenText(shell);
-    e2e::TypeKeys(shell, "\x1a");
-    ASSERT_TRUE(e2e::WaitForText(shell, "Stopped")) << e2e::ScreenText(shell);
+    if (!StartJobShell(shell)) GTEST_SKIP() << "no shell to start: " << shell.error;
+    std::string screen;
+    ASSERT_NO_FATAL_FAILURE(StopViewerAtPause(shell, screen));
     EXPECT_TRUE(e2e::StateOf(shell).cursorVisible);
     EXPECT_FALSE(e2e::StateOf(shell).altScreen);
     e2e::TypeKeys(shell, "fg\r");
     ASSERT_TRUE(e2e::WaitForScreen(shell, [&](const e2e::Session& s) {
         return e2e::ScreenText(s) == screen;
     })) << e2e::ScreenText(shell);
-    e2e::TypeKeys(shell, "x");
-    ASSERT_TRUE(e2e::WaitForText(shell, "after")) << e2e::ScreenText(shell);
-    e2e::TypeKeys(shell, "echo viewer ended $?\r");
-    EXPECT_TRUE(e2e::WaitForText(shell, "viewer ended 0")) << e2e::ScreenText(shell);
-    e2e::TypeKeys(shell, "exit\r");
-    EXPECT_EQ(e2e::WaitForExit(shell).code, 0);
+    FinishViewerAndShell(shell);
 }
 
 // A resize while the program is stopped goes to the shell, not to the
@@ -123,17 +139,9 @@ TEST_F(ConsoleSession, UnderAJobControlShellCtrlZSuspendsAndFgRedraws) {
 // message stands, and the screen comes back once the terminal is large enough.
 TEST_F(ConsoleSession, AResizeWhileStoppedIsSeenAfterFg) {
     e2e::Session shell;
-    e2e::LaunchOptions options = e2e::Program("bash", {"--norc", "--noprofile", "-i"});
-    options.workingDirectory = scratch.path.string();
-    options.environment = {"PS1=$ ", "PATH=" + std::string(TACK_BIN_DIR) + ":/usr/bin:/bin",
-                           "HISTFILE=/dev/null"};
-    if (!e2e::Start(shell, options)) GTEST_SKIP() << "no shell to start: " << shell.error;
-    ASSERT_TRUE(e2e::WaitForText(shell, "$")) << e2e::ScreenText(shell);
-    e2e::TypeKeys(shell, "tackvue P.SCR\r");
-    ASSERT_TRUE(e2e::WaitForText(shell, "PAUSE")) << e2e::ScreenText(shell);
-    const std::string screen = e2e::ScreenText(shell);
-    e2e::TypeKeys(shell, "\x1a");
-    ASSERT_TRUE(e2e::WaitForText(shell, "Stopped")) << e2e::ScreenText(shell);
+    if (!StartJobShell(shell)) GTEST_SKIP() << "no shell to start: " << shell.error;
+    std::string screen;
+    ASSERT_NO_FATAL_FAILURE(StopViewerAtPause(shell, screen));
     e2e::Resize(shell, 79, 25);
     e2e::TypeKeys(shell, "fg\r");
     ASSERT_TRUE(e2e::WaitForText(shell, "this one is 79 x 25")) << e2e::ScreenText(shell);
@@ -141,12 +149,7 @@ TEST_F(ConsoleSession, AResizeWhileStoppedIsSeenAfterFg) {
     ASSERT_TRUE(e2e::WaitForScreen(shell, [&](const e2e::Session& s) {
         return e2e::ScreenText(s) == screen;
     })) << e2e::ScreenText(shell);
-    e2e::TypeKeys(shell, "x");
-    ASSERT_TRUE(e2e::WaitForText(shell, "after")) << e2e::ScreenText(shell);
-    e2e::TypeKeys(shell, "echo viewer ended $?\r");
-    EXPECT_TRUE(e2e::WaitForText(shell, "viewer ended 0")) << e2e::ScreenText(shell);
-    e2e::TypeKeys(shell, "exit\r");
-    EXPECT_EQ(e2e::WaitForExit(shell).code, 0);
+    FinishViewerAndShell(shell);
 }
 
 // A locale of another character set is told once, on standard error and
