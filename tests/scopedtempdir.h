@@ -1,7 +1,6 @@
 // A fresh folder for one test, removed with everything below it when the test
-// ends. Its path holds no "." (the programs cut a settings path at the first
-// one), and the folder's own permissions are given back before it goes, so a
-// test may take them away.
+// ends. The folder's own permissions are given back before it goes, so a test
+// may take them away.
 #pragma once
 
 #include <stdlib.h>

@@ -129,25 +129,41 @@ BatchSettings ParseEditorSettings(const DataLines& dataLines) {
     return settings;
 }
 
-FsPath GeneratorSettingsPath(std::string_view argument) {
-    std::string path = ExpandPath(ArgumentPath(argument)).bytes;
-    // A name that ends in a directory separator (the empty name among them)
-    // keeps it, so the settings file is ".DAT" inside that directory.
-    bool namesDirectory = argument.empty() || argument.back() == '/' || argument.back() == '\\';
+namespace {
+
+bool IsSeparator(char character) { return character == '/' || character == '\\'; }
+
+// Where the last part of a path begins: after its last "\" or "/".
+std::size_t LastPartStart(std::string_view path) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (IsSeparator(path[i])) start = i + 1;
+    }
+    return start;
+}
+
+// The expanded name cut before the first "." of its last part, then ".DAT".
+// A name that ends in a directory separator (the empty name among them) keeps
+// it, so the settings file is ".DAT" inside that directory.
+FsPath ExpandedSettingsPath(const FsPath& name) {
+    std::string path = ExpandPath(name).bytes;
+    bool namesDirectory = name.bytes.empty() || IsSeparator(name.bytes.back());
     if (namesDirectory && path.back() != '/') path += '/';
-    path.erase(std::min(path.find('.'), path.size()));
+    path.erase(std::min(path.find('.', LastPartStart(path)), path.size()));
     return FsPath{path + ".DAT"};
 }
 
-FsPath EditorSettingsPath(const FsPath& batchName) {
-    std::string path = ExpandPath(batchName).bytes;
-    std::size_t point = path.find('.');
-    if (point != std::string::npos) path.erase(point);
-    return FsPath{path + ".DAT"};
+}  // namespace
+
+FsPath GeneratorSettingsPath(std::string_view argument) {
+    return ExpandedSettingsPath(ArgumentPath(argument));
 }
+
+FsPath EditorSettingsPath(const FsPath& batchName) { return ExpandedSettingsPath(batchName); }
 
 std::string CreatorSettingsName(std::string_view batchName) {
-    return std::string(batchName.substr(0, batchName.find('.'))) + ".DAT";
+    std::size_t point = batchName.find('.', LastPartStart(batchName));
+    return std::string(batchName.substr(0, point)) + ".DAT";
 }
 
 std::vector<std::string> SettingsFileLines(const BatchSettings& settings, SettingsWriter writer) {

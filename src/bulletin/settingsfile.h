@@ -90,17 +90,17 @@ BatchSettings ParseGeneratorSettings(const DataLines& dataLines);
 BatchSettings ParseEditorSettings(const DataLines& dataLines);
 
 // The three ways from a batch name to its settings file NAME.DAT, one for
-// each program's rule.
+// each program's rule. Only the points of the name's last part count: the
+// folders above it (the working directory among them) may hold points too.
 // The generator's, for its first argument (its own bytes): the argument
 // expanded to a full path (an absent one counts as an empty name, which names
-// the current directory and ends in "/"), cut before its first ".", ".DAT"
-// appended.
+// the current directory and ends in "/"), cut before the first "." of its
+// last part, ".DAT" appended.
 FsPath GeneratorSettingsPath(std::string_view argument);
-// The editor's: the expanded path cut before its first "." (wherever it
-// stands), then ".DAT".
+// The editor's: the same for a batch name typed or given as the argument.
 FsPath EditorSettingsPath(const FsPath& batchName);
-// The creator's, a name as typed: the batch name before its first "."
-// (anywhere in the text), then ".DAT".
+// The creator's, a name as typed ("\" or "/" between folders): the batch
+// name before the first "." of its last part, then ".DAT".
 std::string CreatorSettingsName(std::string_view batchName);
 
 // Which program writes the file: the two differ in the texts of D9 to D11.

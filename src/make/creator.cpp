@@ -23,13 +23,18 @@ constexpr std::string_view kCommandCharacters = "&|<>^%\";";
 
 bool IsDirectorySeparator(char character) { return character == '\\' || character == '/'; }
 
-// The extension of the last part of a path: the text after its last ".", or empty.
-std::string_view Extension(std::string_view name) {
+// The last part of a path, after its last "\" or "/".
+std::string_view LastPart(std::string_view name) {
     std::size_t partStart = 0;
     for (std::size_t i = 0; i < name.size(); ++i) {
         if (IsDirectorySeparator(name[i])) partStart = i + 1;
     }
-    std::string_view part = name.substr(partStart);
+    return name.substr(partStart);
+}
+
+// The extension of the last part of a path: the text after its last ".", or empty.
+std::string_view Extension(std::string_view name) {
+    std::string_view part = LastPart(name);
     std::size_t point = part.rfind('.');
     if (point == std::string_view::npos) return {};
     return part.substr(point + 1);
@@ -56,7 +61,7 @@ void ShowNamePrompt(Console& console, int firstRow, std::string_view question) {
 
 std::string LauncherName(std::string_view typed) {
     std::string name(typed);
-    if (name.find('.') == std::string::npos) name += ".BAT";
+    if (LastPart(name).find('.') == std::string_view::npos) name += ".BAT";
     return name;
 }
 

@@ -19,7 +19,8 @@ struct CreatorRun {
     BatchSettings settings;
 };
 
-// The launcher file's name for a typed batch name: ".BAT" appended when it holds no ".".
+// The launcher file's name for a typed batch name: ".BAT" appended when its
+// last part (after its last "\" or "/") holds no ".".
 std::string LauncherName(std::string_view typed);
 // False for a launcher name that the batch-name question must refuse: one
 // whose extension is DAT in any case (the launcher would replace the settings

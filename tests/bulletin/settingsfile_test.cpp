@@ -35,6 +35,42 @@ std::string Shown(char character) {
     return character == '\0' ? std::string("(none)") : std::string(1, character);
 }
 
+// ---- from a batch name to its settings file
+
+// In a working directory whose own name holds points (as mktemp -d makes
+// them), only the points of the name's last part cut it.
+TEST(SettingsPaths, OnlyThePointsOfTheLastPartCut) {
+    const ScopedWorkingDir scratch("tack.v1.0");
+    ASSERT_FALSE(scratch.folder.path.empty());
+    const std::string here = fs::current_path().string();
+    struct Case {
+        std::string argument;
+        std::string generator;  // relative to here
+        std::string editor;
+    };
+    const Case cases[] = {
+        {"NEWS.BAT", "/NEWS.DAT", "/NEWS.DAT"},
+        {"NEWS", "/NEWS.DAT", "/NEWS.DAT"},
+        {"news.tar.gz", "/news.DAT", "/news.DAT"},
+        {"MY.DIR/NEWS.BAT", "/MY.DIR/NEWS.DAT", "/MY.DIR/NEWS.DAT"},
+        {"MY.DIR\\NEWS", "/MY.DIR/NEWS.DAT", "/MY.DIR/NEWS.DAT"},
+        {"MY.DIR/", "/MY.DIR/.DAT", "/MY.DIR/.DAT"},
+        {"", "/.DAT", "/.DAT"},
+        {"../x.y/NEWS.BAT", "/../x.y/NEWS.DAT", "/../x.y/NEWS.DAT"},
+    };
+    const std::string parent = fs::path(here).parent_path().string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        auto full = [&](const std::string& relative) {
+            return relative.starts_with("/../") ? parent + relative.substr(3) : here + relative;
+        };
+        EXPECT_EQ(GeneratorSettingsPath(c.argument).bytes, full(c.generator));
+        if (!c.argument.empty()) {
+            EXPECT_EQ(EditorSettingsPath(ToFsPath(c.argument)).bytes, full(c.editor));
+        }
+    }
+}
+
 // ---- collecting the data lines
 
 TEST(SettingsDataLines, SkipsCommentsAndCutsValuesBeforeTheFirstSemicolon) {

@@ -199,14 +199,23 @@ TEST_F(Generator, TheCaseOfTheSettingsAndInputNamesDoesNotMatter) {
     EXPECT_EQ(ReadFile(work / "NEWS.SCR"), Expected("double"));
 }
 
-TEST_F(Generator, APointInADirectoryNameCutsThePathThere) {
+TEST_F(Generator, OnlyThePointsOfTheLastPartOfThePathCut) {
+    // A folder with a point, as mktemp -d makes them, and a settings file of
+    // its parent that the folder's name would cut to (MY.DAT).
     fs::create_directory(work / "MY.DIR");
     CopyFixture("double", work / "MY.DIR");
     CopyFixture("single", work);
     fs::rename(work / "NEWS.DAT", work / "MY.DAT");
-    Outcome outcome = RunGen(work, {"MY.DIR/NEWS.DAT"});
-    EXPECT_EQ(outcome.exitCode, 0);
-    EXPECT_EQ(ReadFile(work / "NEWS.SCR"), Expected("single"));
+    Outcome outcome = RunGen(work, {"MY.DIR/NEWS.BAT"});
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(ReadFile(work / "NEWS.SCR"), Expected("double"));
+
+    // Run inside the folder, the working directory's point does not count.
+    fs::remove(work / "NEWS.SCR");
+    outcome = RunGen(work / "MY.DIR", {"NEWS.BAT"});
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(ReadFile(work / "MY.DIR" / "NEWS.SCR"), Expected("double"));
+    EXPECT_FALSE(fs::exists(work / "NEWS.SCR"));
 }
 
 TEST_F(Generator, WithoutArgumentTheDatFileOfTheCurrentDirectoryIsReadWithoutBorder) {

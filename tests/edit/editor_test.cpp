@@ -161,13 +161,15 @@ TEST_F(EditorRun, NotFoundMessageFollowsTheCheckingMessage) {
     EXPECT_EQ(console_.bellsSinceRender, 2);
 }
 
-TEST_F(EditorRun, SettingsPathIsTheExpandedNameCutAtItsFirstPoint) {
+TEST_F(EditorRun, SettingsPathIsTheExpandedNameCutAtTheFirstPointOfItsLastPart) {
     std::filesystem::create_directory("OLD.DIR");
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"NEWS.BAT", Here("NEWS.DAT")},       {"NEWS", Here("NEWS.DAT")},
         {"NEWS.", Here("NEWS.DAT")},          {"NEWS.DAT", Here("NEWS.DAT")},
         {Here("NEWS.BAT"), Here("NEWS.DAT")}, {"sub\\..\\NEWS.BAT", Here("NEWS.DAT")},
-        {"mybatch.bat", Here("mybatch.DAT")}, {"OLD.DIR\\NEWS.BAT", Here("OLD.DAT")},
+        {"mybatch.bat", Here("mybatch.DAT")}, {"OLD.DIR\\NEWS.BAT", Here("OLD.DIR/NEWS.DAT")},
+        {"OLD.DIR\\NEWS", Here("OLD.DIR/NEWS.DAT")}, {"OLD.DIR\\", Here("OLD.DIR/.DAT")},
+        {"A.B.C", Here("A.DAT")},
     };
     for (const auto& [name, path] : cases) {
         SCOPED_TRACE(name);

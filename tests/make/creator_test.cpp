@@ -89,7 +89,9 @@ TEST(CreatorNames, LauncherAndSettingsNamesFollowTheTypedName) {
         {"NEWS", "NEWS.BAT", "NEWS.DAT"},
         {"c:\\bats\\news", "c:\\bats\\news.BAT", "c:\\bats\\news.DAT"},
         {"NEWS.CMD", "NEWS.CMD", "NEWS.DAT"},
-        {"C:\\V1.0\\NEWS", "C:\\V1.0\\NEWS", "C:\\V1.DAT"},
+        {"C:\\V1.0\\NEWS", "C:\\V1.0\\NEWS.BAT", "C:\\V1.0\\NEWS.DAT"},
+        {"C:/V1.0/NEWS.CMD", "C:/V1.0/NEWS.CMD", "C:/V1.0/NEWS.DAT"},
+        {"V1.0\\A.B", "V1.0\\A.B", "V1.0\\A.DAT"},
         {"news.bat", "news.bat", "news.DAT"},
         {"A.B.C", "A.B.C", "A.DAT"},
     };
