@@ -12,6 +12,8 @@ namespace tack {
 
 namespace {
 
+constexpr char kBell = 7;
+
 // A Y/N question from column 1, row 12 of a cleared screen; true for Y.
 bool AskQuestion(Console& console, std::string_view prompt) {
     ClearScreen(console);
@@ -20,16 +22,22 @@ bool AskQuestion(Console& console, std::string_view prompt) {
 }
 
 // Repeats the file prompt until the name is not empty and differs exactly
-// from the other file's name.
+// from the other file's name; a name with a control code (a Ctrl+Z would end
+// the settings file for every reader) gets a beep first.
 void AskFileName(Console& console, std::string_view prompt, std::string& name,
                  const std::string& otherName) {
-    do {
+    for (;;) {
         ClearScreen(console);
         MoveCursor(console, 1, 10);
         WriteLine(console, " Enter Filename using Filename Format e.g. DRIVE:\\PATH\\########.###");
         WriteLine(console, prompt);
         EnterFileName(console, name);
-    } while (name.empty() || name == otherName);
+        if (HoldsControlCode(name)) {
+            WriteChar(console, kBell);
+            continue;
+        }
+        if (!name.empty() && name != otherName) return;
+    }
 }
 
 void ChangeJustification(Console& console, BatchSettings& settings) {

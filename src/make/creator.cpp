@@ -91,14 +91,23 @@ void AskBatchName(Console& console, CreatorRun& run) {
     run.settingsName = CreatorSettingsName(run.batchName);
 }
 
+// One file name question, asked again with a beep while the name holds a
+// control code (a Ctrl+Z would end the settings file for every reader).
+void AskFileName(Console& console, int firstRow, std::string_view question, std::string& name) {
+    for (;;) {
+        ShowNamePrompt(console, firstRow, question);
+        EnterFileName(console, name);
+        if (!HoldsControlCode(name)) return;
+        WriteChar(console, kBell);
+    }
+}
+
 void AskFileNames(Console& console, BatchSettings& settings) {
     do {
-        ShowNamePrompt(console, 10,
-                       " Please Now Enter the File you wish to read in Below: F2 = Dir");
-        EnterFileName(console, settings.inputFile);
-        ShowNamePrompt(console, 11,
-                       " Please Now Enter the File you wish to Create Below: F2 = Dir");
-        EnterFileName(console, settings.outputFile);
+        AskFileName(console, 10, " Please Now Enter the File you wish to read in Below: F2 = Dir",
+                    settings.inputFile);
+        AskFileName(console, 11, " Please Now Enter the File you wish to Create Below: F2 = Dir",
+                    settings.outputFile);
     } while (settings.inputFile.empty() || settings.outputFile.empty() ||
              settings.inputFile == settings.outputFile);
 }

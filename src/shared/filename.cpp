@@ -99,6 +99,13 @@ void EnterFileName(Console& console, std::string& result) { EnterText(console, r
 
 void EnterLine(Console& console, std::string& result) { EnterText(console, result, false); }
 
+bool HoldsControlCode(std::string_view name) {
+    for (char character : name) {
+        if (static_cast<unsigned char>(character) < ' ') return true;
+    }
+    return false;
+}
+
 std::string CompleteMask(std::string_view mask) {
     std::string completed(mask);
     if (completed.find_first_of(".*") != std::string::npos) return completed;

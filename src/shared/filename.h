@@ -17,6 +17,9 @@ inline constexpr int kListingNameWidth = 12;        // the field a listed name s
 // output names; editor: batch name, items 7 and 8). Empties result first; Enter
 // stores the typed text as typed, Esc leaves it empty; F2 shows the directory listing.
 void EnterFileName(Console& console, std::string& result);
+// True when a typed name holds a code below 32: it would stand in a settings
+// file as it is, where Ctrl+Z (26) ends the file for every reader.
+bool HoldsControlCode(std::string_view name);
 // The same input line with every extended key ignored, F2 included (the listing's mask line).
 void EnterLine(Console& console, std::string& result);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,29 @@ TEST(ItemChanges, EachDialogStoresItsAnswerInItsOwnFieldsOnly) {
         EXPECT_EQ(Describe(settings), Describe(itemCase.after));
         // Every key was read: the dialog asked exactly these questions.
         EXPECT_TRUE(console.pendingKeys.empty());
+    }
+}
+
+// A code below 32 in a file name would stand in the settings file as it is,
+// and a Ctrl+Z (26) there ends the file for every reader: such a name gets a
+// beep and the question again.
+TEST(ItemChanges, FileNamesWithControlCodesAreAskedAgainWithABeep) {
+    const std::vector<ItemCase> cases = {
+        {"7 with Ctrl+Z", '7', "NE\x1aWS.TXT\rIN.TXT\r", FullBatch(),
+         FullBatchWith([](BatchSettings& s) { s.inputFile = "IN.TXT"; })},
+        {"8 with codes 1 and 31, then a good one", '8', "\x01.SCR\rA\x1f\rOUT.SCR\r", FullBatch(),
+         FullBatchWith([](BatchSettings& s) { s.outputFile = "OUT.SCR"; })},
+    };
+    for (const ItemCase& itemCase : cases) {
+        SCOPED_TRACE(itemCase.name);
+        Console console;
+        PushKeys(console, itemCase.keys);
+        BatchSettings settings = itemCase.before;
+        ChangeItem(console, settings, itemCase.item);
+        EXPECT_EQ(Describe(settings), Describe(itemCase.after));
+        EXPECT_TRUE(console.pendingKeys.empty());
+        int refused = static_cast<int>(std::count(itemCase.keys.begin(), itemCase.keys.end(), '\r')) - 1;
+        EXPECT_EQ(console.bellsSinceRender, refused);
     }
 }
 

@@ -209,6 +209,18 @@ TEST_F(CreatorSession, FileNameQuestionsComeAgainUntilBothDiffer) {
     EXPECT_EQ(FileBytes("NEWS.DAT"), CrLfLines(SettingsLines(dataLines)));
 }
 
+TEST_F(CreatorSession, FileNamesWithControlCodesAreAskedAgainWithABeep) {
+    std::string keys = "NEWS\r";
+    keys += "NEWS\x1a.TXT\r";  // Ctrl+Z would end NEWS.DAT for every reader: refused
+    keys += "NEWS.TXT\r";
+    keys += "\x01\r";          // the output name too
+    keys += "NEWS.SCR\r";
+    keys += kPlainAnswers;
+    EXPECT_EQ(Run(keys), 0);
+    EXPECT_EQ(FileBytes("NEWS.DAT"), CrLfLines(SettingsLines(kPlainDataLines)));
+    EXPECT_EQ(console_.bellsSinceRender, 2);
+}
+
 TEST_F(CreatorSession, AnswersAfterTheBorderFillTheirDataLines) {
     struct Case {
         std::string name;
