@@ -243,7 +243,9 @@ std::vector<std::string> SettingsFileLines(const BatchSettings& settings, Settin
 Failure WriteSettingsFile(const FsPath& path, const BatchSettings& settings,
                           SettingsWriter writer) {
     TextWriter file;
-    if (int error = CreateTextWriter(file, path)) return {error, kPlaceSettingsCreate};
+    if (int error = CreateTextWriter(file, path)) {
+        return {error, kPlaceSettingsCreate, file.refusal};
+    }
     for (const std::string& line : SettingsFileLines(settings, writer)) {
         if (int error = WriteTextLine(file, line)) return {error, kPlaceSettingsWrite};
     }

@@ -288,7 +288,8 @@ int ExportText(const ExportOptions& options, std::string& report) {
     // Exactly the name given: a file that differs in letter case is not replaced.
     FsPath outPath = options.outFile == kStandardStream ? FsPath{} : ArgumentPath(options.outFile);
     if (int error = CreateTextWriter(text->writer, outPath, CreatedName::kExact)) {
-        report += FailureReport(ShownOutput(options), Failure{error, kPlaceExportCreate});
+        report += FailureReport(ShownOutput(options),
+                                Failure{error, kPlaceExportCreate, text->writer.refusal});
         return error;
     }
     int exitCode =
@@ -341,8 +342,11 @@ std::string ShownArgument(std::string_view name) {
 }
 
 std::string FailureReport(std::string_view name, const Failure& failure) {
-    return "tackexport: " + std::string(name) + ": " + std::string(ReasonText(failure.code)) +
-           "\n" + RuntimeErrorText(failure) + "\n";
+    // A failure with a message of its own (a refused save) names the file itself.
+    std::string reason = failure.message.empty()
+                             ? std::string(name) + ": " + std::string(ReasonText(failure.code))
+                             : Cp437ToUtf8(failure.message);
+    return "tackexport: " + reason + "\n" + RuntimeErrorText(failure) + "\n";
 }
 
 std::string ShownScreenFile(const ExportOptions& options) {

@@ -57,7 +57,8 @@ std::string ShownText(std::string_view text);
 // operations take it (ArgumentPath), in the glyphs of ShownText.
 std::string ShownArgument(std::string_view name);
 
-// "tackexport: NAME: reason" for the failure, then its runtime error report.
+// "tackexport: NAME: reason" for the failure (or "tackexport: " and its own
+// message, which names the file), then its runtime error report.
 std::string FailureReport(std::string_view name, const Failure& failure);
 
 

@@ -174,7 +174,8 @@ int SavePage(const std::string& name, const std::string& png, std::string& repor
     // Exactly the name given: a file that differs in letter case is not replaced.
     if (int error = CreateTextWriter(writer, ArgumentPath(name), CreatedName::kExact,
                                      StrayTempFiles::kRemovedAlready)) {
-        report += FailureReport(ShownArgument(name), Failure{error, kPlaceExportCreate});
+        report += FailureReport(ShownArgument(name),
+                                Failure{error, kPlaceExportCreate, writer.refusal});
         return error;
     }
     if (int error = WriteText(writer, png)) {
@@ -380,7 +381,12 @@ int ExportPngPages(const ExportOptions& options, std::string& report) {
     int count = 0;
     if (int exitCode = CountPages(source, count, report)) return exitCode;
     if (int exitCode = RewindPages(source, report)) return exitCode;
+    // Each worker saves a page at a time: no more of them than the limit of
+    // open files has room for (the screen file, the standard streams and a
+    // few of the program's own besides).
+    constexpr int kReservedFiles = 8;
     int threads = options.drawingThreads > 0 ? options.drawingThreads : UsableCores();
+    threads = std::min(threads, SavesWithinOpenFileLimit(kReservedFiles));
     int digits = DigitsOf(count);
     int written = 0;
     RemoveStrayPageFiles(options);

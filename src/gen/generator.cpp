@@ -11,6 +11,7 @@ namespace tack {
 namespace {
 
 int Report(const Failure& failure, std::string& report) {
+    if (!failure.message.empty()) report += Cp437ToUtf8(failure.message) + "\n";
     report += RuntimeErrorText(failure);
     report += '\n';
     return failure.code;
@@ -61,7 +62,7 @@ int RunGenerator(const std::optional<std::string>& argument, std::string& report
     }
     TextWriter screen;  // an unfinished screen file is removed, the old one kept
     if (int error = CreateTextWriter(screen, run.settings.outputFile)) {
-        return Report({error, kPlaceGenCreateScreen}, report);
+        return Report({error, kPlaceGenCreateScreen, screen.refusal}, report);
     }
     ShowAsGlyphsOnTerminal(screen);
 

@@ -180,7 +180,9 @@ void AskBatchQuestions(Console& console, CreatorRun& run) {
 
 Failure WriteLauncherFile(std::string_view batchName, std::string_view settingsName) {
     TextWriter writer;
-    if (int error = CreateTextWriter(writer, batchName)) return {error, kPlaceLauncherCreate};
+    if (int error = CreateTextWriter(writer, batchName)) {
+        return {error, kPlaceLauncherCreate, writer.refusal};
+    }
     if (int error = WriteTextLine(writer, "@Echo Off")) return {error, kPlaceLauncherWrite};
     if (int error = WriteTextLine(writer, "TACKGEN " + std::string(settingsName))) {
         return {error, kPlaceLauncherWrite};

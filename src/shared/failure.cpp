@@ -1,10 +1,63 @@
 #include "shared/failure.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <string>
+#include <sys/stat.h>
 
 #include "shared/console.h"
 
 namespace tack {
+
+namespace {
+
+// A directory that still exists: a removed one (the working directory of a
+// process, say) can still be looked at, but has no links left.
+bool IsDirectory(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_nlink > 0;
+}
+
+std::string DirectoryOf(std::string_view path) {
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) return ".";
+    if (slash == 0) return "/";
+    return std::string(path.substr(0, slash));
+}
+
+}  // namespace
+
+int DosErrorFromErrno(int errnoValue, std::string_view fsPath) {
+    switch (errnoValue) {
+        case ENOENT:
+            if (fsPath.empty()) return kErrorFileNotFound;
+            return IsDirectory(DirectoryOf(fsPath)) ? kErrorFileNotFound : kErrorPathNotFound;
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case ELOOP:
+            return kErrorPathNotFound;
+        case EMFILE:
+        case ENFILE:
+            return kErrorTooManyFiles;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case EISDIR:
+        case ETXTBSY:
+        case EEXIST:
+            return kErrorAccessDenied;
+        case ENOMEM:
+            return kErrorNoMemory;
+        case EIO:
+            return kErrorDiskRead;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return kErrorDiskWrite;
+        default:
+            return kErrorAccessDenied;
+    }
+}
 
 std::string RuntimeErrorText(const Failure& failure) {
     char text[64];
@@ -15,6 +68,10 @@ std::string RuntimeErrorText(const Failure& failure) {
 
 int ReportRuntimeError(Console& console, const Failure& failure) {
     if (CursorColumn(console) != 1) WriteLine(console);
+    if (!failure.message.empty()) {
+        WriteGlyphs(console, failure.message);
+        if (CursorColumn(console) != 1) WriteLine(console);
+    }
     WriteLine(console, RuntimeErrorText(failure));
     return failure.code;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tack {
 
@@ -18,6 +19,10 @@ inline constexpr int kErrorAccessDenied = 5;
 inline constexpr int kErrorDiskRead = 100;
 inline constexpr int kErrorDiskWrite = 101;
 inline constexpr int kErrorNoMemory = 203;
+
+// The DOS number for an errno value. For "no such file" the answer depends on
+// whether the directory part of fsPath exists (2) or not (3).
+int DosErrorFromErrno(int errnoValue, std::string_view fsPath = {});
 
 // Where a runtime error happened: the same two numbers for the same place in
 // the code on every run, shown as XXXX:XXXX.
@@ -35,6 +40,7 @@ inline constexpr ErrorPlace kPlaceSettingsCreate{0x0002, 0x0120};
 inline constexpr ErrorPlace kPlaceSettingsWrite{0x0002, 0x0128};
 inline constexpr ErrorPlace kPlaceSettingsCommit{0x0002, 0x0130};
 
+inline constexpr ErrorPlace kPlaceGenTrustSettings{0x0003, 0x0008};  // another's batch, as root
 inline constexpr ErrorPlace kPlaceGenOpenInput{0x0003, 0x0010};
 inline constexpr ErrorPlace kPlaceGenCreateScreen{0x0003, 0x0018};
 inline constexpr ErrorPlace kPlaceGenReadInput{0x0003, 0x0020};
@@ -61,14 +67,18 @@ inline constexpr ErrorPlace kPlaceExportDraw{0x0008, 0x0031};    // drawing an i
 struct Failure {
     int code = 0;
     ErrorPlace place;
+    // What the user is told before the report, in code page 437, such as why
+    // a save was refused and what to do instead; empty for most failures.
+    std::string message = {};
     explicit operator bool() const { return code != 0; }
 };
 
 // "Runtime error 101 at 0002:01A4."
 std::string RuntimeErrorText(const Failure& failure);
 
-// The runtime error report on a line of its own on the console; returns its
-// error code, the exit code.
+// The failure's message (its codes shown as glyphs) and the runtime error
+// report, each on a line of its own on the console; returns the error code,
+// the exit code.
 int ReportRuntimeError(Console& console, const Failure& failure);
 
 }  // namespace tack

@@ -1,6 +1,7 @@
 #include "shared/paths.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,17 +46,12 @@ std::string JoinPath(const std::string& directory, const std::string& part) {
 
 // The one entry of a directory equal to part but for the case of a to z.
 bool FindEntry(const std::string& directory, const std::string& part, std::string& found) {
-    DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
-    if (dir == nullptr) return false;
-    int matches = 0;
-    while (dirent* entry = readdir(dir)) {
-        if (EqualIgnoringCase(entry->d_name, part)) {
-            found = entry->d_name;
-            ++matches;
-        }
-    }
-    closedir(dir);
-    return matches == 1;
+    int folder = open(directory.empty() ? "." : directory.c_str(),
+                      O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return false;
+    bool one = FindCaseVariant(folder, part, found);
+    close(folder);
+    return one;
 }
 
 bool MatchFrom(std::string_view name, std::string_view mask) {
@@ -84,6 +80,25 @@ bool MatchFrom(std::string_view name, std::string_view mask) {
 }
 
 }  // namespace
+
+bool FindCaseVariant(int folderFd, std::string_view part, std::string& found) {
+    int listed = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return false;
+    DIR* dir = fdopendir(listed);
+    if (dir == nullptr) {
+        close(listed);
+        return false;
+    }
+    int matches = 0;
+    while (dirent* entry = readdir(dir)) {
+        if (EqualIgnoringCase(entry->d_name, part)) {
+            found = entry->d_name;
+            ++matches;
+        }
+    }
+    closedir(dir);
+    return matches == 1;
+}
 
 FsPath ToFsPath(std::string_view name) { return ArgumentPath(Cp437ToUtf8(name)); }
 

@@ -31,6 +31,9 @@ std::string ShownName(const FsPath& path);
 // to it but for the case of a to z is taken as that entry. When nothing
 // matches, the path is returned unchanged.
 FsPath FindCaseBlind(const FsPath& path);
+// The one entry of an open folder equal to part but for the case of a to z
+// (false when there is none, or more than one).
+bool FindCaseVariant(int folderFd, std::string_view part, std::string& found);
 
 // Expands a path to a full one: the current directory (its own bytes) in
 // front of a relative path, "." and ".." resolved, letters keeping their case.

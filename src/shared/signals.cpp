@@ -38,14 +38,20 @@ bool gInstalled = false;
 
 // The new files not yet renamed, noted and forgotten by any thread and read
 // by a handler on any thread: a slot is claimed (kFilling) by one thread
-// alone, its path written, and only then shown as kNoted, so a handler never
-// reads a path being written. A file is made and noted inside
+// alone, its folder and name written, and only then shown as kNoted, so a
+// handler never reads a name being written. The folder's descriptor stays
+// open while its file is noted, so the removal goes to the folder the file
+// was made in, whatever its path leads to by then. A file is made and noted inside
 // BeginNewFile/EndNewFile (gMaking counts the threads there); the way out
 // first says it is ending (gEnding), then waits for those threads, so every
 // file made is noted before the removal looks, and none is made after it.
 constexpr int kUnfinishedSlots = 64;
 enum : int { kFree = 0, kFilling = 1, kNoted = 2 };
-char gUnfinished[kUnfinishedSlots][PATH_MAX];
+struct UnfinishedFile {
+    int folderFd;
+    char name[NAME_MAX + 1];
+};
+UnfinishedFile gUnfinished[kUnfinishedSlots];
 std::atomic<int> gUnfinishedUsed[kUnfinishedSlots] = {};
 std::atomic<bool> gEnding{false};
 std::atomic<int> gMaking{0};
@@ -117,7 +123,7 @@ void RemoveUnfinishedFiles() {
         int expected = kNoted;
         if (gUnfinishedUsed[slot].compare_exchange_strong(expected, kFilling,
                                                           std::memory_order_acquire)) {
-            unlink(gUnfinished[slot]);
+            unlinkat(gUnfinished[slot].folderFd, gUnfinished[slot].name, 0);
             gUnfinishedUsed[slot].store(kFree, std::memory_order_release);
         }
     }
@@ -322,16 +328,17 @@ void EndAtOnce(int exitCode, std::string_view message) {
     _exit(exitCode);
 }
 
-int NoteUnfinishedFile(std::string_view path) {
-    if (path.size() >= PATH_MAX) return -1;
+int NoteUnfinishedFile(int folderFd, std::string_view name) {
+    if (name.size() > NAME_MAX) return -1;
     for (int slot = 0; slot < kUnfinishedSlots; ++slot) {
         int expected = kFree;
         if (!gUnfinishedUsed[slot].compare_exchange_strong(expected, kFilling,
                                                            std::memory_order_acquire)) {
             continue;
         }
-        std::memcpy(gUnfinished[slot], path.data(), path.size());
-        gUnfinished[slot][path.size()] = '\0';
+        gUnfinished[slot].folderFd = folderFd;
+        std::memcpy(gUnfinished[slot].name, name.data(), name.size());
+        gUnfinished[slot].name[name.size()] = '\0';
         gUnfinishedUsed[slot].store(kNoted, std::memory_order_release);
         return slot;
     }

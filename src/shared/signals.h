@@ -76,10 +76,11 @@ void WaitForNotedSignal();
 // no longer take the ordinary one, such as no memory left even for a report.
 [[noreturn]] void EndAtOnce(int exitCode, std::string_view message);
 
-// New files not yet renamed over their old ones: removed on every way out by
-// a signal or exit. Returns a slot for ForgetUnfinishedFile (-1 when the path
-// is too long or every slot is taken: that file then stays behind a signal).
-int NoteUnfinishedFile(std::string_view path);
+// New files not yet renamed over their old ones, each a name in a folder that
+// stays open until the file is forgotten: removed on every way out by a
+// signal or exit. Returns a slot for ForgetUnfinishedFile (-1 when the name is
+// too long or every slot is taken: that file then stays behind a signal).
+int NoteUnfinishedFile(int folderFd, std::string_view name);
 void ForgetUnfinishedFile(int slot);
 
 // Making a new file and noting it is one step for every way out, whichever

@@ -1,30 +1,24 @@
 // Text files as every program reads and writes them: code page 437 lines of
 // at most 255 characters, written with CR LF; an empty name is standard input
 // or output. Failures come back by value as DOS error numbers; files that are
-// created are saved without loss (written beside, then renamed over), and
-// nobody else can redirect or read the new file while it is written.
+// created are saved without loss (written beside, then renamed over: the save
+// module), and nobody else can redirect or read the new file while it is
+// written.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "shared/failure.h"
 #include "shared/paths.h"
+#include "shared/saving.h"
 
 namespace tack {
 
 inline constexpr std::size_t kMaxTextLength = 255;
-
-// The DOS number for an errno value. For "no such file" the answer depends on
-// whether the directory part of fsPath exists (2) or not (3).
-int DosErrorFromErrno(int errnoValue, std::string_view fsPath = {});
 
 struct TextReader {
     int fd = -1;
@@ -70,32 +64,15 @@ ReadStatus ReadTextLineView(TextReader& reader, std::string_view& line, std::str
 bool AtEndOfText(TextReader& reader);
 void CloseTextReader(TextReader& reader);
 
-// Which existing file a created name replaces.
-enum class CreatedName {
-    kDosCase,  // an existing file whose name differs only in letter case
-    kExact,    // only the file of exactly that name
-};
-
-// What a replaced file passes on to the new one.
-struct ReplacedFile {
-    unsigned mode = 0;  // permission, set-id and sticky bits
-    unsigned owner = 0;
-    unsigned group = 0;
-    // Extended attributes (the access ACL among them), names and values.
-    std::vector<std::pair<std::string, std::string>> attributes;
-};
-
 struct TextWriter {
     int fd = -1;
     bool direct = false;     // standard output, a device, a FIFO or a descriptor: written in place
     bool asGlyphs = false;   // to a terminal, bytes are shown as glyphs (ShowAsGlyphsOnTerminal)
     bool glyphAfterCr = false;  // as glyphs: the last byte flushed was a CR
     bool committed = false;
-    FsPath target;                        // the file the new one replaces (links followed)
-    FsPath temp;                          // the new file beside it, until it is renamed
-    std::optional<ReplacedFile> replaced;  // the old file, when there is one
-    int unfinishedSlot = -1;              // the new file's slot with the signal handlers
-    int error = 0;                        // first DOS error of a write
+    Replacement replacement;  // the new file beside its target, unless written in place
+    std::string refusal;      // why the create was refused (code page 437), if it was
+    int error = 0;            // first DOS error of a write
     std::size_t used = 0;
     std::uint64_t written = 0;      // bytes of a new file written so far
     std::uint64_t writtenBack = 0;  // of them, those sent on to the disk
@@ -109,28 +86,18 @@ struct TextWriter {
 
 // Creates or replaces a file (an empty name: standard output). Returns 0 or
 // the DOS error. Nothing replaces the old file before CommitTextWriter. The
-// new file is made exclusively under a name nobody can guess, never through a
-// link, readable by its owner only until it is whole. A name that is a
+// save module's rules hold (BeginSave): the new file is made exclusively
+// under a name nobody can guess, never through a link, in the folder opened
+// once, readable by its owner only until it is whole; a name that is a
 // symbolic link keeps the link and replaces (or creates) its target; devices,
 // FIFOs and the names of open descriptors (/dev/stdout, /dev/fd/N,
 // /proc/self/fd/N) are written in place, through the open descriptor itself.
+// In a folder that others can write, another user's name is refused (error 5)
+// and writer.refusal says why and what to do instead.
 int CreateTextWriter(TextWriter& writer, std::string_view name);
-// Whether the leftovers of killed runs beside the name are removed first.
-enum class StrayTempFiles {
-    kRemove,
-    kRemovedAlready,  // the caller removed them once for the many files it makes in one folder
-};
 int CreateTextWriter(TextWriter& writer, const FsPath& path,
                      CreatedName rule = CreatedName::kDosCase,
                      StrayTempFiles strays = StrayTempFiles::kRemove);
-// Which names' new files are the caller's to clean up: the name as the new
-// file's own name keeps it, and whether that is cut (a very long name keeps
-// only its start).
-using StrayTempFileOwner = std::function<bool(std::string_view name, bool cut)>;
-// Removes, in one look at the directory, the new files that killed runs left
-// beside the names that ours takes: only regular files of the current user
-// whose process is gone, never through a link.
-void RemoveStrayTempFiles(const std::string& directory, const StrayTempFileOwner& ours);
 // When the writer goes to a terminal, its bytes are shown as the console's
 // glyphs (UTF-8, control codes as glyphs, CR LF as the line end) instead of
 // reaching the terminal as they are; to a file or a pipe nothing changes.
@@ -144,10 +111,10 @@ int WriteTextLine(TextWriter& writer, std::string_view line);
 // there, they are taken by WrittenIntoRoom, which returns as WriteText does.
 char* WriterRoom(TextWriter& writer, std::size_t count);
 int WrittenIntoRoom(TextWriter& writer, std::size_t count);
-// Flushes and syncs the new file, gives it the old one's owner, group, mode
-// and attributes (the set-id bits only where the owner is kept), and renames
-// it over the old one. Returns 0 or the DOS error; after a failure the old
-// file is as it was and the new one is gone.
+// Flushes the new file and puts it in place (CommitReplacement): synced, the
+// old one's owner, group, attributes and mode given, renamed over the old
+// one. Returns 0 or the DOS error; after a failure the old file is as it was
+// and the new one is gone.
 int CommitTextWriter(TextWriter& writer);
 // Removes the new file; the old one stays as it was.
 void AbandonTextWriter(TextWriter& writer);

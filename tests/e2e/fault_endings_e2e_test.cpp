@@ -179,7 +179,7 @@ TEST(EndingsAtALimit, NoMemoryLeftIsRuntimeError203) {
     WriteFile(scratch / "NEWS.SCR", kEarlierScreen);
     int reports = 0;
     bool completed = false;
-    for (rlim_t kilobytes = 3000; kilobytes < 40000 && !completed; kilobytes += 50) {
+    for (rlim_t kilobytes = 2000; kilobytes < 40000 && !completed; kilobytes += 50) {
         SCOPED_TRACE(kilobytes);
         RunResult result =
             RunLimited(Program("tackgen"), {"NEWS"}, scratch.path, RLIMIT_AS, kilobytes);

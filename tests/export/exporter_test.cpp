@@ -1,6 +1,8 @@
 #include "export/exporter.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -241,16 +243,16 @@ TEST_F(RunExportTest, PagesOfAnEarlierExportThatWereNotWrittenAgainAreRemoved) {
 }
 
 // What killed runs left beside the pages is cleared once for all pages: the
-// new files of page names whose process is gone, also of a name so long that
-// the new file's name keeps only its start; nothing of a living process and
-// nothing beside other names.
+// new files of page names whose lock nobody holds, also of a name so long
+// that the new file's name keeps only its start; nothing that a live save
+// holds (whatever process number its name has) and nothing beside other names.
 TEST_F(RunExportTest, NewFilesThatKilledRunsLeftBesideThePagesAreRemoved) {
     pid_t child = fork();
     if (child == 0) _exit(0);
     ASSERT_GT(child, 0);
     ASSERT_EQ(waitpid(child, nullptr, 0), child);
     const std::string dead = std::to_string(child);
-    const std::string living = std::to_string(getpid());
+    const std::string living = "999999999";  // a live save in another process namespace
     const std::string kLong(230, 'n');
     struct LeftoverCase {
         std::string name;
@@ -268,6 +270,9 @@ TEST_F(RunExportTest, NewFilesThatKilledRunsLeftBesideThePagesAreRemoved) {
         {".x-1.png.tack~" + dead + ".abc", false},
     };
     for (const LeftoverCase& test : cases) std::ofstream(In(test.name)) << "left over";
+    int live = open(In(cases[4].name).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(flock(live, LOCK_EX), 0);  // the live save's lock
     ASSERT_EQ(Run({FixturePath("news.scr"), In("x.png")}), 0) << report;
     ASSERT_EQ(Run({FixturePath("news.scr"), In(kLong + ".png")}), 0) << report;
     std::vector<std::string> names = Names();
@@ -275,6 +280,7 @@ TEST_F(RunExportTest, NewFilesThatKilledRunsLeftBesideThePagesAreRemoved) {
         SCOPED_TRACE(test.name);
         EXPECT_EQ(std::find(names.begin(), names.end(), test.name) == names.end(), test.removed);
     }
+    close(live);
 }
 
 TEST_F(RunExportTest, PagesOnManyThreadsAreTheBytesOfOne) {
