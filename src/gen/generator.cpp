@@ -1,9 +1,11 @@
 #include "gen/generator.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "bulletin/screencodes.h"
 #include "shared/cp437.h"
+#include "shared/owners.h"
 #include "shared/paths.h"
 #include "shared/textfile.h"
 
@@ -30,6 +32,62 @@ bool WarnOfLoneLineFeeds(const TextReader& reader, std::string_view name) {
     return true;
 }
 
+// Set to 1, root runs the batches of other users and those that others can
+// change, as any other user does.
+constexpr const char* kTrustBatches = "TACK_TRUST_BATCHES";
+
+// A word as a shell takes it back: in single quotes unless it needs none.
+std::string ShellWord(std::string_view word) {
+    constexpr std::string_view kPlain =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./:@%+,=-";
+    if (!word.empty() && word.find_first_not_of(kPlain) == std::string_view::npos) {
+        return std::string(word);
+    }
+    std::string quoted = "'";
+    for (char character : word) {
+        if (character == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += character;
+        }
+    }
+    return quoted + "'";
+}
+
+// A settings file names the files the generator reads and writes, so run as
+// root, another user's batch (or one that others can change) would let that
+// user steer root. It is refused, with the way to run it instead, unless the
+// sysop trusts such batches.
+Failure RefuseForeignBatch(const TextReader& settingsFile,
+                           const std::optional<std::string>& argument) {
+    if (CurrentUser() != 0) return {};
+    const char* trusted = std::getenv(kTrustBatches);
+    if (trusted != nullptr && std::string_view(trusted) == "1") return {};
+    FileOwnership ownership = OwnershipOf(settingsFile.fd);
+    if (!ownership.known || (ownership.owner == 0 && !ownership.othersMayWrite)) return {};
+    const std::string file = ShownName(settingsFile.path);
+    std::string command = "tackgen";
+    if (argument) command += " " + ShellWord(FromFsName(*argument));
+    std::string text = "tackgen: " + file;
+    if (ownership.owner != 0) {
+        const std::string owner = FromFsName(UserName(ownership.owner));
+        text += " belongs to " + owner +
+                ": run as root, tackgen does not run another user's batch, which names the"
+                " files it reads and writes. Run it as its owner: ";
+        text += HasUserName(ownership.owner)
+                    ? "runuser -u " + ShellWord(owner) + " -- " + command
+                    : "setpriv --reuid=" + owner + " --regid=" +
+                          std::to_string(ownership.group) + " --clear-groups -- " + command;
+    } else {
+        text += " can be changed by others: run as root, tackgen does not run a batch that"
+                " others can change, which names the files it reads and writes. Make it"
+                " root's alone: chmod go-w " +
+                ShellWord(file);
+    }
+    text += std::string(" (") + kTrustBatches + "=1 trusts every batch).";
+    return {kErrorAccessDenied, kPlaceGenTrustSettings, text};
+}
+
 }  // namespace
 
 
@@ -45,6 +103,9 @@ int RunGenerator(const std::optional<std::string>& argument, std::string& report
                                   " is not being found -- Program Halting! Error 1");
             report += "\a\n";
             return 1;
+        }
+        if (Failure refused = RefuseForeignBatch(settingsFile, argument)) {
+            return Report(refused, report);
         }
         if (Failure failure = ReadDataLines(settingsFile, run.dataLines)) {
             return Report(failure, report);

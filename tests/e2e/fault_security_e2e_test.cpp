@@ -10,50 +10,14 @@
 #include <vector>
 
 #include "fault_support.h"
+#include "fault_users.h"
 
 namespace tack::fault {
 namespace {
 
-constexpr uid_t kOtherUser = 65534;
-constexpr gid_t kOtherGroup = 65534;
-
 const std::string kSettings =
     "; a batch of a security case\r\n;\r\n/BD\r\n/N\r\nA\r\n/N\r\nA\r\nNEWS.TXT\r\nNEWS.SCR\r\n"
     "/L\r\n \r\n \r\nN\r\n";
-
-// Why the case cannot run here, or "" when it can.
-std::string WhyNotAsTwoUsers() {
-    if (geteuid() != 0) return "needs root, to play a second user with setpriv";
-    if (access("/usr/bin/setpriv", X_OK) != 0) return "setpriv is not installed";
-    return "";
-}
-
-// Starts a shell script as the other user in directory; its standard output
-// goes to outPath. Returns at once.
-pid_t StartAsOtherUser(const std::string& script, const fs::path& directory,
-                       const fs::path& outPath) {
-    pid_t child = fork();
-    if (child == 0) {
-        if (chdir(directory.c_str()) != 0) _exit(126);
-        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        int null = open("/dev/null", O_RDWR);
-        if (out < 0 || null < 0) _exit(126);
-        dup2(null, 0);
-        dup2(out, 1);
-        dup2(null, 2);
-        execl("/usr/bin/setpriv", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-              "/bin/sh", "-c", script.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    return child;
-}
-
-int RunAsOtherUser(const std::string& script, const fs::path& directory) {
-    pid_t child = StartAsOtherUser(script, directory, "/dev/null");
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 pid_t LastProcessId() {
     std::ifstream last("/proc/sys/kernel/ns_last_pid");
@@ -61,25 +25,6 @@ pid_t LastProcessId() {
     last >> pid;
     return pid;
 }
-
-class SharedFolder : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        std::string why = WhyNotAsTwoUsers();
-        if (!why.empty()) GTEST_SKIP() << why;
-        // The scratch folder itself must be reachable by the other user.
-        chmod(scratch.path.c_str(), 0755);
-        folder = scratch / "shared";
-        fs::create_directory(folder);
-        // The build tree may sit where the other user cannot reach it.
-        otherUsersGenerator = scratch / "tackgen";
-        fs::copy_file(Program("tackgen"), otherUsersGenerator);
-        chmod(otherUsersGenerator.c_str(), 0755);
-    }
-    ScratchDirectory scratch;
-    fs::path folder;
-    fs::path otherUsersGenerator;
-};
 
 TEST_F(SharedFolder, LinksPlantedAtAThousandLikelyNamesLeaveEveryTargetUntouched) {
     chmod(folder.c_str(), 0777);  // the attacker may write the folder
@@ -171,9 +116,7 @@ TEST_F(SharedFolder, ThePrivateFilesNewContentIsNeverReadableByAWatcher) {
     // reads what is written into it, until the writer is done (a stop file).
     fs::path stop = scratch / "stop";
     fs::path seen = scratch / "seen";
-    fs::path watcherProgram = scratch / "readwatcher";
-    fs::copy_file(Program("tack_readwatcher"), watcherProgram);
-    chmod(watcherProgram.c_str(), 0755);
+    fs::path watcherProgram = OtherUsersCopy("tack_readwatcher");
     pid_t watcher = StartAsOtherUser(
         "exec " + watcherProgram.string() + " " + folder.string() + " " + stop.string() + " SECRET",
         folder, seen);
