@@ -174,8 +174,8 @@ int SavePage(const std::string& name, const std::string& png, std::string& repor
     // Exactly the name given: a file that differs in letter case is not replaced.
     if (int error = CreateTextWriter(writer, ArgumentPath(name), CreatedName::kExact,
                                      StrayTempFiles::kRemovedAlready)) {
-        report += FailureReport(ShownArgument(name),
-                                Failure{error, kPlaceExportCreate, writer.refusal});
+        report +=
+            FailureReport(ShownArgument(name), Failure{error, kPlaceExportCreate, writer.refusal});
         return error;
     }
     if (int error = WriteText(writer, png)) {

@@ -76,13 +76,14 @@ Failure RefuseForeignBatch(const TextReader& settingsFile,
                 " files it reads and writes. Run it as its owner: ";
         text += HasUserName(ownership.owner)
                     ? "runuser -u " + ShellWord(owner) + " -- " + command
-                    : "setpriv --reuid=" + owner + " --regid=" +
-                          std::to_string(ownership.group) + " --clear-groups -- " + command;
+                    : "setpriv --reuid=" + owner + " --regid=" + std::to_string(ownership.group) +
+                          " --clear-groups -- " + command;
     } else {
-        text += " can be changed by others: run as root, tackgen does not run a batch that"
-                " others can change, which names the files it reads and writes. Make it"
-                " root's alone: chmod go-w " +
-                ShellWord(file);
+        text +=
+            " can be changed by others: run as root, tackgen does not run a batch that"
+            " others can change, which names the files it reads and writes. Make it"
+            " root's alone: chmod go-w " +
+            ShellWord(file);
     }
     text += std::string(" (") + kTrustBatches + "=1 trusts every batch).";
     return {kErrorAccessDenied, kPlaceGenTrustSettings, text};

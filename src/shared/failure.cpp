@@ -1,9 +1,10 @@
 #include "shared/failure.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <string>
-#include <sys/stat.h>
 
 #include "shared/console.h"
 

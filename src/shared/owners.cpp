@@ -18,14 +18,14 @@ std::string AccountName(unsigned uid) {
     for (;;) {
         passwd entry{};
         passwd* found = nullptr;
-        int error = getpwuid_r(static_cast<uid_t>(uid), &entry, buffer.data(), buffer.size(),
-                               &found);
+        int error =
+            getpwuid_r(static_cast<uid_t>(uid), &entry, buffer.data(), buffer.size(), &found);
         if (error == ERANGE && buffer.size() < (1u << 20)) {
             buffer.resize(buffer.size() * 2);
             continue;
         }
         return found != nullptr && found->pw_name != nullptr ? std::string(found->pw_name)
-                                                              : std::string();
+                                                             : std::string();
     }
 }
 

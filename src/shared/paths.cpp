@@ -46,8 +46,8 @@ std::string JoinPath(const std::string& directory, const std::string& part) {
 
 // The one entry of a directory equal to part but for the case of a to z.
 bool FindEntry(const std::string& directory, const std::string& part, std::string& found) {
-    int folder = open(directory.empty() ? "." : directory.c_str(),
-                      O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int folder =
+        open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) return false;
     bool one = FindCaseVariant(folder, part, found);
     close(folder);

@@ -68,8 +68,7 @@ bool OthersMayWrite(const struct stat& folder) {
 // Whether a name found in a folder may be followed, opened or replaced: in a
 // folder that others can write, only one of the user's or the folder owner's.
 bool MayUse(const struct stat& folder, const struct stat& entry) {
-    return !OthersMayWrite(folder) || entry.st_uid == geteuid() ||
-           entry.st_uid == folder.st_uid;
+    return !OthersMayWrite(folder) || entry.st_uid == geteuid() || entry.st_uid == folder.st_uid;
 }
 
 // Why a name in a folder that others can write is left alone, and what to do instead.
@@ -235,7 +234,8 @@ int FindSaveTarget(const std::string& path, bool caseBlind, SaveTarget& target,
         }
         Descriptor entry(OpenEntry(target.folder.fd, part));
         if (entry.fd < 0) {
-            if (errno != ENOENT || !last) return last ? DosErrorFromErrno(errno) : FolderError(errno);
+            if (!last) return FolderError(errno);
+            if (errno != ENOENT) return DosErrorFromErrno(errno);
             target.name = part.name;  // a new file
             return 0;
         }
@@ -276,15 +276,17 @@ int FindSaveTarget(const std::string& path, bool caseBlind, SaveTarget& target,
     }
 }
 
-// Opens what stands at the target again, as the very file that was looked
-// at: through its descriptor, or where /proc is missing by its name (never
-// through a link) when it is still the same file.
-int OpenAgain(const SaveTarget& target, int flags) {
-    int fd = open(ProcPath(target.entry.fd).c_str(), flags | O_CLOEXEC);
+// Opens what stands at a name again, as the very file that was looked at
+// (found, a path descriptor, with its status): through that descriptor, or
+// where /proc is missing by its name (never through a link) when it is still
+// the same file.
+int OpenAgain(int folderFd, const std::string& name, int found, const struct stat& status,
+              int flags) {
+    int fd = open(ProcPath(found).c_str(), flags | O_CLOEXEC);
     if (fd >= 0 || errno != ENOENT) return fd;
-    fd = openat(target.folder.fd, target.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+    fd = openat(folderFd, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
     struct stat opened {};
-    if (fd >= 0 && (fstat(fd, &opened) != 0 || !SameFile(opened, target.entryStatus))) {
+    if (fd >= 0 && (fstat(fd, &opened) != 0 || !SameFile(opened, status))) {
         close(fd);
         errno = EACCES;
         return -1;
@@ -303,22 +305,33 @@ int OpenDescriptor(const SaveTarget& target) {
 }
 
 // The owner, group, mode and attributes of the file a new one replaces, all
-// read from the one file that was looked at.
+// read from the one file that was looked at: opened again for reading, or
+// through its descriptor's name where it may not be read.
 ReplacedFile ReadReplacedFile(const SaveTarget& target) {
     const struct stat& found = target.entryStatus;
     ReplacedFile replaced{found.st_mode & 07777, found.st_uid, found.st_gid, {}};
-    const std::string file = ProcPath(target.entry.fd);
-    ssize_t namesSize = listxattr(file.c_str(), nullptr, 0);
+    Descriptor file(OpenAgain(target.folder.fd, target.name, target.entry.fd, found,
+                              O_RDONLY | O_NONBLOCK | O_NOCTTY));
+    const std::string path = ProcPath(target.entry.fd);
+    auto list = [&](char* names, std::size_t size) {
+        return file.fd >= 0 ? flistxattr(file.fd, names, size)
+                            : listxattr(path.c_str(), names, size);
+    };
+    auto get = [&](const char* attribute, void* value, std::size_t size) {
+        return file.fd >= 0 ? fgetxattr(file.fd, attribute, value, size)
+                            : getxattr(path.c_str(), attribute, value, size);
+    };
+    ssize_t namesSize = list(nullptr, 0);
     if (namesSize <= 0) return replaced;
     std::string names(static_cast<std::size_t>(namesSize), '\0');
-    namesSize = listxattr(file.c_str(), names.data(), names.size());
+    namesSize = list(names.data(), names.size());
     for (std::size_t at = 0; namesSize > 0 && at < static_cast<std::size_t>(namesSize);) {
         const char* attribute = names.c_str() + at;
         at += std::strlen(attribute) + 1;
-        ssize_t valueSize = getxattr(file.c_str(), attribute, nullptr, 0);
+        ssize_t valueSize = get(attribute, nullptr, 0);
         if (valueSize < 0) continue;
         std::string value(static_cast<std::size_t>(valueSize), '\0');
-        valueSize = getxattr(file.c_str(), attribute, value.data(), value.size());
+        valueSize = get(attribute, value.data(), value.size());
         if (valueSize < 0) continue;
         value.resize(static_cast<std::size_t>(valueSize));
         replaced.attributes.emplace_back(attribute, std::move(value));
@@ -409,17 +422,16 @@ bool StillNamed(int folderFd, const std::string& name, int fd) {
 // leftovers that took the lock between the two (it looks at every unlocked
 // file of ours) has removed the file, or is about to: another one is made.
 int MakeNewFile(Replacement& replacement, bool replacing) {
-    const std::string prefix =
-        TempPrefix(replacement.name) + std::to_string(getpid()) + ".";
+    const std::string prefix = TempPrefix(replacement.name) + std::to_string(getpid()) + ".";
     for (int attempt = 1;; ++attempt) {
         std::string temp = prefix;
         if (!RandomLetters(temp)) return kErrorAccessDenied;
         // Private until whole; a new file takes the umask and the folder's ACL.
         sigset_t signals;
         BeginNewFile(signals);
-        int fd = openat(replacement.folderFd, temp.c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        replacing ? 0600 : 0666);
+        int fd =
+            openat(replacement.folderFd, temp.c_str(),
+                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, replacing ? 0600 : 0666);
         int openError = errno;
         int slot = fd >= 0 ? NoteUnfinishedFile(replacement.folderFd, temp) : -1;
         EndNewFile(signals);
@@ -472,15 +484,18 @@ void RemoveStrayTempFilesIn(int folderFd, const StrayTempFileOwner& ours) {
             }
         }
         if (!ours(base, base.size() == kKeptBaseBytes)) continue;
-        // Opened as itself (a link is not followed), then only a regular file
-        // of ours whose lock no live save holds, still under its name.
-        Descriptor file(openat(dirfd(dir), entry->d_name,
-                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        // Looked at as itself (a link is not followed, nothing is opened for
+        // reading yet), then only a regular file of ours whose lock no live
+        // save holds, still under its name.
+        Descriptor found(openat(dirfd(dir), entry->d_name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
         struct stat status {};
-        if (file.fd < 0 || fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode) ||
-            status.st_uid != geteuid() || flock(file.fd, LOCK_EX | LOCK_NB) != 0) {
+        if (found.fd < 0 || fstat(found.fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+            status.st_uid != geteuid()) {
             continue;
         }
+        Descriptor file(OpenAgain(dirfd(dir), entry->d_name, found.fd, status,
+                                  O_RDONLY | O_NONBLOCK | O_NOCTTY));
+        if (file.fd < 0 || flock(file.fd, LOCK_EX | LOCK_NB) != 0) continue;
         if (StillNamed(dirfd(dir), entry->d_name, file.fd)) {
             unlinkat(dirfd(dir), entry->d_name, 0);
         }
@@ -492,8 +507,8 @@ void RemoveStrayTempFilesIn(int folderFd, const StrayTempFileOwner& ours) {
 
 Replacement::~Replacement() { AbandonReplacement(*this); }
 
-int BeginSave(const FsPath& name, CreatedName rule, StrayTempFiles strays,
-              Replacement& replacement, int& inPlaceFd, std::string& refusal) {
+int BeginSave(const FsPath& name, CreatedName rule, StrayTempFiles strays, Replacement& replacement,
+              int& inPlaceFd, std::string& refusal) {
     AbandonReplacement(replacement);
     inPlaceFd = -1;
     refusal.clear();
@@ -508,7 +523,8 @@ int BeginSave(const FsPath& name, CreatedName rule, StrayTempFiles strays,
     bool exists = target.entry.fd >= 0;
     if (exists && !S_ISREG(target.entryStatus.st_mode)) {
         // A device or a FIFO is written in place.
-        inPlaceFd = OpenAgain(target, O_WRONLY | O_NOCTTY);
+        inPlaceFd = OpenAgain(target.folder.fd, target.name, target.entry.fd, target.entryStatus,
+                              O_WRONLY | O_NOCTTY);
         return inPlaceFd >= 0 ? 0 : DosErrorFromErrno(errno);
     }
     // A file the user may not write stays, as the system would keep it.
@@ -517,9 +533,8 @@ int BeginSave(const FsPath& name, CreatedName rule, StrayTempFiles strays,
     }
     if (strays == StrayTempFiles::kRemove) {
         std::string kept = target.name.substr(0, kKeptBaseBytes);
-        RemoveStrayTempFilesIn(target.folder.fd, [&kept](std::string_view leftOf, bool) {
-            return leftOf == kept;
-        });
+        RemoveStrayTempFilesIn(target.folder.fd,
+                               [&kept](std::string_view leftOf, bool) { return leftOf == kept; });
     }
     if (exists) replacement.replaced = ReadReplacedFile(target);
     replacement.name = target.name;

@@ -41,11 +41,11 @@ struct ReplacedFile {
 
 // A new file on its way to replace its target (or to stand where none was).
 struct Replacement {
-    int folderFd = -1;     // the target's folder, opened once
-    std::string name;      // the target's name in that folder, links followed
-    std::string tempName;  // the new file's name beside it, until it is renamed
-    int fd = -1;           // the new file, locked while the save lives
-    int unfinishedSlot = -1;  // the new file's slot with the signal handlers
+    int folderFd = -1;                     // the target's folder, opened once
+    std::string name;                      // the target's name in that folder, links followed
+    std::string tempName;                  // the new file's name beside it, until it is renamed
+    int fd = -1;                           // the new file, locked while the save lives
+    int unfinishedSlot = -1;               // the new file's slot with the signal handlers
     std::optional<ReplacedFile> replaced;  // the old file, when there is one
     Replacement() = default;
     Replacement(const Replacement&) = delete;
@@ -63,8 +63,8 @@ struct Replacement {
 // it replaces an old file. A save refused because a name in a folder that
 // others can write belongs to someone else comes back as error 5, with the
 // reason and what to do instead in refusal (code page 437).
-int BeginSave(const FsPath& name, CreatedName rule, StrayTempFiles strays,
-              Replacement& replacement, int& inPlaceFd, std::string& refusal);
+int BeginSave(const FsPath& name, CreatedName rule, StrayTempFiles strays, Replacement& replacement,
+              int& inPlaceFd, std::string& refusal);
 // Syncs the new file, gives it the old one's owner, group, attributes and
 // only then its mode (the set-id bits only where the owner is kept), renames
 // it over the old one and syncs the folder. Returns 0 or the DOS error; after

@@ -92,7 +92,8 @@ TEST_F(SharedFolder, AFolderSwappedForALinkMidSaveNeverSendsTheFileElsewhere) {
     WriteFile(vault / "NEWS.SCR", kPrecious);
     chmod((vault / "NEWS.SCR").c_str(), 0600);
     ASSERT_EQ(RunAsOtherUser("mkdir sub && echo theirs > sub/NEWS.SCR && chmod 666 sub/NEWS.SCR"
-                             " && ln -s " + vault.string() + " sublink",
+                             " && ln -s " +
+                                 vault.string() + " sublink",
                              folder),
               0);
     fs::path batch = scratch / "batch";
@@ -116,9 +117,9 @@ TEST_F(SharedFolder, AFolderSwappedForALinkMidSaveNeverSendsTheFileElsewhere) {
     for (int save = 0; save < kSaves; ++save) {
         RunResult result = RunProgram(Program("tackgen"), {{"NEWS"}, batch, "", true});
         bool refusedAtTheLink = result.exitCode == 5 &&
-                                result.err.find("sub is a link of nobody's, in a folder that "
-                                                "others can write: it is not followed.") !=
-                                    std::string::npos;
+                                result.err.find(
+                                    "sub is a link of nobody's, in a folder that "
+                                    "others can write: it is not followed.") != std::string::npos;
         saved += result.exitCode == 0;
         refused += refusedAtTheLink;
         if ((result.exitCode != 0 && !refusedAtTheLink) || Names(vault) != vaultNames ||
@@ -167,9 +168,8 @@ TEST_F(SharedFolder, AnotherUsersNameIsNeverWrittenInAFolderOthersCanWrite) {
         const char* what;
         mode_t mode;
     };
-    const Folder folders[] = {{"world-writable", 0777},
-                              {"sticky world-writable", 01777},
-                              {"group-writable", 0770}};
+    const Folder folders[] = {
+        {"world-writable", 0777}, {"sticky world-writable", 01777}, {"group-writable", 0770}};
     struct Plant {
         const char* what;
         std::string name;
@@ -185,7 +185,8 @@ TEST_F(SharedFolder, AnotherUsersNameIsNeverWrittenInAFolderOthersCanWrite) {
     const Plant plants[] = {
         {"a file", "NEWS.SCR", "echo planted > NEWS.SCR && chmod 644 NEWS.SCR",
          "NEWS.SCR" + kNotReplaced},
-        {"a file in another case", "news.scr", "echo planted > news.scr", "news.scr" + kNotReplaced},
+        {"a file in another case", "news.scr", "echo planted > news.scr",
+         "news.scr" + kNotReplaced},
         {"a hard link to a third user's file", "NEWS.SCR", "ln " + third.string() + " NEWS.SCR",
          "NEWS.SCR belongs to 65533, in a folder that others can write: it is not replaced."},
         {"a FIFO", "NEWS.SCR", "mkfifo -m 622 NEWS.SCR", "NEWS.SCR" + kNotWritten},
@@ -222,8 +223,9 @@ TEST_F(SharedFolder, AnotherUsersNameIsNeverWrittenInAFolderOthersCanWrite) {
             }
             RunResult result = RunProgram(Program("tackgen"), {{"NEWS"}, folder, "", true});
             EXPECT_EQ(result.exitCode, 5);
-            EXPECT_EQ(result.err, plant.message + " Remove it or save under another name.\n"
-                                                  "Runtime error 005 at 0003:0018.\n");
+            EXPECT_EQ(result.err, plant.message +
+                                      " Remove it or save under another name.\n"
+                                      "Runtime error 005 at 0003:0018.\n");
             EXPECT_TRUE(StandingAt(folder / plant.name) == planted);
             EXPECT_EQ(Names(folder), names);
             if (reader >= 0) {
@@ -252,8 +254,8 @@ TEST_F(SharedFolder, TheUsersAndTheFolderOwnersNamesAreStillSaved) {
         {"root's file in a sticky folder", 0, 01777, "", 0},
         {"the folder owner's file in a group-writable folder", kOtherUser, 0775,
          "echo old > NEWS.SCR && chmod 664 NEWS.SCR", kOtherUser},
-        {"the folder owner's link", kOtherUser, 0777, "echo old > real.scr && ln -s real.scr NEWS.SCR",
-         kOtherUser},
+        {"the folder owner's link", kOtherUser, 0777,
+         "echo old > real.scr && ln -s real.scr NEWS.SCR", kOtherUser},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -309,7 +311,8 @@ TEST_F(SharedFolder, TheCreatorAndTheExportRefuseAnotherUsersNameToo) {
     EXPECT_TRUE(StandingAt(folder / "news.dat") == dat);
 
     WriteFile(folder / "NEWS.SCR", "@CLS@\r\nthe news\r\n");
-    RunResult result = RunProgram(Program("tackexport"), {{"NEWS.SCR", "out.txt"}, folder, "", true});
+    RunResult result =
+        RunProgram(Program("tackexport"), {{"NEWS.SCR", "out.txt"}, folder, "", true});
     EXPECT_EQ(result.exitCode, 5);
     EXPECT_EQ(result.err,
               "tackexport: out.txt belongs to nobody, in a folder that others can write: it is not "
@@ -455,11 +458,13 @@ TEST_F(SharedFolder, RootRunsNoBatchThatAnotherUserCanChange) {
     chmod(rootOnly.c_str(), 0700);
     WriteFile(rootOnly / "profile.sh", kPrecious);
     const std::string datPath = (folder / "NEWS.DAT").string();
-    const std::string kTrust = " (TACK_TRUST_BATCHES=1 trusts every batch).\n"
-                               "Runtime error 005 at 0003:0008.\n";
+    const std::string kTrust =
+        " (TACK_TRUST_BATCHES=1 trusts every batch).\n"
+        "Runtime error 005 at 0003:0008.\n";
     const std::string kOthers =
         ": run as root, tackgen does not run another user's batch, which names the files it "
-        "reads and writes. Run it as its owner: runuser -u nobody -- tackgen NEWS.BAT" + kTrust;
+        "reads and writes. Run it as its owner: runuser -u nobody -- tackgen NEWS.BAT" +
+        kTrust;
     const std::string kChangeable =
         " can be changed by others: run as root, tackgen does not run a batch that others can "
         "change, which names the files it reads and writes. Make it root's alone: chmod go-w " +
@@ -474,7 +479,8 @@ TEST_F(SharedFolder, RootRunsNoBatchThatAnotherUserCanChange) {
     const Case cases[] = {
         {"uploaded by the other user", kOtherUser, 0644, nullptr,
          "tackgen: " + datPath + " belongs to nobody" + kOthers},
-        {"root's, and the group may write it", 0, 0664, nullptr, "tackgen: " + datPath + kChangeable},
+        {"root's, and the group may write it", 0, 0664, nullptr,
+         "tackgen: " + datPath + kChangeable},
         {"root's, and anyone may write it", 0, 0606, nullptr, "tackgen: " + datPath + kChangeable},
         {"trusted only by the one value", kOtherUser, 0644, "yes",
          "tackgen: " + datPath + " belongs to nobody" + kOthers},

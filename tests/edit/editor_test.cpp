@@ -164,11 +164,16 @@ TEST_F(EditorRun, NotFoundMessageFollowsTheCheckingMessage) {
 TEST_F(EditorRun, SettingsPathIsTheExpandedNameCutAtTheFirstPointOfItsLastPart) {
     std::filesystem::create_directory("OLD.DIR");
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"NEWS.BAT", Here("NEWS.DAT")},       {"NEWS", Here("NEWS.DAT")},
-        {"NEWS.", Here("NEWS.DAT")},          {"NEWS.DAT", Here("NEWS.DAT")},
-        {Here("NEWS.BAT"), Here("NEWS.DAT")}, {"sub\\..\\NEWS.BAT", Here("NEWS.DAT")},
-        {"mybatch.bat", Here("mybatch.DAT")}, {"OLD.DIR\\NEWS.BAT", Here("OLD.DIR/NEWS.DAT")},
-        {"OLD.DIR\\NEWS", Here("OLD.DIR/NEWS.DAT")}, {"OLD.DIR\\", Here("OLD.DIR/.DAT")},
+        {"NEWS.BAT", Here("NEWS.DAT")},
+        {"NEWS", Here("NEWS.DAT")},
+        {"NEWS.", Here("NEWS.DAT")},
+        {"NEWS.DAT", Here("NEWS.DAT")},
+        {Here("NEWS.BAT"), Here("NEWS.DAT")},
+        {"sub\\..\\NEWS.BAT", Here("NEWS.DAT")},
+        {"mybatch.bat", Here("mybatch.DAT")},
+        {"OLD.DIR\\NEWS.BAT", Here("OLD.DIR/NEWS.DAT")},
+        {"OLD.DIR\\NEWS", Here("OLD.DIR/NEWS.DAT")},
+        {"OLD.DIR\\", Here("OLD.DIR/.DAT")},
         {"A.B.C", Here("A.DAT")},
     };
     for (const auto& [name, path] : cases) {

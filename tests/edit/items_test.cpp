@@ -141,7 +141,8 @@ TEST(ItemChanges, FileNamesWithControlCodesAreAskedAgainWithABeep) {
         ChangeItem(console, settings, itemCase.item);
         EXPECT_EQ(Describe(settings), Describe(itemCase.after));
         EXPECT_TRUE(console.pendingKeys.empty());
-        int refused = static_cast<int>(std::count(itemCase.keys.begin(), itemCase.keys.end(), '\r')) - 1;
+        int refused =
+            static_cast<int>(std::count(itemCase.keys.begin(), itemCase.keys.end(), '\r')) - 1;
         EXPECT_EQ(console.bellsSinceRender, refused);
     }
 }

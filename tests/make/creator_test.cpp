@@ -213,7 +213,7 @@ TEST_F(CreatorSession, FileNamesWithControlCodesAreAskedAgainWithABeep) {
     std::string keys = "NEWS\r";
     keys += "NEWS\x1a.TXT\r";  // Ctrl+Z would end NEWS.DAT for every reader: refused
     keys += "NEWS.TXT\r";
-    keys += "\x01\r";          // the output name too
+    keys += "\x01\r";  // the output name too
     keys += "NEWS.SCR\r";
     keys += kPlainAnswers;
     EXPECT_EQ(Run(keys), 0);

@@ -156,11 +156,11 @@ TEST_F(Saving, NamesLeadWhereTheSystemWouldTakeThem) {
     };
     const Case cases[] = {
         {"real/out.scr", 0, "real/out.scr"},
-        {"tofolder/out.scr", 0, "real/out.scr"},        // a link to a folder on the way
-        {"tonested/../out.scr", 0, "real/out.scr"},     // ".." from where the link leads
-        {"REAL/Case.Scr", 0, "real/case.scr"},          // an existing file in another case
+        {"tofolder/out.scr", 0, "real/out.scr"},     // a link to a folder on the way
+        {"tonested/../out.scr", 0, "real/out.scr"},  // ".." from where the link leads
+        {"REAL/Case.Scr", 0, "real/case.scr"},       // an existing file in another case
         {"real/../real/./out.scr", 0, "real/out.scr"},
-        {"toout", 0, "real/out.scr"},                   // a link to a file in another folder
+        {"toout", 0, "real/out.scr"},  // a link to a file in another folder
         {"missing/out.scr", kErrorPathNotFound, ""},
         {"plain.txt/out.scr", kErrorPathNotFound, ""},  // a file where a folder was wanted
         {"real", kErrorAccessDenied, ""},               // a folder where a file was wanted
