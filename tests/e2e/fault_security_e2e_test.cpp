@@ -139,24 +139,11 @@ TEST_F(SharedFolder, ThePrivateFilesNewContentIsNeverReadableByAWatcher) {
 // An access ACL in the kernel's form: user::rw-, user:1234:rw-, group::r--,
 // mask::rw-, other::r--.
 std::string SampleAcl() {
-    struct Entry {
-        std::uint16_t tag;
-        std::uint16_t permissions;
-        std::uint32_t id;
-    };
-    const Entry entries[] = {{0x01, 6, 0xFFFFFFFF},
-                             {0x02, 6, 1234},
-                             {0x04, 4, 0xFFFFFFFF},
-                             {0x10, 6, 0xFFFFFFFF},
-                             {0x20, 4, 0xFFFFFFFF}};
-    std::string acl(4, '\0');
-    acl[0] = 2;  // version
-    for (const Entry& entry : entries) {
-        acl.append(reinterpret_cast<const char*>(&entry.tag), 2);
-        acl.append(reinterpret_cast<const char*>(&entry.permissions), 2);
-        acl.append(reinterpret_cast<const char*>(&entry.id), 4);
-    }
-    return acl;
+    return AccessAcl({{0x01, 6, 0xFFFFFFFF},
+                      {0x02, 6, 1234},
+                      {0x04, 4, 0xFFFFFFFF},
+                      {0x10, 6, 0xFFFFFFFF},
+                      {0x20, 4, 0xFFFFFFFF}});
 }
 
 std::string Attribute(const fs::path& path, const char* name) {

@@ -382,24 +382,11 @@ TEST_F(SharedFolder, AFifoSwappedForALinkIsNeverFollowed) {
 // mask::r--, other::---. The other user is in the file's group, and the ACL
 // shuts them out by name.
 std::string AclShuttingOutTheOtherUser() {
-    struct Entry {
-        std::uint16_t tag;
-        std::uint16_t permissions;
-        std::uint32_t id;
-    };
-    const Entry entries[] = {{0x01, 6, 0xFFFFFFFF},
-                             {0x02, 0, kOtherUser},
-                             {0x04, 4, 0xFFFFFFFF},
-                             {0x10, 4, 0xFFFFFFFF},
-                             {0x20, 0, 0xFFFFFFFF}};
-    std::string acl(4, '\0');
-    acl[0] = 2;  // version
-    for (const Entry& entry : entries) {
-        acl.append(reinterpret_cast<const char*>(&entry.tag), 2);
-        acl.append(reinterpret_cast<const char*>(&entry.permissions), 2);
-        acl.append(reinterpret_cast<const char*>(&entry.id), 4);
-    }
-    return acl;
+    return AccessAcl({{0x01, 6, 0xFFFFFFFF},
+                      {0x02, 0, kOtherUser},
+                      {0x04, 4, 0xFFFFFFFF},
+                      {0x10, 4, 0xFFFFFFFF},
+                      {0x20, 0, 0xFFFFFFFF}});
 }
 
 // A watcher of the other user's opens every new file the moment it appears

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "fault_support.h"
@@ -53,6 +55,26 @@ inline std::string WaitForOtherUser(pid_t child, const fs::path& outPath) {
     int status = 0;
     waitpid(child, &status, 0);
     return ReadFile(outPath);
+}
+
+// One entry of an access ACL: its tag (user:: 0x01, user:ID 0x02, group::
+// 0x04, mask 0x10, other 0x20), its rwx bits and the id (0xFFFFFFFF for none).
+struct AclEntry {
+    std::uint16_t tag;
+    std::uint16_t permissions;
+    std::uint32_t id;
+};
+
+// An access ACL in the kernel's form, as system.posix_acl_access holds it.
+inline std::string AccessAcl(std::initializer_list<AclEntry> entries) {
+    std::string acl(4, '\0');
+    acl[0] = 2;  // version
+    for (const AclEntry& entry : entries) {
+        acl.append(reinterpret_cast<const char*>(&entry.tag), 2);
+        acl.append(reinterpret_cast<const char*>(&entry.permissions), 2);
+        acl.append(reinterpret_cast<const char*>(&entry.id), 4);
+    }
+    return acl;
 }
 
 class SharedFolder : public ::testing::Test {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -31,6 +30,7 @@ struct ItemCase {
     std::string keys;
     BatchSettings before;
     BatchSettings after;
+    int bells = 0;  // the dialog's beeps for what it refused
 };
 
 TEST(ItemChanges, EachDialogStoresItsAnswerInItsOwnFieldsOnly) {
@@ -86,6 +86,12 @@ TEST(ItemChanges, EachDialogStoresItsAnswerInItsOwnFieldsOnly) {
          FullBatch(), FullBatchWith([](BatchSettings& s) { s.inputFile = "news.scr"; })},
         {"8 repeats on the input's name", '8', "NEWS.TXT\rNEW.SCR\r", FullBatch(),
          FullBatchWith([](BatchSettings& s) { s.outputFile = "NEW.SCR"; })},
+        // A code below 32 would stand in the settings file as it is, and a
+        // Ctrl+Z (26) there ends the file for every reader.
+        {"7 beeps at Ctrl+Z and asks again", '7', "NE\x1aWS.TXT\rIN.TXT\r", FullBatch(),
+         FullBatchWith([](BatchSettings& s) { s.inputFile = "IN.TXT"; }), 1},
+        {"8 beeps at codes 1 and 31", '8', "\x01.SCR\rA\x1f\rOUT.SCR\r", FullBatch(),
+         FullBatchWith([](BatchSettings& s) { s.outputFile = "OUT.SCR"; }), 2},
         {"9 letter, wrong keys ignored", '9', "YxQr", FullBatch(),
          FullBatchWith([](BatchSettings& s) { s.justification = 'R'; })},
         {"9 declined clears the letter", '9', "N", FullBatch(), FullBatchWith([](BatchSettings& s) {
@@ -120,30 +126,7 @@ TEST(ItemChanges, EachDialogStoresItsAnswerInItsOwnFieldsOnly) {
         EXPECT_EQ(Describe(settings), Describe(itemCase.after));
         // Every key was read: the dialog asked exactly these questions.
         EXPECT_TRUE(console.pendingKeys.empty());
-    }
-}
-
-// A code below 32 in a file name would stand in the settings file as it is,
-// and a Ctrl+Z (26) there ends the file for every reader: such a name gets a
-// beep and the question again.
-TEST(ItemChanges, FileNamesWithControlCodesAreAskedAgainWithABeep) {
-    const std::vector<ItemCase> cases = {
-        {"7 with Ctrl+Z", '7', "NE\x1aWS.TXT\rIN.TXT\r", FullBatch(),
-         FullBatchWith([](BatchSettings& s) { s.inputFile = "IN.TXT"; })},
-        {"8 with codes 1 and 31, then a good one", '8', "\x01.SCR\rA\x1f\rOUT.SCR\r", FullBatch(),
-         FullBatchWith([](BatchSettings& s) { s.outputFile = "OUT.SCR"; })},
-    };
-    for (const ItemCase& itemCase : cases) {
-        SCOPED_TRACE(itemCase.name);
-        Console console;
-        PushKeys(console, itemCase.keys);
-        BatchSettings settings = itemCase.before;
-        ChangeItem(console, settings, itemCase.item);
-        EXPECT_EQ(Describe(settings), Describe(itemCase.after));
-        EXPECT_TRUE(console.pendingKeys.empty());
-        int refused =
-            static_cast<int>(std::count(itemCase.keys.begin(), itemCase.keys.end(), '\r')) - 1;
-        EXPECT_EQ(console.bellsSinceRender, refused);
+        EXPECT_EQ(console.bellsSinceRender, itemCase.bells);
     }
 }
 
