@@ -84,8 +84,7 @@ inline bool IsUtf8(std::string_view text) {
 
 // A directory of the target's own for files a run reads and writes, on a
 // memory file system where there is one (the programs sync what they save),
-// made once per process and emptied by the caller. Its path holds no "."
-// (the programs cut a settings file's path at the first one).
+// made once per process and emptied by the caller.
 inline const std::filesystem::path& ScratchDirectory(const char* target) {
     static const std::filesystem::path directory = [target] {
         std::string pattern = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";

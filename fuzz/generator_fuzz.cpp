@@ -68,7 +68,7 @@ struct SettingsName {
 const SettingsName kSettingsNames[] = {
     {"NEWS", "NEWS.DAT"},         {"news.bat", "NEWS.DAT"},       {"NEWS.DAT", "news.dat"},
     {"sub/../NEWS", "NEWS.DAT"},  {"News.Dat.Txt", "NEWS.DAT"},   {std::nullopt, ".DAT"},
-    {"Sub.Dir\\NEWS", "Sub.DAT"}, {"MISSING", "NEWS.DAT", false},
+    {"Sub.Dir\\NEWS", "Sub.Dir/NEWS.DAT"}, {"MISSING", "NEWS.DAT", false},
 };
 
 // A name for the input text (D6) or the screen file (D7), the file it comes
@@ -339,6 +339,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     fuzz::EmptyDirectory(Scratch());
     fs::create_directory(Scratch() / "sub");
+    fs::create_directory(Scratch() / "Sub.Dir");  // a point in a folder's name does not cut
     WriteFile(Scratch() / settingsName.onDisk, settingsBytes);
     WriteFile(Scratch() / "IN.TXT", text);
     WriteFile(Scratch() / "sub" / "IN.TXT", text);
