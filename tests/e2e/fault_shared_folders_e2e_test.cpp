@@ -350,7 +350,8 @@ TEST_F(SharedFolder, AFifoSwappedForALinkIsNeverFollowed) {
 
     Swapper swapper(OtherUsersCopy("tack_swapper"), scratch.path, folder, "NEWS.SCR", "decoy");
     ASSERT_TRUE(swapper.Ready());
-    constexpr int kSaves = 2000;
+    // Fewer under the sanitizers, whose programs start many times slower.
+    const int kSaves = kSanitizedPrograms ? 500 : 2000;
     int written = 0;
     int refused = 0;
     int bad = 0;
