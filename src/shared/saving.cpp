@@ -536,7 +536,17 @@ int BeginSave(const FsPath& name, CreatedName rule, StrayTempFiles strays, Repla
         RemoveStrayTempFilesIn(target.folder.fd,
                                [&kept](std::string_view leftOf, bool) { return leftOf == kept; });
     }
-    if (exists) replacement.replaced = ReadReplacedFile(target);
+    if (exists) {
+        replacement.replaced = ReadReplacedFile(target);
+        // In a folder that others can write the new file is never handed to
+        // anyone else, the folder's owner included: it stays the user's, with
+        // the old group and mode, and without set-id bits that were another's.
+        ReplacedFile& replaced = *replacement.replaced;
+        if (OthersMayWrite(target.folderStatus) && replaced.owner != geteuid()) {
+            replaced.owner = geteuid();
+            replaced.mode &= ~static_cast<unsigned>(S_ISUID | S_ISGID);
+        }
+    }
     replacement.name = target.name;
     replacement.folderFd = target.folder.Release();
     if (int error = MakeNewFile(replacement, exists)) {

@@ -240,8 +240,9 @@ TEST_F(SharedFolder, AnotherUsersNameIsNeverWrittenInAFolderOthersCanWrite) {
 }
 
 // The rule leaves alone what was always allowed: the user's own files and
-// links and those of the folder's owner are replaced and followed, keeping
-// their owner.
+// links and those of the folder's owner are replaced and followed. The new
+// file stays the user's there, also in place of the folder owner's: it is
+// never handed to anyone else in a folder that others can write.
 TEST_F(SharedFolder, TheUsersAndTheFolderOwnersNamesAreStillSaved) {
     struct Case {
         const char* what;
@@ -249,13 +250,14 @@ TEST_F(SharedFolder, TheUsersAndTheFolderOwnersNamesAreStillSaved) {
         mode_t folderMode;
         std::string script;  // plants NEWS.SCR as the other user; "" for root's own
         uid_t owner;         // of the saved NEWS.SCR
+        mode_t mode;         // its permissions: the old file's
     };
     const Case cases[] = {
-        {"root's file in a sticky folder", 0, 01777, "", 0},
+        {"root's file in a sticky folder", 0, 01777, "", 0, 0644},
         {"the folder owner's file in a group-writable folder", kOtherUser, 0775,
-         "echo old > NEWS.SCR && chmod 664 NEWS.SCR", kOtherUser},
+         "echo old > NEWS.SCR && chmod 4640 NEWS.SCR", 0, 0640},
         {"the folder owner's link", kOtherUser, 0777,
-         "echo old > real.scr && ln -s real.scr NEWS.SCR", kOtherUser},
+         "echo old > real.scr && chmod 664 real.scr && ln -s real.scr NEWS.SCR", 0, 0664},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -267,6 +269,7 @@ TEST_F(SharedFolder, TheUsersAndTheFolderOwnersNamesAreStillSaved) {
         WriteFile(folder / "NEWS.TXT", "the news\r\n");
         if (c.script.empty()) {
             WriteFile(folder / "NEWS.SCR", "old\r\n");
+            chmod((folder / "NEWS.SCR").c_str(), 0644);
         } else {
             ASSERT_EQ(RunAsOtherUser(c.script, folder), 0);
         }
@@ -275,6 +278,7 @@ TEST_F(SharedFolder, TheUsersAndTheFolderOwnersNamesAreStillSaved) {
         struct stat saved {};
         ASSERT_EQ(stat((folder / "NEWS.SCR").c_str(), &saved), 0);
         EXPECT_EQ(saved.st_uid, c.owner);
+        EXPECT_EQ(saved.st_mode & 07777, c.mode);
         EXPECT_NE(ReadFile(folder / "NEWS.SCR").find("the news"), std::string::npos);
     }
 }
