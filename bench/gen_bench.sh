@@ -92,6 +92,19 @@ for mb in $sizes; do
         fi
         echo "$gen_wall $floor_wall $gen_cpu $framer_cpu" >> pairs
     done
+    # Instructions, which the load of the machine does not change (up to 50 MB,
+    # since valgrind takes some fifty times as long).
+    instructions=""
+    if command -v valgrind >/dev/null && ((mb <= 50)); then
+        Instructions() {  # Instructions INPUT COMMAND...: instructions of the command, output to /dev/null
+            local input=$1
+            shift
+            valgrind --tool=callgrind --log-file=callgrind.log --callgrind-out-file=/dev/null "$@" \
+                < "$input" > /dev/null
+            awk '/refs:/ { gsub(",", "", $NF); print $NF }' callgrind.log
+        }
+        instructions="$(Instructions /dev/null "$tackgen" NEWS) $(Instructions big.txt ./framer "$prefix" "$suffix")"
+    fi
     Settings big.txt BIG.SCR
     big_kib=$(PeakKiB "$tackgen" NEWS)
     rm -f BIG.SCR COPY.SCR
@@ -104,6 +117,9 @@ for mb in $sizes; do
         "$(column 1)" "$(column 2)" "$wall_median" "$wall_least"
     printf '  CPU, to /dev/null: tackgen %.3f s, framer %.3f s; ratio %.2fx, least %.2fx  (goal <= 1.2x)\n' \
         "$(column 3)" "$(column 4)" "$cpu_median" "$cpu_least"
+    if [ -n "$instructions" ]; then
+        echo "$instructions" | awk '{ printf "  instructions, to /dev/null: tackgen %.1f million, framer %.1f million; ratio %.2fx (callgrind)\n", $1 / 1e6, $2 / 1e6, $1 / $2 }'
+    fi
     printf '  peak memory: %d KiB at 1 MB input, %d KiB at %d MB  (goal: flat)\n' \
         "$small_kib" "$big_kib" "$mb"
 done

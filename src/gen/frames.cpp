@@ -1,7 +1,6 @@
 #include "gen/frames.h"
 
 #include <algorithm>
-#include <cstring>
 #include <initializer_list>
 #include <string_view>
 

@@ -37,7 +37,7 @@ struct Frame {
     std::size_t firstTextAt = 0;  // where the 70 characters start in firstLine
     std::size_t secondTextAt = 0;
     bool alternates = false;
-    bool useFirstColour = true;  // the next alternating line takes the first prefix
+    bool useFirstColour = true;  // the next alternating line takes the first form
 };
 
 // The frame for the generator's reading of a batch: the box style when
