@@ -57,8 +57,8 @@ Failure WriteBody(Frame& frame, TextReader& input, TextWriter& screen, std::stri
             if (status != ReadStatus::kLine) break;
             used += ComposeBodyLine(frame, line, out + used);
         }
-        const int error = room != nullptr ? WrittenIntoRoom(screen, used)
-                                          : WriteText(screen, {out, used});
+        const int error =
+            room != nullptr ? WrittenIntoRoom(screen, used) : WriteText(screen, {out, used});
         if (error != 0) return {error, kPlaceGenWriteBody};
         if (status == ReadStatus::kFailed) return {input.error, kPlaceGenReadInput};
         if (status == ReadStatus::kEnd) return {};

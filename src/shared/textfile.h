@@ -77,8 +77,7 @@ ReadStatus ReadSpilledTextLine(TextReader& reader, std::string_view& line, std::
 // The view holds until the next read. Here in the header, since the
 // generator reads every line of a large text through it: the CR is the next
 // one marked in lineEnds.
-inline ReadStatus ReadTextLineView(TextReader& reader, std::string_view& line,
-                                   std::string& spill) {
+inline ReadStatus ReadTextLineView(TextReader& reader, std::string_view& line, std::string& spill) {
     const std::size_t start = reader.start;
     const std::size_t words = (reader.ctrlZ + kScanStretch - 1) / kScanStretch;
     std::size_t word = start / kScanStretch;

@@ -70,14 +70,15 @@ bool ScanStretches(Scanning& scanning, const char* bytes, std::size_t stretches)
             const __m128i sixteen =
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
             for (unsigned kind = 0; kind < 3; ++kind) {
-                const unsigned bits = static_cast<unsigned>(
-                    _mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, wanted[kind])));
+                const unsigned bits =
+                    static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, wanted[kind])));
                 found[kind] |= static_cast<std::uint64_t>(bits) << (16 * part);
             }
         }
 #else
         const char wanted[3] = {kCarriageReturn, kLineFeed, kCtrlZ};
-        for (unsigned kind = 0; kind < 3; ++kind) found[kind] = BitsOf(at, kScanStretch, wanted[kind]);
+        for (unsigned kind = 0; kind < 3; ++kind)
+            found[kind] = BitsOf(at, kScanStretch, wanted[kind]);
 #endif
         if (!TakeStretch(scanning, stretch, found[0], found[1], found[2])) return false;
     }
@@ -96,10 +97,10 @@ bool ScanStretches(Scanning& scanning, const char* bytes, std::size_t stretches)
         const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
         std::uint64_t found[3];
         for (unsigned kind = 0; kind < 3; ++kind) {
-            const unsigned lowBits = static_cast<unsigned>(
-                _mm256_movemask_epi8(_mm256_cmpeq_epi8(low, wanted[kind])));
-            const unsigned highBits = static_cast<unsigned>(
-                _mm256_movemask_epi8(_mm256_cmpeq_epi8(high, wanted[kind])));
+            const unsigned lowBits =
+                static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, wanted[kind])));
+            const unsigned highBits =
+                static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, wanted[kind])));
             found[kind] = lowBits | static_cast<std::uint64_t>(highBits) << 32;
         }
         if (!TakeStretch(scanning, stretch, found[0], found[1], found[2])) return false;

@@ -137,7 +137,7 @@ TEST_F(TextFileReading, NotesALineFeedThatNoCarriageReturnPrecedes) {
         {"a\r\n\nb\r\n", true},                                // the second LF stands alone
         {std::string(300, 'x') + "\nnext\r\n", true},          // in the skipped rest of a line
         {std::string((1 << 16) - 1, 'y') + "\r\nend", false},  // CR and LF in two reads
-        {std::string(1 << 16, 'y') + "\nend", true},            // a lone LF first in a read
+        {std::string(1 << 16, 'y') + "\nend", true},           // a lone LF first in a read
         {"a\r\n\x1a\n", false},  // after the Ctrl-Z that ends the file
     };
     for (const Case& test : cases) {

@@ -19,11 +19,13 @@ Expected LookAtEachByte(const std::string& bytes, char before) {
     Expected expected;
     const std::size_t ctrlZ = std::min(bytes.find('\x1a'), bytes.size());
     expected.scan.ctrlZ = ctrlZ;
-    const std::size_t words = ctrlZ < bytes.size() ? ctrlZ / kScanStretch + 1
-                                                   : (bytes.size() + kScanStretch - 1) / kScanStretch;
+    const std::size_t words = ctrlZ < bytes.size()
+                                  ? ctrlZ / kScanStretch + 1
+                                  : (bytes.size() + kScanStretch - 1) / kScanStretch;
     expected.lineEnds.assign(words, 0);
     for (std::size_t at = 0; at < ctrlZ; ++at) {
-        if (bytes[at] == '\r') expected.lineEnds[at / kScanStretch] |= std::uint64_t{1} << at % kScanStretch;
+        if (bytes[at] == '\r')
+            expected.lineEnds[at / kScanStretch] |= std::uint64_t{1} << at % kScanStretch;
         const char previous = at == 0 ? before : bytes[at - 1];
         if (bytes[at] == '\n' && previous != '\r') expected.scan.loneLineFeed = true;
     }
@@ -65,17 +67,17 @@ TEST(TextScan, FindsCarriageReturnsCtrlZAndLoneLineFeedsAtStretchEdges) {
     const std::vector<Case> cases = {
         {"", 0},
         {"\r", 0},
-        {"\n", 0},             // a lone LF first, nothing in front
-        {"\n", '\r'},          // the LF of a CR at the end of the previous buffer
+        {"\n", 0},     // a lone LF first, nothing in front
+        {"\n", '\r'},  // the LF of a CR at the end of the previous buffer
         {"\n", '\n'},
-        {at(63, "\r\n"), 0},   // CR and LF in two stretches
-        {at(63, "x\n"), 0},    // a lone LF first in a stretch
+        {at(63, "\r\n"), 0},  // CR and LF in two stretches
+        {at(63, "x\n"), 0},   // a lone LF first in a stretch
         {at(62, "\r\r\n\n"), 0},
         {at(127, "\r\n", 128), 0},
         {at(0, "\x1a"), 0},
         {at(63, "\x1a\r\n"), 0},
-        {at(64, "\x1a\r\n"), 0},          // the Ctrl-Z first in a stretch
-        {at(100, "\x1a\n", 130), 0},      // an LF after the Ctrl-Z does not count
+        {at(64, "\x1a\r\n"), 0},      // the Ctrl-Z first in a stretch
+        {at(100, "\x1a\n", 130), 0},  // an LF after the Ctrl-Z does not count
         {at(10, "\r\x1a\r\r\r"), 0},
         {at(65, "\r\n\r\n\r\n", 129), 0},  // in the short last stretch
         {at(128, "a\n", 130), 0},
@@ -84,7 +86,8 @@ TEST(TextScan, FindsCarriageReturnsCtrlZAndLoneLineFeedsAtStretchEdges) {
         {std::string(191, '\r') + "\n", 0},
     };
     for (const Case& test : cases) {
-        SCOPED_TRACE(::testing::PrintToString(test.bytes) + " after " + std::to_string(test.before));
+        SCOPED_TRACE(::testing::PrintToString(test.bytes) + " after " +
+                     std::to_string(test.before));
         ExpectScanOfEachWidth(test.bytes, test.before);
     }
 }
