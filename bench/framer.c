@@ -1,79 +1,90 @@
-/* The least a generator must do for a centred, framed bulletin: read the
- * text, find each line's end, cut it to 70 characters, drop the leading
- * blanks and control characters and the trailing blanks, centre what is left
- * and write it between the frame's prefix and suffix. The floor for the
- * generator's CPU in bench/gen_bench.sh, which checks that its lines are the
- * generator's body lines byte for byte.
+/* The least a generator must do for a centred, framed bulletin, done the
+ * plainest fast way: read the text in large blocks, find each line's end
+ * with memchr, and for each line copy the whole framed line (prefix, 70
+ * blanks, suffix) from a template and the kept part of the text over its
+ * blanks; the output goes out in large blocks. The kept part: the first 70
+ * characters, without the leading blanks and control characters and the
+ * trailing blanks, centred. The floor for the generator's CPU in
+ * bench/gen_bench.sh, which checks that its lines are the generator's body
+ * lines byte for byte.
  *
- *   framer PREFIX SUFFIX < TEXT > BODY      (SUFFIX holds the line end) */
+ *   framer PREFIX SUFFIX < TEXT > BODY      (SUFFIX holds the line end)
+ *
+ * A line ends at CR, an LF right after it belongs to the line end. Nothing
+ * else of the text rules is looked at (no Ctrl-Z, no lone LF): the
+ * benchmark's text has neither. */
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
-enum { kWidth = 70, kCapacity = 1 << 16, kLongest = 255 };
+enum { kWidth = 70, kBlock = 1 << 16, kOutput = 1 << 16, kLongest = 255 };
 
-static char input[kCapacity + kLongest + 1];
-static char output[kCapacity];
-static size_t used;
+static char input[kLongest + kBlock];
+static char output[kOutput];
 
-static void Put(const char* bytes, size_t count) {
-    if (used + count > sizeof output) {
-        if (write(1, output, used) != (ssize_t)used) _exit(1);
-        used = 0;
+static int Stripped(char c) { return c == 8 || c == 10 || c == 12 || c == 13 || c == ' '; }
+
+static void Flush(size_t used) {
+    for (size_t done = 0; done < used;) {
+        ssize_t count = write(1, output + done, used - done);
+        if (count <= 0) _exit(1);
+        done += (size_t)count;
     }
-    memcpy(output + used, bytes, count);
-    used += count;
-}
-
-static void Line(const char* text, size_t length, const char* prefix, size_t prefixLength,
-                 const char* suffix, size_t suffixLength) {
-    char line[kWidth];
-    if (length > kWidth) length = kWidth;
-    while (length > 0 && (*text == 8 || *text == 10 || *text == 12 || *text == 13 || *text == ' ')) {
-        ++text;
-        --length;
-    }
-    while (length > 0 && text[length - 1] == ' ') --length;
-    size_t left = (kWidth - length) / 2;
-    memset(line, ' ', kWidth);
-    memcpy(line + left, text, length);
-    Put(prefix, prefixLength);
-    Put(line, kWidth);
-    Put(suffix, suffixLength);
 }
 
 int main(int argc, char** argv) {
     if (argc != 3) return 2;
-    const char* prefix = argv[1];
-    const char* suffix = argv[2];
-    size_t prefixLength = strlen(prefix);
-    size_t suffixLength = strlen(suffix);
-    size_t held = 0;     /* bytes of an unfinished line kept at the start of input */
-    int afterCr = 0;     /* the last read ended with a line's CR: an LF first belongs to it */
+    const size_t prefixLength = strlen(argv[1]);
+    const size_t suffixLength = strlen(argv[2]);
+    const size_t lineLength = prefixLength + kWidth + suffixLength;
+    if (lineLength > kOutput) return 2;
+    char* framed = malloc(lineLength);
+    if (framed == NULL) return 1;
+    memcpy(framed, argv[1], prefixLength);
+    memset(framed + prefixLength, ' ', kWidth);
+    memcpy(framed + prefixLength + kWidth, argv[2], suffixLength);
+
+    size_t used = 0;
+    size_t held = 0;  /* the start of an unfinished line, moved to the front */
+    int afterCr = 0;  /* the last block ended with a CR: an LF first belongs to it */
     for (;;) {
-        ssize_t count = read(0, input + held, kCapacity);
+        ssize_t count = read(0, input + held, kBlock);
         if (count < 0) return 1;
-        size_t end = held + (size_t)count;
-        size_t start = 0;
-        if (afterCr && count > 0 && input[0] == '\n') start = 1;
+        const char* at = input;
+        const char* end = input + held + (size_t)count;
+        if (afterCr && count > 0 && *at == '\n') ++at;
         afterCr = 0;
         for (;;) {
-            char* cr = memchr(input + start, '\r', end - start);
-            if (cr == NULL) break;
-            Line(input + start, (size_t)(cr - input) - start, prefix, prefixLength, suffix,
-                 suffixLength);
-            start = (size_t)(cr - input) + 1;
-            if (start == end) afterCr = 1;
-            if (start < end && input[start] == '\n') ++start;
+            const char* cr = memchr(at, '\r', (size_t)(end - at));
+            if (cr == NULL) {
+                if (count > 0 || at == end) break;
+                cr = end; /* the last line, without a line end */
+            }
+            const char* first = at;
+            const char* last = cr - first > kWidth ? first + kWidth : cr;
+            while (first < last && Stripped(*first)) ++first;
+            while (last > first && last[-1] == ' ') --last;
+            const size_t kept = (size_t)(last - first);
+            if (kOutput - used < lineLength) {
+                Flush(used);
+                used = 0;
+            }
+            char* line = output + used;
+            memcpy(line, framed, lineLength);
+            memcpy(line + prefixLength + (kWidth - kept) / 2, first, kept);
+            used += lineLength;
+            if (cr == end) break;
+            at = cr + 1;
+            if (at == end) afterCr = 1;
+            else if (*at == '\n') ++at;
         }
-        if (count == 0) {
-            if (start < end) Line(input + start, end - start, prefix, prefixLength, suffix, suffixLength);
-            break;
-        }
-        /* An unfinished line moves to the front; only its first 255 count. */
-        held = end - start;
+        if (count == 0) break;
+        /* Only the first 255 characters of a line are read. */
+        held = (size_t)(end - at);
         if (held > kLongest) held = kLongest;
-        memmove(input, input + start, held);
+        memmove(input, at, held);
     }
-    if (used > 0 && write(1, output, used) != (ssize_t)used) return 1;
+    Flush(used);
+    free(framed);
     return 0;
 }

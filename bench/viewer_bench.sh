@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
-# The viewer showing a 10,000-line coloured screen file, keys piped in and the
-# screen going to a file: bytes sent per shown line and CPU time, beside the
-# same text as plain UTF-8 with colour escapes and the time `cat` takes to
-# copy that.
+# The viewer showing a 10,000-line coloured screen file, beside the same text
+# as plain UTF-8 with colour escapes:
+#
+# - all keys typed ahead through a pipe, the screen going to a file: bytes
+#   sent and CPU time, against `cat` copying the plain text;
+# - every page drawn on an 80 x 25 pseudo-terminal (bench/pty_pacer.c), each
+#   key typed the moment its page is complete: tackvue against `less -R` on
+#   the plain text and against bench/page_floor.c, which only answers each key
+#   with the bytes tackvue sent for that page. Each program's pages are
+#   recorded once; every run is paced by them and must show exactly them.
+#   Interleaved runs, each ratio taken within its run, medians shown.
 #
 #   bench/viewer_bench.sh [BUILD_DIR]     (default: build-release, built if missing)
+#   TACK_BENCH_RUNS=N                      runs on the pseudo-terminal (default 11)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build-release}
@@ -42,106 +50,84 @@ sed -e 's/@CLS@/\x1b[2J\x1b[H/g' -e 's/@1E@/\x1b[0;93;44m/g' -e 's/@1F@/\x1b[0;9
 
 pauses=$(( lines / 24 ))
 head -c $(( pauses * 2 )) /dev/zero | tr '\0' ' ' > keys
+for tool in pty_pacer page_floor timed; do cc -O2 -o "$tool" "$top/bench/$tool.c"; done
 
-# Runs the command line in a shell of its own and prints the user + system
-# seconds of that shell's children (the command alone, not what feeds it).
-# Its exit code goes to the file status.
-# (times writes to a file: in a pipe it would run in a subshell of its own.)
-ChildCpu='eval "$1" >/dev/null 2>&1; echo $? > status; times > times.txt
-    tail -1 times.txt | tr "ms" "  " | awk "{ print \$1 * 60 + \$2 + \$3 * 60 + \$4 }"'
-
-Best() {  # Best RUNS COMMAND... : the smallest of the printed numbers
-    local runs=$1 best=1e9 t
+Least() {  # Least RUNS COMMAND... : the smallest of the numbers the command prints
+    local runs=$1 least=1e9 t
     shift
     for ((run = 0; run < runs; ++run)); do
         t=$("$@")
-        best=$(awk -v a="$t" -v b="$best" 'BEGIN { print (a < b ? a : b) }')
+        least=$(awk -v a="$t" -v b="$least" 'BEGIN { print (a < b ? a : b) }')
     done
-    echo "$best"
+    echo "$least"
 }
+Median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 # All keys waiting in the pipe at once: the console draws when it has to wait
 # for a key, so with every key typed ahead only the first and the last page
-# are drawn.
-TypedAhead() { cat keys | bash -c "$ChildCpu" _ "'$tackvue' BIG.SCR > ahead.out"; }
+# are drawn (a user who types ahead sees the same).
+TypedAhead() { ./timed keys ahead.out "$tackvue" BIG.SCR | awk '{ print $2 }'; }
+CatCpu() { ./timed plain.txt copy.txt cat | awk '{ print $2 }'; }
+ahead_s=$(Least 5 TypedAhead)
+cat_s=$(Least 5 CatCpu)
 
-# One key each time a page has reached the output: every page is drawn.
-PacedKeys() {  # PacedKeys [OUTPUT]
-    local previous=0 size out=${1:-paced.out}
-    for ((key = 0; key < pauses; ++key)); do
-        while size=$(stat -c %s "$out" 2>/dev/null || echo 0); [ "$size" = "$previous" ]; do :; done
-        previous=$size
-        printf ' '
-    done
-}
-
-# The command on an 80 x 25 pseudo-terminal of its own (bench/pty_pacer.c),
-# a space each time the screen has gone quiet and a q at the end; prints the
-# command's user + system seconds. The pacer sleeps while the program works,
-# so it takes nothing from the program's CPU or caches (a shell loop that
-# looks at the output starts a process each time, a load beside the program).
-OnPty() {  # OnPty OUTPUT COMMAND...
-    local out=$1
+# Each program's pages, recorded once with a key after 2 ms of quiet.
+Less() { env LESSCHARSET=utf-8 less -R plain.txt; }
+./pty_pacer record "$pauses" vue.rec vue.pages "$tackvue" BIG.SCR >/dev/null
+./pty_pacer record "$pauses" less.rec less.pages env LESSCHARSET=utf-8 less -R plain.txt >/dev/null
+# Paced by its pages, a program must show exactly what was recorded.
+Paced() {  # Paced NAME COMMAND... : the command's CPU seconds
+    local name=$1 seconds
     shift
-    ./pty_pacer "$pauses" "$out" "$@"
+    seconds=$(./pty_pacer pace "$name.pages" "$name.out" "$@")
+    cmp -s "$name.out" "$name.rec" || { echo "viewer_bench.sh: $name showed other pages than recorded" >&2; exit 1; }
+    echo "$seconds"
 }
-Paced() {
-    rm -f paced.out
-    : > paced.out
-    PacedKeys | bash -c "$ChildCpu" _ "'$tackvue' BIG.SCR > paced.out"
-}
-
-CatCpu() { bash -c "$ChildCpu" _ "cat plain.txt > copy.txt"; }
-
-# Against less -R on the same text, both on a pseudo-terminal with every page
-# drawn: interleaved runs, the ratio taken within each, the median shown.
-# The floor beside them: a program that only waits for each key and writes a
-# page of the same size.
-cc -O2 -o pty_pacer "$top/bench/pty_pacer.c"
-cc -O2 -o page_floor "$top/bench/page_floor.c"
 runs=${TACK_BENCH_RUNS:-11}
-: > against-less
+: > runs.txt
 for ((run = 0; run < runs; ++run)); do
-    vue=$(OnPty vue-pty.out "$tackvue" BIG.SCR)
-    less=$(OnPty less-pty.out env LESSCHARSET=utf-8 less -R plain.txt)
-    page_bytes=$(( $(stat -c %s vue-pty.out) / (pauses + 1) ))
-    floor=$(OnPty floor-pty.out ./page_floor "$page_bytes")
-    echo "$vue $less $(stat -c %s vue-pty.out) $floor" >> against-less
+    vue=$(Paced vue "$tackvue" BIG.SCR)
+    less=$(Paced less env LESSCHARSET=utf-8 less -R plain.txt)
+    cp vue.pages floor.pages
+    cp vue.rec floor.rec
+    floor=$(Paced floor ./page_floor vue.rec vue.pages)
+    echo "$vue $less $floor" >> runs.txt
 done
-Median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-vue_pty_s=$(awk '{ print $1 }' against-less | Median)
-less_pty_s=$(awk '{ print $2 }' against-less | Median)
-vue_less_ratio=$(awk '{ print ($2 > 0 ? $1 / $2 : 0) }' against-less | Median)
-vue_pty_bytes=$(awk '{ print $3 }' against-less | Median)
-floor_pty_s=$(awk '{ print $4 }' against-less | Median)
+column() { awk -v c="$1" '{ print $c }' runs.txt | Median; }
 
-ahead_s=$(Best 5 TypedAhead)
-paced_s=$(Best 3 Paced)
-status=$(cat status)
-cat_s=$(Best 5 CatCpu)
-ahead_bytes=$(stat -c %s ahead.out)
-paced_bytes=$(stat -c %s paced.out)
-plain_bytes=$(stat -c %s plain.txt)
-file_bytes=$(stat -c %s BIG.SCR)
+# Instructions, which the load of the machine does not change.
+instructions=""
+if command -v valgrind >/dev/null; then
+    Instructions() {  # Instructions COMMAND... : instructions of the command, paced by tackvue's pages
+        ./pty_pacer pace vue.pages callgrind.out valgrind --tool=callgrind --log-file=callgrind.log \
+            --callgrind-out-file=/dev/null "$@" >/dev/null
+        awk '/refs:/ { gsub(",", "", $NF); print $NF }' callgrind.log
+    }
+    instructions="$(Instructions "$tackvue" BIG.SCR) $(Instructions ./page_floor vue.rec vue.pages)"
+fi
 
-awk -v lines="$lines" -v file="$file_bytes" -v paced="$paced_bytes" -v ahead="$ahead_bytes" \
-    -v plain="$plain_bytes" -v paced_s="$paced_s" -v ahead_s="$ahead_s" -v cat="$cat_s" \
-    -v status="$status" -v pages="$((pauses + 1))" -v vue_pty="$vue_pty_s" \
-    -v less_pty="$less_pty_s" -v ratio="$vue_less_ratio" -v vue_pty_bytes="$vue_pty_bytes" \
-    -v runs="$runs" -v floor_pty="$floor_pty_s" -v page_bytes="$page_bytes" 'BEGIN {
+awk -v lines="$lines" -v file="$(stat -c %s BIG.SCR)" -v plain="$(stat -c %s plain.txt)" \
+    -v ahead="$(stat -c %s ahead.out)" -v ahead_s="$ahead_s" -v cat="$cat_s" \
+    -v pages="$((pauses + 1))" -v runs="$runs" -v vue_bytes="$(stat -c %s vue.rec)" \
+    -v less_bytes="$(stat -c %s less.rec)" -v vue="$(column 1)" -v less="$(column 2)" \
+    -v floor="$(column 3)" -v instructions="$instructions" \
+    -v vue_less="$(awk '{ print $1 / $2 }' runs.txt | Median)" \
+    -v vue_floor="$(awk '{ print $1 / $3 }' runs.txt | Median)" 'BEGIN {
     printf "screen file               %d lines, %d bytes, %d pages\n", lines, file, pages
     printf "plain UTF-8 + escapes     %d bytes (%.1f per line)\n", plain, plain / lines
-    printf "cat of it, CPU            %.3f s\n", cat
-    printf "every page drawn\n"
-    printf "  tackvue exit code       %d\n", status
-    printf "  bytes to the terminal   %d (%.1f per line, %.2f times plain)\n", paced, paced / lines, paced / plain
-    printf "  tackvue CPU             %.3f s (%.1f times cat)\n", paced_s, (cat > 0 ? paced_s / cat : 0)
-    printf "all keys typed ahead\n"
+    printf "cat of it, CPU            %.4f s\n", cat
+    printf "all keys typed ahead (a pipe in, a file out)\n"
     printf "  bytes to the terminal   %d\n", ahead
-    printf "  tackvue CPU             %.3f s (%.1f times cat)\n", ahead_s, (cat > 0 ? ahead_s / cat : 0)
-    printf "on a pseudo-terminal, every page drawn (medians of %d interleaved runs)\n", runs
-    printf "  tackvue CPU             %.3f s, %d bytes\n", vue_pty, vue_pty_bytes
-    printf "  less -R CPU             %.3f s\n", less_pty
-    printf "  tackvue / less -R       %.2f (goal <= 0.15)\n", ratio
-    printf "  floor, %d bytes a key   %.3f s\n", page_bytes, floor_pty
+    printf "  tackvue CPU             %.4f s (%.1f times cat)\n", ahead_s, (cat > 0 ? ahead_s / cat : 0)
+    printf "every page drawn on a pseudo-terminal, each key the moment its page is complete\n"
+    printf "(medians of %d interleaved runs; ratios within each run)\n", runs
+    printf "  tackvue                 %.4f s, %d bytes (%.2f times plain)\n", vue, vue_bytes, vue_bytes / plain
+    printf "  less -R                 %.4f s, %d bytes\n", less, less_bytes
+    printf "  floor, tackvue'\''s bytes  %.4f s\n", floor
+    printf "  tackvue / less -R       %.2f (goal <= 0.15)\n", vue_less
+    printf "  tackvue / floor         %.2f (goal <= 1.25)\n", vue_floor
+    if (instructions != "") {
+        split(instructions, count, " ")
+        printf "  instructions            tackvue %.1f million, floor %.1f million (callgrind)\n", count[1] / 1e6, count[2] / 1e6
+    }
 }'

@@ -46,6 +46,7 @@ export       html-raw-markup        the web page holds markup from the file
 export       sauce-size-off         the SAUCE size is not the ANSI form's
 settingsfile cut-at-blank           data line value differs from the layout rules
 textfile     lf-ends-line           line differs from the text rules
+textfile     lone-lf-missed         lone LF note differs from the text rules
 names        question-mark-optional mask matching differs
 names        dot-dot-kept           expanded path holds \. or \.\.
 TABLE

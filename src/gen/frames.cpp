@@ -1,7 +1,6 @@
 #include "gen/frames.h"
 
 #include <algorithm>
-#include <cstring>
 #include <initializer_list>
 #include <string_view>
 
@@ -97,22 +96,31 @@ Frame PrepareFrame(const BatchSettings& settings) {
 
     const std::string& bc = settings.borderColor;
     const std::string& tc = settings.textColor;
+    std::string firstPrefix;
+    std::string secondPrefix;
+    std::string suffix;
     if (!settings.hasBorder) {
-        Join(frame.firstPrefix, {bc, "  ", tc, "  "});
-        Join(frame.suffix, {"  ", bc, " ", kLineEnd});
+        Join(firstPrefix, {bc, "  ", tc, "  "});
+        Join(suffix, {"  ", bc, " ", kLineEnd});
     } else if (settings.borderStyle == 'L' || settings.borderStyle == 'P') {
         bool line = settings.borderStyle == 'L';
         std::string_view margin = line ? "     " : kPaperLeft;
-        Join(frame.firstPrefix, {bc, margin});
-        Join(frame.secondPrefix, {tc, margin});
-        Join(frame.suffix, {line ? "    " : kPaperRight, kLineEnd});
+        Join(firstPrefix, {bc, margin});
+        Join(secondPrefix, {tc, margin});
+        Join(suffix, {line ? "    " : kPaperRight, kLineEnd});
         frame.alternates = true;
     } else {
         BoxCharacters box = BoxFor(settings.borderStyle);
         frame.topLine = EdgeLine(bc, box, true);
         frame.bottomLine = EdgeLine(bc, box, false);
-        Join(frame.firstPrefix, {bc, "  ", {&box.left, 1}, tc, "  "});
-        Join(frame.suffix, {"  ", bc, {&box.right, 1}, " ", kLineEnd});
+        Join(firstPrefix, {bc, "  ", {&box.left, 1}, tc, "  "});
+        Join(suffix, {"  ", bc, {&box.right, 1}, " ", kLineEnd});
+    }
+    frame.firstTextAt = firstPrefix.size();
+    Join(frame.firstLine, {firstPrefix, std::string(kLineWidth, ' '), suffix});
+    if (frame.alternates) {
+        frame.secondTextAt = secondPrefix.size();
+        Join(frame.secondLine, {secondPrefix, std::string(kLineWidth, ' '), suffix});
     }
     return frame;
 }
@@ -123,35 +131,7 @@ void WriteOpening(const Frame& frame, std::string& out) {
 }
 
 std::size_t BodyLineCapacity(const Frame& frame) {
-    return kPageBreak.size() + std::max(frame.firstPrefix.size(), frame.secondPrefix.size()) +
-           kLineWidth + frame.suffix.size();
-}
-
-std::size_t ComposeBodyLine(Frame& frame, std::string_view text, char* out) {
-    const ShapedText shaped = ShapeText(frame.shape, text);
-    char* at = out;
-    const void* formFeed = frame.isQuestionnaire
-                               ? std::memchr(shaped.kept.data(), kFormFeed, shaped.kept.size())
-                               : nullptr;
-    if (formFeed != nullptr) {
-        std::memcpy(at, kPageBreak.data(), kPageBreak.size());
-        at += kPageBreak.size();
-    }
-    bool first = true;
-    if (frame.alternates) {
-        first = frame.useFirstColour;
-        frame.useFirstColour = !first;
-    }
-    const std::string& prefix = first ? frame.firstPrefix : frame.secondPrefix;
-    std::memcpy(at, prefix.data(), prefix.size());
-    at += prefix.size();
-    std::memset(at, ' ', kLineWidth);
-    char* kept = at + shaped.left;
-    std::memcpy(kept, shaped.kept.data(), shaped.kept.size());
-    if (formFeed != nullptr) kept[static_cast<const char*>(formFeed) - shaped.kept.data()] = ' ';
-    at += kLineWidth;
-    std::memcpy(at, frame.suffix.data(), frame.suffix.size());
-    return static_cast<std::size_t>(at + frame.suffix.size() - out);
+    return kPageBreak.size() + std::max(frame.firstLine.size(), frame.secondLine.size());
 }
 
 void WriteBodyLine(Frame& frame, std::string_view text, std::string& out) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "bulletin/screencodes.h"
 #include "shared/cp437.h"
@@ -89,6 +90,41 @@ Failure RefuseForeignBatch(const TextReader& settingsFile,
     return {kErrorAccessDenied, kPlaceGenTrustSettings, text};
 }
 
+// Lines framed at once where the writer's buffer has room for all of them.
+constexpr std::size_t kLinesAtOnce = 16;
+
+// Every line of the input, shaped and framed straight into the writer's
+// buffer, or where that has too little room left, beside it.
+Failure WriteBody(Frame& frame, TextReader& input, TextWriter& screen, std::string_view inputName) {
+    const std::size_t capacity = BodyLineCapacity(frame);
+    std::string spill;  // a line that does not lie whole in the read buffer
+    std::string beside(capacity, ' ');
+    bool warned = false;
+    for (;;) {
+        std::size_t lines = kLinesAtOnce;
+        char* room = WriterRoom(screen, lines * capacity);
+        if (room == nullptr) {
+            lines = 1;
+            room = WriterRoom(screen, capacity);
+        }
+        char* out = room != nullptr ? room : beside.data();
+        std::size_t used = 0;
+        ReadStatus status = ReadStatus::kLine;
+        for (; lines > 0; --lines) {
+            std::string_view line;
+            status = ReadTextLineView(input, line, spill);
+            if (input.loneLineFeed && !warned) warned = WarnOfLoneLineFeeds(input, inputName);
+            if (status != ReadStatus::kLine) break;
+            used += ComposeBodyLine(frame, line, out + used);
+        }
+        const int error =
+            room != nullptr ? WrittenIntoRoom(screen, used) : WriteText(screen, {out, used});
+        if (error != 0) return {error, kPlaceGenWriteBody};
+        if (status == ReadStatus::kFailed) return {input.error, kPlaceGenReadInput};
+        if (status == ReadStatus::kEnd) return {};
+    }
+}
+
 }  // namespace
 
 
@@ -133,25 +169,8 @@ int RunGenerator(const std::optional<std::string>& argument, std::string& report
     WriteOpening(run.frame, out);
     if (int error = WriteText(screen, out)) return Report({error, kPlaceGenWriteOpening}, report);
 
-    // Each line is shaped and framed straight into the writer's buffer, or
-    // where that has too little room left, beside it.
-    const std::size_t capacity = BodyLineCapacity(run.frame);
-    std::string spill;  // a line that does not lie whole in the read buffer
-    out.assign(capacity, ' ');
-    bool warned = false;
-    for (;;) {
-        std::string_view line;
-        ReadStatus status = ReadTextLineView(input, line, spill);
-        if (!warned) warned = WarnOfLoneLineFeeds(input, run.settings.inputFile);
-        if (status == ReadStatus::kEnd) break;
-        if (status == ReadStatus::kFailed) return Report({input.error, kPlaceGenReadInput}, report);
-        int error = 0;
-        if (char* room = WriterRoom(screen, capacity)) {
-            error = WrittenIntoRoom(screen, ComposeBodyLine(run.frame, line, room));
-        } else {
-            error = WriteText(screen, {out.data(), ComposeBodyLine(run.frame, line, out.data())});
-        }
-        if (error != 0) return Report({error, kPlaceGenWriteBody}, report);
+    if (Failure failure = WriteBody(run.frame, input, screen, run.settings.inputFile)) {
+        return Report(failure, report);
     }
     CloseTextReader(input);
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "shared/screenutil.h"
+
 namespace tack {
 
 inline constexpr std::size_t kLineWidth = 70;
@@ -25,7 +27,24 @@ struct ShapedText {
     std::size_t left = 0;
     std::string_view kept;  // a part of the text given
 };
-ShapedText ShapeText(Shape shape, std::string_view text);
+// Everything after the 70th character goes first. (Filling up with blanks
+// first would change nothing that the later steps keep, since they drop
+// trailing blanks.) Here in the header: the generator shapes every line of a
+// large text with it.
+inline ShapedText ShapeText(Shape shape, std::string_view text) {
+    if (text.size() > kLineWidth) text = text.substr(0, kLineWidth);
+    if (shape == Shape::kFit) return {0, text};
+    if (shape == Shape::kCentre) {
+        std::size_t start = 0;
+        while (start < text.size() && StrippedAtStart(text[start])) ++start;
+        text.remove_prefix(start);
+    }
+    std::size_t end = text.size();
+    while (end > 0 && text[end - 1] == ' ') --end;
+    text = text.substr(0, end);
+    const std::size_t room = kLineWidth - text.size();
+    return {shape == Shape::kCentre ? room / 2 : room, text};
+}
 
 // The shaped line in place of the text.
 void FitLine(std::string& line);

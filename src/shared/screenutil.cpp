@@ -26,8 +26,6 @@ void UpcaseInPlace(std::string& text) {
     }
 }
 
-bool StrippedAtStart(char c) { return c == 8 || c == 10 || c == 12 || c == 13 || c == 32; }
-
 void StripLeading(std::string& text) {
     std::size_t kept = 0;
     while (kept < text.size() && StrippedAtStart(text[kept])) ++kept;

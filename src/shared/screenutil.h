@@ -22,7 +22,9 @@ void RestoreScreen(Console& console);
 void UpcaseInPlace(std::string& text);
 // Backspace, line feed, form feed, carriage return and space: what
 // StripLeading deletes at the start of a text.
-bool StrippedAtStart(char c);
+constexpr bool StrippedAtStart(char c) {
+    return c == 8 || c == 10 || c == 12 || c == 13 || c == 32;
+}
 void StripLeading(std::string& text);
 
 // One key without echo: a to z upper-cased; for an extended key the scan code

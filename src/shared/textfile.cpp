@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "shared/cp437.h"
+#include "shared/textscan.h"
 
 namespace tack {
 
@@ -24,15 +25,17 @@ constexpr char kLineFeed = 10;
 bool Fill(TextReader& reader) {
     if (reader.start < reader.end) return true;
     if (reader.atEnd || reader.error != 0) return false;
+    const char before = reader.end > 0 ? reader.buffer[reader.end - 1] : 0;
     for (;;) {
         ssize_t count = read(reader.fd, reader.buffer.get(), TextReader::kCapacity);
         if (count > 0) {
             reader.start = 0;
             reader.end = static_cast<std::size_t>(count);
-            const void* ctrlZ = std::memchr(reader.buffer.get(), kCtrlZ, reader.end);
-            reader.ctrlZ = ctrlZ ? static_cast<std::size_t>(static_cast<const char*>(ctrlZ) -
-                                                            reader.buffer.get())
-                                 : reader.end;
+            const TextScan scan =
+                ScanText(reader.buffer.get(), reader.end, before, reader.lineEnds.get());
+            reader.ctrlZ = scan.ctrlZ;
+            reader.loneLineFeedAt =
+                scan.loneLineFeed ? scan.firstLoneLineFeed : TextReader::kCapacity;
             return true;
         }
         if (count == 0) {
@@ -159,6 +162,7 @@ void AttachTextReader(TextReader& reader, int fd) {
     reader.atEnd = false;
     reader.error = 0;
     reader.loneLineFeed = false;
+    reader.loneLineFeedAt = TextReader::kCapacity;
     reader.start = reader.end = reader.ctrlZ = 0;
 }
 
@@ -169,16 +173,11 @@ ReadStatus ReadTextLine(TextReader& reader, std::string& line) {
         if (!Fill(reader)) return reader.error != 0 ? ReadStatus::kFailed : ReadStatus::kLine;
         const char* begin = reader.buffer.get() + reader.start;
         std::size_t available = reader.end - reader.start;
-        // The line goes on up to the next CR or Ctrl-Z (memchr: the generator
-        // streams large texts through here).
+        // The line goes on up to the next CR or the Ctrl-Z.
         const void* cr = std::memchr(begin, kCarriageReturn, available);
         std::size_t length = cr ? static_cast<const char*>(cr) - begin : available;
-        if (const void* ctrlZ = std::memchr(begin, kCtrlZ, length)) {
-            length = static_cast<const char*>(ctrlZ) - begin;
-        }
-        if (!reader.loneLineFeed && std::memchr(begin, kLineFeed, length) != nullptr) {
-            reader.loneLineFeed = true;  // also where the rest of a long line is skipped
-        }
+        length = std::min(length, reader.ctrlZ - reader.start);
+        if (reader.loneLineFeedAt < reader.start + length) reader.loneLineFeed = true;
         if (line.size() < kMaxTextLength) {
             line.append(begin, std::min(length, kMaxTextLength - line.size()));
         }
@@ -196,27 +195,7 @@ ReadStatus ReadTextLine(TextReader& reader, std::string& line) {
     }
 }
 
-ReadStatus ReadTextLineView(TextReader& reader, std::string_view& line, std::string& spill) {
-    const char* begin = reader.buffer.get() + reader.start;
-    std::size_t available = reader.end - reader.start;
-    const void* cr = std::memchr(begin, kCarriageReturn, available);
-    std::size_t length = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - begin) : 0;
-    // A Ctrl-Z in the line, or a line end at the buffer's end, takes the long way.
-    if (cr != nullptr && length + 1 < available && reader.start + length < reader.ctrlZ) {
-        if (!reader.loneLineFeed && std::memchr(begin, kLineFeed, length) != nullptr) {
-            reader.loneLineFeed = true;
-        }
-        line = std::string_view(begin, std::min(length, kMaxTextLength));
-        reader.start += length + 1;
-        char next = reader.buffer[reader.start];
-        if (next == kLineFeed) {
-            ++reader.start;
-        } else if (next == kCtrlZ) {
-            reader.atEnd = true;
-            reader.start = reader.end;
-        }
-        return ReadStatus::kLine;
-    }
+ReadStatus ReadSpilledTextLine(TextReader& reader, std::string_view& line, std::string& spill) {
     ReadStatus status = ReadTextLine(reader, spill);
     line = spill;
     return status;

@@ -6,6 +6,7 @@
 // written.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "shared/failure.h"
 #include "shared/paths.h"
 #include "shared/saving.h"
+#include "shared/textscan.h"
 
 namespace tack {
 
@@ -26,8 +28,12 @@ struct TextReader {
     bool atEnd = false;  // end of file or Ctrl-Z seen
     int error = 0;       // DOS error of a failed read
     FsPath path;         // the file opened (the case-blind lookup done); empty for a descriptor
-    // A LF that no CR precedes was read: the file's lines end with LF only.
+    // A line read so far held an LF that no CR precedes (also in the part of
+    // a long line that is skipped): the file's lines end with LF only.
     bool loneLineFeed = false;
+    // Where the buffer's first such LF stands, found as the buffer was read
+    // (kCapacity when none): loneLineFeed is set as the line holding it is read.
+    std::size_t loneLineFeedAt = kCapacity;
     std::size_t start = 0;
     std::size_t end = 0;
     std::size_t ctrlZ = 0;  // where the first Ctrl-Z of the buffer stands (end when none)
@@ -35,6 +41,10 @@ struct TextReader {
     // memory is an allocation failure, not a stack that cannot grow.
     static constexpr std::size_t kCapacity = 1 << 16;
     std::unique_ptr<char[]> buffer{new char[kCapacity]};
+    // Where the buffer's CRs before ctrlZ stand, one bit a byte (ScanText):
+    // the buffer is looked through once as it is read, and each line end is
+    // found in these bits.
+    std::unique_ptr<std::uint64_t[]> lineEnds{new std::uint64_t[kCapacity / kScanStretch]};
     TextReader() = default;
     TextReader(const TextReader&) = delete;
     TextReader& operator=(const TextReader&) = delete;
@@ -56,10 +66,40 @@ enum class ReadStatus { kLine, kEnd, kFailed };
 // the line end; a lone LF is an ordinary character); Ctrl-Z ends the file.
 // kEnd when the file holds no further line; kFailed sets reader.error.
 ReadStatus ReadTextLine(TextReader& reader, std::string& line);
+// The line that ReadTextLineView cannot take from the buffer, read into spill.
+ReadStatus ReadSpilledTextLine(TextReader& reader, std::string_view& line, std::string& spill);
 // The same line as a view: into the read buffer when the line, its CR and the
-// character after it lie there whole, otherwise into spill. The view holds
-// until the next read.
-ReadStatus ReadTextLineView(TextReader& reader, std::string_view& line, std::string& spill);
+// character after it lie there whole before any Ctrl-Z, otherwise into spill.
+// The view holds until the next read. Here in the header, since the
+// generator reads every line of a large text through it: the CR is the next
+// one marked in lineEnds.
+inline ReadStatus ReadTextLineView(TextReader& reader, std::string_view& line, std::string& spill) {
+    const std::size_t start = reader.start;
+    const std::size_t words = (reader.ctrlZ + kScanStretch - 1) / kScanStretch;
+    std::size_t word = start / kScanStretch;
+    if (word >= words) return ReadSpilledTextLine(reader, line, spill);
+    std::uint64_t bits = reader.lineEnds[word] & (~std::uint64_t{0} << start % kScanStretch);
+    while (bits == 0) {
+        if (++word == words) return ReadSpilledTextLine(reader, line, spill);
+        bits = reader.lineEnds[word];
+    }
+    const std::size_t cr = word * kScanStretch + static_cast<std::size_t>(std::countr_zero(bits));
+    if (cr + 1 == reader.end) return ReadSpilledTextLine(reader, line, spill);
+    if (reader.loneLineFeedAt < cr) reader.loneLineFeed = true;
+    const char* begin = reader.buffer.get() + start;
+    const std::size_t length = cr - start;
+    line = std::string_view(begin, length < kMaxTextLength ? length : kMaxTextLength);
+    reader.start = cr + 1;
+    const char next = begin[length + 1];
+    if (next == '\n') {
+        ++reader.start;
+    } else if (next == '\x1A') {  // Ctrl-Z: the end of the file
+        reader.atEnd = true;
+        reader.start = reader.end;
+    }
+    return ReadStatus::kLine;
+}
+
 // True when no further line can be read.
 bool AtEndOfText(TextReader& reader);
 void CloseTextReader(TextReader& reader);

@@ -137,6 +137,7 @@ TEST_F(TextFileReading, NotesALineFeedThatNoCarriageReturnPrecedes) {
         {"a\r\n\nb\r\n", true},                                // the second LF stands alone
         {std::string(300, 'x') + "\nnext\r\n", true},          // in the skipped rest of a line
         {std::string((1 << 16) - 1, 'y') + "\r\nend", false},  // CR and LF in two reads
+        {std::string(1 << 16, 'y') + "\nend", true},           // a lone LF first in a read
         {"a\r\n\x1a\n", false},  // after the Ctrl-Z that ends the file
     };
     for (const Case& test : cases) {
@@ -150,6 +151,28 @@ TEST_F(TextFileReading, NotesALineFeedThatNoCarriageReturnPrecedes) {
         EXPECT_EQ(reader.loneLineFeed, test.loneLineFeed);
         ASSERT_EQ(OpenTextReader(reader, File("in.txt")), 0);
         EXPECT_FALSE(reader.loneLineFeed);  // each file anew
+    }
+}
+
+// The note comes with the line that holds the LF, not before it: the
+// generator warns once that line is read, so a run that ends earlier says
+// nothing of it.
+TEST_F(TextFileReading, NotesTheLoneLineFeedWithTheLineThatHoldsIt) {
+    const std::string bytes = "first\r\nsecond\r\n" + std::string(300, 'x') + "\nthird\r\nlast\r\n";
+    Put("in.txt", bytes);
+    for (bool asViews : {false, true}) {
+        SCOPED_TRACE(asViews ? "as views" : "as strings");
+        TextReader reader;
+        ASSERT_EQ(OpenTextReader(reader, File("in.txt")), 0);
+        std::vector<bool> noted;
+        std::string line;
+        std::string spill;
+        std::string_view view;
+        while ((asViews ? ReadTextLineView(reader, view, spill) : ReadTextLine(reader, line)) ==
+               ReadStatus::kLine) {
+            noted.push_back(reader.loneLineFeed);
+        }
+        EXPECT_EQ(noted, (std::vector<bool>{false, false, true, true}));
     }
 }
 
