@@ -655,7 +655,15 @@ int WriteTextLine(TextWriter& writer, std::string_view line) {
     return WriteText(writer, "\r\n");
 }
 
-int CommitTextWriter(TextWriter& writer) {
+void SyncFolder(const std::string& folder) {
+    int directory = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory >= 0) {
+        fsync(directory);
+        close(directory);
+    }
+}
+
+int CommitTextWriter(TextWriter& writer, FolderSync folderSync) {
     if (FlushWriter(writer) != 0) {
         AbandonTextWriter(writer);
         return writer.error;
@@ -689,11 +697,7 @@ int CommitTextWriter(TextWriter& writer) {
     writer.unfinishedSlot = -1;
     writer.temp = FsPath{};
     writer.committed = true;
-    int directory = open(DirectoryOf(writer.target.bytes).c_str(), O_RDONLY | O_DIRECTORY);
-    if (directory >= 0) {
-        fsync(directory);
-        close(directory);
-    }
+    if (folderSync == FolderSync::kNow) SyncFolder(DirectoryOf(writer.target.bytes));
     return 0;
 }
 

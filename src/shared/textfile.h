@@ -144,11 +144,18 @@ int WriteTextLine(TextWriter& writer, std::string_view line);
 // there, they are taken by WrittenIntoRoom, which returns as WriteText does.
 char* WriterRoom(TextWriter& writer, std::size_t count);
 int WrittenIntoRoom(TextWriter& writer, std::size_t count);
+// Who syncs the folder of a committed file, so that its new name lasts.
+enum class FolderSync {
+    kNow,
+    kByCaller,  // one who saves many files in a folder syncs it once (SyncFolder)
+};
 // Flushes and syncs the new file, gives it the old one's owner, group, mode
-// and attributes (the set-id bits only where the owner is kept), and renames
-// it over the old one. Returns 0 or the DOS error; after a failure the old
-// file is as it was and the new one is gone.
-int CommitTextWriter(TextWriter& writer);
+// and attributes (the set-id bits only where the owner is kept), renames it
+// over the old one and syncs the folder. Returns 0 or the DOS error; after a
+// failure the old file is as it was and the new one is gone.
+int CommitTextWriter(TextWriter& writer, FolderSync folderSync = FolderSync::kNow);
+// Syncs a folder ("" is the current one), so that the names saved in it last.
+void SyncFolder(const std::string& directory);
 // Removes the new file; the old one stays as it was.
 void AbandonTextWriter(TextWriter& writer);
 

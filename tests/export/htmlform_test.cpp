@@ -37,15 +37,16 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& at) {
     return codePoint;
 }
 
-// Reads the pages back from the markup: page blocks, row blocks, colour runs
-// (each as wide as its span says) and frame cells (each its glyph's class),
-// and in the runs characters, entities and one-glyph boxes.
+// Reads the pages back from the markup: page blocks, row blocks, runs (each
+// as wide as its class says, in the colours of its attribute class, and of
+// one frame glyph when it has its glyph's class), in the runs characters,
+// entities and one-glyph boxes. Links beside the pages are left out.
 std::vector<HtmlPage> ReadHtmlPages(const std::string& html) {
     std::vector<HtmlPage> pages;
     HtmlCell run;
-    int spanCells = 0;  // the cells the open run says it holds
+    int runCells = 0;  // the cells the open run says it holds
     std::size_t runStart = 0;
-    int frameGlyph = -1;  // the class of an open frame cell
+    int frameGlyph = -1;  // the glyph of an open frame run
     std::size_t at = html.find("<body>");
     while (at < html.size()) {
         if (html.compare(at, 17, "<div class=\"page\"") == 0) {
@@ -54,31 +55,30 @@ std::vector<HtmlPage> ReadHtmlPages(const std::string& html) {
         } else if (html.compare(at, 15, "<div class=\"r\">") == 0) {
             pages.back().emplace_back();
             at += 15;
-        } else if (html.compare(at, 13, "<span class=\"") == 0 ||
-                   html.compare(at, 10, "<i class=\"") == 0) {
-            bool frame = html[at + 1] == 'i';
-            std::size_t start = at + (frame ? 10 : 13);
+        } else if (html.compare(at, 4, "<nav") == 0) {
+            at = html.find("</nav>", at) + 6;
+        } else if (html.compare(at, 10, "<b class=\"") == 0) {
             std::size_t end = html.find("\">", at);
-            std::string classes = html.substr(start, end - start);
-            run = HtmlCell{};
-            std::sscanf(classes.c_str(), "f%d b%d", &run.foreground, &run.background);
-            run.blink = classes.find(" k") != std::string::npos;
-            std::size_t width = classes.rfind(frame ? " x" : " s");
-            EXPECT_NE(width, std::string::npos) << classes;
-            int number = std::stoi(classes.substr(width + 2));
-            (frame ? frameGlyph : spanCells) = number;
+            std::string classes = html.substr(at + 10, end - at - 10);
+            unsigned attribute = 0;
+            EXPECT_EQ(std::sscanf(classes.c_str(), "a%2X s%d", &attribute, &runCells), 2) << classes;
+            run = HtmlCell{0, int(attribute & 15), int((attribute >> 4) & 7), (attribute & 0x80) != 0};
+            std::size_t frame = classes.find(" x x");
+            frameGlyph = frame == std::string::npos ? -1 : std::stoi(classes.substr(frame + 4));
             runStart = pages.back().back().size();
             at = end + 2;
-        } else if (html.compare(at, 7, "</span>") == 0) {
-            EXPECT_EQ(pages.back().back().size() - runStart, std::size_t(spanCells));
-            at += 7;
-        } else if (html.compare(at, 4, "</i>") == 0 && frameGlyph >= 0) {
-            EXPECT_EQ(pages.back().back().size() - runStart, 1u);
-            EXPECT_EQ(pages.back().back().back().codePoint,
-                      Cp437Glyph(static_cast<std::uint8_t>(frameGlyph)));
+        } else if (html.compare(at, 4, "</b>") == 0) {
+            EXPECT_EQ(pages.back().back().size() - runStart, std::size_t(runCells));
+            if (frameGlyph >= 0) {
+                for (std::size_t i = runStart; i < pages.back().back().size(); ++i) {
+                    EXPECT_EQ(pages.back().back()[i].codePoint,
+                              Cp437Glyph(static_cast<std::uint8_t>(frameGlyph)));
+                }
+            }
             frameGlyph = -1;
             at += 4;
         } else if (html.compare(at, 3, "<i>") == 0 || html.compare(at, 4, "</i>") == 0) {
+            EXPECT_LT(frameGlyph, 0) << "a glyph box in a frame run";
             at = html.find('>', at) + 1;
         } else if (html[at] == '<' || html[at] == '\n') {
             at = html[at] == '<' ? html.find('>', at) + 1 : at + 1;
@@ -179,12 +179,20 @@ TEST(HtmlForm, StandsAlone) {
     // following a narrow window, and the frame glyphs from the PC font's
     // pixels: ║ is two strokes two pixels wide, the whole cell high.
     for (const char* rule :
-         {".f6{color:#AA5500}", ".b6{background-color:#AA5500}", ".f8{color:#555555}",
-          ".f14{color:#FFFF55}", ".b1{background-color:#0000AA}",
+         {".a06{color:#AA5500;background-color:#000000}",
+          ".a68{color:#555555;background-color:#AA5500}",
           "@keyframes k{50%{color:transparent}}", "font-size:min(1.25rem,1.9vw)",
-          ".x186{background-image:linear-gradient(currentColor,currentColor),"
-          "linear-gradient(currentColor,currentColor);background-position:33.3333% 0,83.3333% "
-          "0;background-size:25% 100%,25% 100%}"}) {
+          ".a1E{color:#FFFF55;background-color:#0000AA}",
+          ".aCF{color:#FFFFFF;background-color:#AA0000;animation:k .46s step-end infinite}",
+          "content-visibility:auto", ".s80{width:80ch}",
+          // ║: two strokes two pixels wide, the whole cell high, in a tile
+          // one cell wide.
+          ".x186{background-image:linear-gradient(90deg,transparent 25%,currentColor 25% 50%,"
+          "transparent 50%),linear-gradient(90deg,transparent 62.5%,currentColor 62.5% 87.5%,"
+          "transparent 87.5%);background-position:0 0,0 0;background-size:1ch 100%,1ch 100%}",
+          // ═: two strokes across the run.
+          ".x205{background-image:linear-gradient(currentColor,currentColor),"
+          "linear-gradient(currentColor,currentColor);background-position:0 "}) {
         SCOPED_TRACE(rule);
         EXPECT_NE(html.find(rule), std::string::npos);
     }
