@@ -152,9 +152,12 @@ std::string StyleSheet() {
         "nav a{color:#55FFFF}\n";
     for (int attribute = 0; attribute < 256; ++attribute) {
         const Colours colours = ColoursOf(static_cast<std::uint8_t>(attribute));
-        css += "." + AttributeClass(static_cast<std::uint8_t>(attribute)) +
-               "{color:" + CssColour(colours.foreground) +
-               ";background-color:" + CssColour(colours.background);
+        css += '.';
+        css += AttributeClass(static_cast<std::uint8_t>(attribute));
+        css += "{color:";
+        css += CssColour(colours.foreground);
+        css += ";background-color:";
+        css += CssColour(colours.background);
         if (colours.blink) css += ";animation:k .46s step-end infinite";
         css += "}\n";
     }

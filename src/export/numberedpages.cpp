@@ -152,15 +152,22 @@ bool WrittenNow(std::string_view number, int written, int digits) {
 int RemoveStalePages(const ExportOptions& options, int written, int digits,
                      bool (*hasMark)(std::string_view head), std::string& report) {
     PagePattern pattern = PatternOf(options.outFile);
-    for (const OwnFile& file :
-         FindOwnFiles(pattern.directory, pattern.prefix, pattern.suffix, kMarkHeadSize)) {
-        std::string_view number(file.name);
+    // The number of a page name, or "" for a name that is none.
+    auto numberOf = [&pattern](std::string_view name) {
+        std::string_view number = name;
         number.remove_prefix(pattern.prefix.size());
         number.remove_suffix(pattern.suffix.size());
-        if (number.empty() || number.find_first_not_of("0123456789") != std::string_view::npos ||
-            WrittenNow(number, written, digits) || !hasMark(file.head)) {
-            continue;
-        }
+        if (number.find_first_not_of("0123456789") != std::string_view::npos) return std::string_view{};
+        return number;
+    };
+    // Only names of pages not written now are read, not the many just saved.
+    auto stale = [&](std::string_view name) {
+        std::string_view number = numberOf(name);
+        return !number.empty() && !WrittenNow(number, written, digits);
+    };
+    for (const OwnFile& file :
+         FindOwnFiles(pattern.directory, pattern.prefix, pattern.suffix, kMarkHeadSize, stale)) {
+        if (!stale(file.name) || !hasMark(file.head)) continue;
         if (int error = RemoveOwnFile(pattern.directory, file)) {
             report += FailureReport(ShownText(pattern.directory + file.name),
                                     Failure{error, kPlaceExportRemove});

@@ -23,6 +23,11 @@ namespace tack {
 
 namespace {
 
+// Workers beyond one a core: a page's saving waits for the disk (its sync),
+// and while a few wait the cores draw on; the disk also takes the syncs of
+// pages saved at once together.
+constexpr int kSavesWaitingForTheDisk = 3;
+
 // The cores the program may run on (taskset, a container's CPU set), not all
 // the machine has.
 int UsableCores() {
@@ -225,7 +230,8 @@ int ExportPngPages(const ExportOptions& options, std::string& report) {
     int count = 0;
     if (int exitCode = CountPages(source, count, report)) return exitCode;
     if (int exitCode = RewindPages(source, report)) return exitCode;
-    int threads = options.drawingThreads > 0 ? options.drawingThreads : UsableCores();
+    int threads = options.drawingThreads > 0 ? options.drawingThreads
+                                              : UsableCores() + kSavesWaitingForTheDisk;
     int digits = PageDigits(count, options.digits);
     for (int page = 1; page <= count; ++page) {
         if (int exitCode = RefuseOwnInput(source.input, PageFileName(options.outFile, page, digits),

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -135,7 +138,7 @@ TEST(HtmlForm, PagesReadBackCellForCell) {
     }
 }
 
-TEST(HtmlForm, ScrollIsOneLongGridOfTheRowsAsTheyScrolledBy) {
+TEST(HtmlForm, ScrollIsOneLongPageOfTheRowsAsTheyScrolledBy) {
     std::string path = FixturePath("news.scr");
     TextReader reader;
     ASSERT_EQ(OpenTextReader(reader, path), 0);
@@ -196,6 +199,97 @@ TEST(HtmlForm, StandsAlone) {
         SCOPED_TRACE(rule);
         EXPECT_NE(html.find(rule), std::string::npos);
     }
+}
+
+TEST(HtmlForm, HeadCarriesLanguageAuthorAndTheMark) {
+    std::string head = HtmlStart(HtmlHead{"Caf\x82 <News>", "Ann & \"Bob\"", "pt-BR"});
+    for (const char* part : {"<html lang=\"pt-BR\">", "<title>Café &lt;News&gt;</title>",
+                             "<meta name=\"author\" content=\"Ann &amp; &quot;Bob&quot;\">",
+                             "<meta name=\"generator\" content=\"tackexport\">"}) {
+        SCOPED_TRACE(part);
+        EXPECT_NE(head.find(part), std::string::npos);
+    }
+    EXPECT_EQ(HtmlStart(HtmlHead{"t", "", "en"}).find("name=\"author\""), std::string::npos);
+    EXPECT_TRUE(HasHtmlMark(head.substr(0, 512)));
+    EXPECT_FALSE(HasHtmlMark(head.substr(0, 60)));
+    EXPECT_FALSE(HasHtmlMark("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n</head><body>"
+                             "<meta name=\"generator\" content=\"tackexport\">"));
+    EXPECT_FALSE(HasHtmlMark("\x89PNG\r\n\x1a\n"));
+}
+
+std::vector<std::string> Hrefs(const std::string& html) {
+    std::vector<std::string> hrefs;
+    const std::string key = "<a href=\"";
+    for (std::size_t at = html.find(key); at != std::string::npos; at = html.find(key, at + 1)) {
+        std::size_t start = at + key.size();
+        hrefs.push_back(html.substr(start, html.find('"', start) - start));
+    }
+    return hrefs;
+}
+
+// One web page a page, each with links to its neighbours and to the index,
+// the index linking every page; a later export with fewer pages removes the
+// pages it did not write again, only its own.
+TEST(HtmlSplit, PagesLinkedToEachOtherAndToTheIndex) {
+    std::filesystem::path folder = ProcessTempDir().path / "export_split";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    auto in = [&folder](const std::string& name) { return (folder / name).string(); };
+    std::vector<std::string> lines = testing_export::NumberedLines(24 * 12 + 1);
+    std::string bulletin = testing_export::WriteScreenFile("split.scr", lines);
+    auto run = [](const std::vector<std::string>& arguments) {
+        ExportOptions options;
+        EXPECT_EQ(ReadExportArguments(arguments, options), "");
+        std::string report;
+        EXPECT_EQ(RunExport(options, report), 0) << report;
+        EXPECT_EQ(report, "");
+    };
+    run({"--split", "--lang=de", bulletin, in("news & more.html")});
+    Pages pages = PagesOfFile(bulletin);
+    ASSERT_EQ(pages.size(), 13u);
+    std::string index = ReadBytes(in("news & more.html"));
+    EXPECT_NE(index.find("<html lang=\"de\">"), std::string::npos);
+    std::vector<std::string> all;
+    for (int page = 1; page <= 13; ++page) {
+        all.push_back("news%20%26%20more-" + PageNumberText(page, 2) + ".html");
+    }
+    EXPECT_EQ(Hrefs(index), all);
+    for (int page = 1; page <= 13; ++page) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        std::string html = ReadBytes(in("news & more-" + PageNumberText(page, 2) + ".html"));
+        EXPECT_TRUE(HasHtmlMark(html.substr(0, 512)));
+        EXPECT_NE(html.find("of 13</title>"), std::string::npos);
+        std::vector<std::string> links;
+        if (page > 1) links.push_back(all[page - 2]);
+        links.push_back("news%20%26%20more.html");
+        if (page < 13) links.push_back(all[page]);
+        std::vector<std::string> twice = links;
+        twice.insert(twice.end(), links.begin(), links.end());  // above and below the page
+        EXPECT_EQ(Hrefs(html), twice);
+        std::vector<HtmlPage> read = ReadHtmlPages(html);
+        ASSERT_EQ(read.size(), 1u);
+        ASSERT_EQ(read[0].size(), 25u);
+        for (int row = 1; row <= kScreenRows; ++row) {
+            ASSERT_EQ(read[0][row - 1].size(), 80u);
+            for (int column = 1; column <= kScreenColumns; ++column) {
+                const Cell& cell = CellAt(pages[page - 1], column, row);
+                ASSERT_EQ(read[0][row - 1][column - 1].codePoint, Cp437Glyph(cell.character));
+            }
+        }
+    }
+
+    std::string own = "<!DOCTYPE html>\n<html lang=\"en\"><head></head><body>mine</body>";
+    std::ofstream(in("news & more-05.html"), std::ios::binary) << own;
+    run({"--split", testing_export::FixturePath("news.scr"), in("news & more.html")});
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"news & more-05.html", "news & more-1.html",
+                                               "news & more-2.html", "news & more.html"}));
+    EXPECT_EQ(ReadBytes(in("news & more-05.html")), own);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
