@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "export/textforms.h"
 #include "export/vga.h"
 #include "shared/cp437.h"
 
@@ -126,10 +127,10 @@ std::string AttributeClass(std::uint8_t attribute) {
 }
 
 // Each row is a line of runs, each run of one colour a box as wide as its
-// cells and as high as the row, so backgrounds meet without gaps and a cell
-// stands in the same place in every row whatever the row holds; in a run each
-// glyph outside ASCII stands in a box one character wide, so a glyph from a
-// fallback font cannot shift the run. The rows are blocks and the runs inline,
+// cells and as high as the row (or the row's own block), so backgrounds meet
+// without gaps and a cell stands in the same place in every row whatever the
+// row holds; in a run each glyph outside ASCII stands in a box one character
+// wide, so a glyph from a fallback font cannot shift the run. The rows are blocks and the runs inline,
 // so a copied page gives one line a row. Pages out of sight are not laid out
 // until they come near, so a long bulletin loads as fast as a short one. The
 // size follows the window's width up to 1.25rem, so 80 columns fit a phone.
@@ -140,14 +141,13 @@ std::string StyleSheet() {
         "font-family:\"DejaVu Sans Mono\",\"Liberation Mono\",Menlo,Consolas,monospace;"
         "font-size:min(1.25rem,1.9vw);line-height:normal}\n"
         ".page{background:#000;content-visibility:auto;contain-intrinsic-size:auto 80ch auto 25lh}\n"
-        ".r{height:1lh;white-space:pre;overflow:hidden}\n"
-        ".r b{display:inline-block;height:1lh;vertical-align:top;overflow:hidden;"
+        ".page>div{width:fit-content;height:1lh;white-space:pre;overflow:hidden}\n"
+        ".page b{display:inline-block;height:1lh;vertical-align:top;overflow:hidden;"
         "font-weight:inherit;background-repeat:repeat-x}\n"
-        ".r i{display:inline-block;width:1ch;height:1lh;overflow:hidden;"
+        ".page i{display:inline-block;width:1ch;height:1lh;overflow:hidden;"
         "text-align:center;vertical-align:top;font-style:normal}\n"
-        ".r .x{-webkit-text-fill-color:transparent}\n"
         "@keyframes k{50%{color:transparent}}\n"
-        "@media (prefers-reduced-motion:reduce){.r b{animation:none!important}}\n"
+        "@media (prefers-reduced-motion:reduce){.page b{animation:none!important}}\n"
         "nav{color:#AAAAAA}\n"
         "nav a{color:#55FFFF}\n";
     for (int attribute = 0; attribute < 256; ++attribute) {
@@ -164,6 +164,11 @@ std::string StyleSheet() {
     for (int cells = 1; cells <= kScreenColumns; ++cells) {
         css += ".s" + std::to_string(cells) + "{width:" + std::to_string(cells) + "ch}\n";
     }
+    // The frame glyphs' characters stay in the page for copying, unseen.
+    for (int character = 179; character <= 223; ++character) {
+        css += ".x" + std::to_string(character) + (character < 223 ? "," : "");
+    }
+    css += "{-webkit-text-fill-color:transparent}\n";
     for (int character = 179; character <= 223; ++character) {
         css += FrameGlyphRule(static_cast<std::uint8_t>(character));
     }
@@ -216,28 +221,95 @@ std::string EscapedText(std::string_view text) {
     return out;
 }
 
-void AppendRow(std::string& out, std::span<const Cell> row) {
-    out += "<div class=\"r\">";
-    for (int column = 0; column < kScreenColumns;) {
-        const Cell& first = row[column];
-        bool frame = IsFrameGlyph(first.character);
-        int end = column;
-        while (end < kScreenColumns &&
-               (frame ? row[end] == first
-                      : row[end].attribute == first.attribute && !IsFrameGlyph(row[end].character))) {
-            ++end;
+int BackgroundOf(std::uint8_t attribute) { return ColoursOf(attribute).background; }
+
+// Where the run that starts at column ends, and the attribute it is drawn in.
+// A run of a frame glyph holds that glyph in one attribute. A text run holds
+// cells of one attribute, and blanks of its background whatever their
+// foreground, since a blank shows only its background.
+int RunEnd(std::span<const Cell> row, int column, int shown, std::uint8_t& attribute) {
+    const Cell& first = row[column];
+    attribute = first.attribute;
+    int end = column + 1;
+    if (IsFrameGlyph(first.character)) {
+        while (end < shown && row[end] == first) ++end;
+        return end;
+    }
+    bool inked = !IsBlankGlyph(first.character);  // the foreground is fixed by a glyph
+    for (; end < shown; ++end) {
+        const Cell& cell = row[end];
+        if (IsFrameGlyph(cell.character) || BackgroundOf(cell.attribute) != BackgroundOf(attribute)) {
+            break;
         }
-        out += "<b class=\"" + AttributeClass(first.attribute) + " s" + std::to_string(end - column);
-        if (frame) out += " x x" + std::to_string(first.character);
-        out += "\">";
-        for (; column < end; ++column) {
-            if (frame) {
+        if (IsBlankGlyph(cell.character)) continue;
+        if (inked && cell.attribute != attribute) break;
+        attribute = cell.attribute;
+        inked = true;
+    }
+    return end;
+}
+
+// A row's cells up to the last one that shows more than the page's black.
+int ShownCells(std::span<const Cell> row) {
+    int shown = kScreenColumns;
+    while (shown > 0 && IsBlankGlyph(row[shown - 1].character) &&
+           BackgroundOf(row[shown - 1].attribute) == 0) {
+        --shown;
+    }
+    return shown;
+}
+
+struct Run {
+    int start;
+    int end;
+    std::uint8_t attribute;
+    bool frame;
+};
+
+// The row is a block in the colours of its widest text runs, which stand in
+// it as bare text; the other runs are boxes of their own. Fewer boxes make a
+// long bulletin load faster. A row is as wide as the cells it shows, so the
+// page's black stands after them.
+void AppendRow(std::string& out, std::span<const Cell> row) {
+    int shown = ShownCells(row);
+    std::vector<Run> runs;
+    for (int column = 0; column < shown;) {
+        Run run{column, 0, 0, IsFrameGlyph(row[column].character)};
+        run.end = RunEnd(row, column, shown, run.attribute);
+        runs.push_back(run);
+        column = run.end;
+    }
+    int cellsOf[256] = {};
+    int rowAttribute = -1;
+    for (const Run& run : runs) {
+        if (run.frame) continue;
+        cellsOf[run.attribute] += run.end - run.start;
+        if (rowAttribute < 0 || cellsOf[run.attribute] > cellsOf[rowAttribute]) {
+            rowAttribute = run.attribute;
+        }
+    }
+    if (rowAttribute < 0) {
+        // A blank row keeps a blank, so that a copy still gives it its line.
+        out += shown == 0 ? "<div> " : "<div>";
+    } else {
+        out += "<div class=\"" + AttributeClass(static_cast<std::uint8_t>(rowAttribute)) + "\">";
+    }
+    for (const Run& run : runs) {
+        bool bare = !run.frame && run.attribute == rowAttribute;
+        if (!bare) {
+            out += "<b class=\"" + AttributeClass(run.attribute) + " s" +
+                   std::to_string(run.end - run.start);
+            if (run.frame) out += " x" + std::to_string(row[run.start].character);
+            out += "\">";
+        }
+        for (int column = run.start; column < run.end; ++column) {
+            if (run.frame) {
                 AppendUtf8(out, Cp437Glyph(row[column].character));
             } else {
                 AppendEscaped(out, row[column].character);
             }
         }
-        out += "</b>";
+        if (!bare) out += "</b>";
     }
     out += "</div>\n";
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "export/exporter.h"
+#include "export/textforms.h"
 #include "pagecheck.h"
 #include "shared/cp437.h"
 
@@ -28,6 +29,22 @@ struct HtmlCell {
     bool operator==(const HtmlCell&) const = default;
 };
 
+// What a cell shows: a blank only its background.
+HtmlCell Look(std::uint8_t character, int attribute) {
+    if (IsBlankGlyph(character)) return HtmlCell{Cp437Glyph(character), -1, (attribute >> 4) & 7};
+    return HtmlCell{Cp437Glyph(character), attribute & 15, (attribute >> 4) & 7,
+                    (attribute & 0x80) != 0};
+}
+
+HtmlCell LookOf(const HtmlCell& cell) {
+    for (int blank : {0, int{' '}, 255}) {
+        if (cell.codePoint == Cp437Glyph(static_cast<std::uint8_t>(blank))) {
+            return HtmlCell{cell.codePoint, -1, cell.background};
+        }
+    }
+    return cell;
+}
+
 using HtmlRow = std::vector<HtmlCell>;
 using HtmlPage = std::vector<HtmlRow>;
 
@@ -43,21 +60,47 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& at) {
 // Reads the pages back from the markup: page blocks, row blocks, runs (each
 // as wide as its class says, in the colours of its attribute class, and of
 // one frame glyph when it has its glyph's class), in the runs characters,
-// entities and one-glyph boxes. Links beside the pages are left out.
+// entities and one-glyph boxes; text outside runs in the row's colours, and a
+// row's cells after its last run blanks on the page's black. Each cell as it looks (LookOf). Links beside the
+// pages are left out.
 std::vector<HtmlPage> ReadHtmlPages(const std::string& html) {
     std::vector<HtmlPage> pages;
     HtmlCell run;
     int runCells = 0;  // the cells the open run says it holds
     std::size_t runStart = 0;
     int frameGlyph = -1;  // the glyph of an open frame run
+    bool inPage = false;
+    bool inRow = false;
+    HtmlCell rowColours;  // the row's own, for its bare text
     std::size_t at = html.find("<body>");
     while (at < html.size()) {
         if (html.compare(at, 17, "<div class=\"page\"") == 0) {
             pages.emplace_back();
+            inPage = true;
             at = html.find('>', at) + 1;
-        } else if (html.compare(at, 15, "<div class=\"r\">") == 0) {
+        } else if (html.compare(at, 5, "<div>") == 0 ||
+                   (html.compare(at, 13, "<div class=\"a") == 0 && inPage)) {
             pages.back().emplace_back();
-            at += 15;
+            rowColours = HtmlCell{0, 7, 0};
+            if (html[at + 4] == ' ') {
+                unsigned attribute = 0;
+                EXPECT_EQ(std::sscanf(html.c_str() + at + 13, "%2X", &attribute), 1);
+                rowColours = HtmlCell{0, int(attribute & 15), int((attribute >> 4) & 7),
+                                      (attribute & 0x80) != 0};
+            }
+            run = rowColours;
+            inRow = true;
+            at = html.find('>', at) + 1;
+        } else if (html.compare(at, 7, "</div>\n") == 0 && !inRow) {
+            inPage = false;
+            at += 7;
+        } else if (html.compare(at, 7, "</div>\n") == 0 && inRow) {
+            inRow = false;
+            HtmlRow& row = pages.back().back();
+            if (row.size() == 1 && row[0] == HtmlCell{' ', 7, 0}) row.clear();  // a blank row
+            row.resize(80, HtmlCell{' ', -1, 0});
+            for (HtmlCell& cell : row) cell = LookOf(cell);
+            at += 7;
         } else if (html.compare(at, 4, "<nav") == 0) {
             at = html.find("</nav>", at) + 6;
         } else if (html.compare(at, 10, "<b class=\"") == 0) {
@@ -66,12 +109,13 @@ std::vector<HtmlPage> ReadHtmlPages(const std::string& html) {
             unsigned attribute = 0;
             EXPECT_EQ(std::sscanf(classes.c_str(), "a%2X s%d", &attribute, &runCells), 2) << classes;
             run = HtmlCell{0, int(attribute & 15), int((attribute >> 4) & 7), (attribute & 0x80) != 0};
-            std::size_t frame = classes.find(" x x");
-            frameGlyph = frame == std::string::npos ? -1 : std::stoi(classes.substr(frame + 4));
+            std::size_t frame = classes.find(" x");
+            frameGlyph = frame == std::string::npos ? -1 : std::stoi(classes.substr(frame + 2));
             runStart = pages.back().back().size();
             at = end + 2;
         } else if (html.compare(at, 4, "</b>") == 0) {
             EXPECT_EQ(pages.back().back().size() - runStart, std::size_t(runCells));
+            run = rowColours;
             if (frameGlyph >= 0) {
                 for (std::size_t i = runStart; i < pages.back().back().size(); ++i) {
                     EXPECT_EQ(pages.back().back()[i].codePoint,
@@ -128,9 +172,7 @@ TEST(HtmlForm, PagesReadBackCellForCell) {
                 ASSERT_EQ(read[page][row - 1].size(), 80u) << "row " << row;
                 for (int column = 1; column <= kScreenColumns; ++column) {
                     const Cell& cell = CellAt(pages[page], column, row);
-                    HtmlCell expected{Cp437Glyph(cell.character), cell.attribute & 15,
-                                      (cell.attribute >> 4) & 7, (cell.attribute & 0x80) != 0};
-                    ASSERT_EQ(read[page][row - 1][column - 1], expected)
+                    ASSERT_EQ(read[page][row - 1][column - 1], Look(cell.character, cell.attribute))
                         << "page " << page + 1 << ", column " << column << ", row " << row;
                 }
             }
@@ -160,9 +202,7 @@ TEST(HtmlForm, ScrollIsOneLongPageOfTheRowsAsTheyScrolledBy) {
         ASSERT_EQ(read[0][row].size(), 80u) << "row " << row + 1;
         for (int column = 0; column < kScreenColumns; ++column) {
             const Cell& cell = rows[row][column];
-            HtmlCell expected{Cp437Glyph(cell.character), cell.attribute & 15,
-                              (cell.attribute >> 4) & 7, (cell.attribute & 0x80) != 0};
-            ASSERT_EQ(read[0][row][column], expected)
+            ASSERT_EQ(read[0][row][column], Look(cell.character, cell.attribute))
                 << "column " << column + 1 << ", row " << row + 1;
         }
     }
