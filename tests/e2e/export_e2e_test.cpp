@@ -478,6 +478,7 @@ TEST_F(ExportSession, ArgumentsAndExitCodes) {
     };
     fs::copy_file(fs::path(TACK_SOURCE_DIR) / "tests/data/export/pagebreak.scr",
                   directory_ / "page.scr");
+    fs::create_directory(directory_ / "PAGE");
     const std::string hint = "Try 'tackexport --help' for more.\n";
     const RunCase cases[] = {
         {{"page.scr", "out.ans"}, 0, ""},
@@ -495,6 +496,14 @@ TEST_F(ExportSession, ArgumentsAndExitCodes) {
         {{"page.scr", "gone/out.html"},
          3,
          "tackexport: gone/out.html: No such file or directory\nRuntime error 003 at 0008:0021.\n"},
+        // The screen file itself as the output, under any of its names.
+        {{"--format=ansi", "page.scr", "page.scr"},
+         1,
+         "tackexport: page.scr: is the screen file itself; name another output\n"},
+        {{"--format=utf8", "page.scr", "./PAGE/../page.scr"},
+         1,
+         "tackexport: ./PAGE/../page.scr: is the screen file itself; name another output\n"},
+        {{"--verbose", "page.scr", "told.txt"}, 0, "tackexport: 2 pages written to told.txt\n"},
         // A name's control bytes reach the terminal as glyphs.
         {{"page.scr", "gone\x1b[31m/out.txt"},
          3,
@@ -512,6 +521,8 @@ TEST_F(ExportSession, ArgumentsAndExitCodes) {
         EXPECT_EQ(session.pipedErrors, test.errors);
         EXPECT_EQ(session.received, "");  // the terminal is never touched
     }
+    EXPECT_EQ(ReadFile(directory_ / "page.scr"),
+              ReadFile(fs::path(TACK_SOURCE_DIR) / "tests/data/export/pagebreak.scr"));
     EXPECT_EQ(ReadFile(directory_ / "same.x"), ReadFile(directory_ / "out.ans"));
     EXPECT_EQ(ReadFile(directory_ / "other.x"), ReadFile(directory_ / "out.ans"));
     EXPECT_TRUE(fs::exists(directory_ / "scaled-1.png"));
