@@ -397,21 +397,9 @@ std::string SplitPage(const ExportOptions& options, const HtmlHead& head, const 
 // Saves a whole file of the split export; its folder is synced at the end.
 int SaveWhole(const std::string& name, const std::string& bytes, std::set<std::string>& folders,
               std::string& report) {
-    auto writer = std::make_unique<TextWriter>();  // a large buffer: on the heap
-    if (int error = CreateTextWriter(*writer, ArgumentPath(name), CreatedName::kExact,
-                                     StrayTempFiles::kRemovedAlready)) {
-        report += FailureReport(ShownArgument(name), Failure{error, kPlaceExportCreate});
-        return error;
-    }
-    if (int error = WriteText(*writer, bytes)) {
-        report += FailureReport(ShownArgument(name), Failure{error, kPlaceExportWrite});
-        return error;
-    }
-    if (int error = CommitTextWriter(*writer, FolderSync::kByCaller)) {
-        report += FailureReport(ShownArgument(name), Failure{error, kPlaceExportCommit});
-        return error;
-    }
-    folders.insert(std::filesystem::path(writer->target.bytes).parent_path().string());
+    FsPath saved;
+    if (int error = SavePageFile(name, bytes, saved, report)) return error;
+    folders.insert(FolderOf(saved));
     return 0;
 }
 
@@ -452,14 +440,8 @@ int ExportSplitHtml(const ExportOptions& options, std::string& report) {
     PageSource& source = *reading;
     source.options = &options;
     int count = 0;
-    if (int exitCode = CountPages(source, count, report)) return exitCode;
-    if (int exitCode = RewindPages(source, report)) return exitCode;
-    int digits = PageDigits(count, options.digits);
-    for (int page = 0; page <= count; ++page) {
-        std::string name = page == 0 ? options.outFile : PageFileName(options.outFile, page, digits);
-        if (int exitCode = RefuseOwnInput(source.input, name, report)) return exitCode;
-    }
-    RemoveStrayPageFiles(options);
+    int digits = 0;
+    if (int exitCode = StartNumberedPages(source, true, count, digits, report)) return exitCode;
     std::set<std::string> folders;
     int exitCode = WriteSplitPages(source, count, digits, folders, report);
     for (const std::string& folder : folders) SyncFolder(folder);

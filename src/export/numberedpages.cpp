@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 
 #include "export/pngform.h"
 #include "shared/ownfiles.h"
@@ -129,6 +131,45 @@ void RemoveStrayPageFiles(const ExportOptions& options) {
     RemoveStrayTempFiles(
         pattern.directory.empty() ? "." : pattern.directory,
         [&pattern](std::string_view name, bool cut) { return IsPageName(name, cut, pattern); });
+}
+
+int StartNumberedPages(PageSource& source, bool withIndex, int& count, int& digits,
+                       std::string& report) {
+    const ExportOptions& options = *source.options;
+    if (int exitCode = CountPages(source, count, report)) return exitCode;
+    if (int exitCode = RewindPages(source, report)) return exitCode;
+    digits = PageDigits(count, options.digits);
+    for (int page = withIndex ? 0 : 1; page <= count; ++page) {
+        std::string name = page == 0 ? options.outFile : PageFileName(options.outFile, page, digits);
+        if (int exitCode = RefuseOwnInput(source.input, name, report)) return exitCode;
+    }
+    RemoveStrayPageFiles(options);
+    return 0;
+}
+
+int SavePageFile(const std::string& name, std::string_view bytes, FsPath& saved,
+                 std::string& report) {
+    auto saving = std::make_unique<TextWriter>();  // a large buffer: on the heap
+    TextWriter& writer = *saving;
+    if (int error = CreateTextWriter(writer, ArgumentPath(name), CreatedName::kExact,
+                                     StrayTempFiles::kRemovedAlready)) {
+        report += FailureReport(ShownArgument(name), Failure{error, kPlaceExportCreate});
+        return error;
+    }
+    if (int error = WriteText(writer, bytes)) {
+        report += FailureReport(ShownArgument(name), Failure{error, kPlaceExportWrite});
+        return error;
+    }
+    if (int error = CommitTextWriter(writer, FolderSync::kByCaller)) {
+        report += FailureReport(ShownArgument(name), Failure{error, kPlaceExportCommit});
+        return error;
+    }
+    saved = writer.target;
+    return 0;
+}
+
+std::string FolderOf(const FsPath& saved) {
+    return std::filesystem::path(saved.bytes).parent_path().string();
 }
 
 int PageDigits(int count, int wanted) {

@@ -37,9 +37,26 @@ int CountPages(PageSource& source, int& count, std::string& report);
 // Makes ready the second reading. Returns 0 or the exit code.
 int RewindPages(PageSource& source, std::string& report);
 
+// The start of an export of numbered pages: the first reading, the second
+// made ready, the digits of the numbers, an output that is the screen file
+// refused (each page name, and OUTFILE itself when it is written too as
+// the index), and the leftovers of killed runs cleared. Returns 0 or the exit
+// code, with the message in report.
+int StartNumberedPages(PageSource& source, bool withIndex, int& count, int& digits,
+                       std::string& report);
+
 enum class NextPage { kPage, kEnd, kFailed };
 // The next page of the second reading; on kFailed the exit code and the message.
 NextPage ReadNextPage(PageSource& source, ScreenCells& page, std::string& report, int& exitCode);
+
+// Saves one page's file whole under exactly the name given (a file that
+// differs in letter case is not replaced), synced, its folder left to the
+// caller to sync once for all pages; saved is the file it went to (a link's
+// target). Returns 0 or the DOS error, with the message in report.
+int SavePageFile(const std::string& name, std::string_view bytes, FsPath& saved,
+                 std::string& report);
+// The folder that holds a saved file, to sync.
+std::string FolderOf(const FsPath& saved);
 
 // The digits of the page numbers: those of the count, or wanted when more.
 int PageDigits(int count, int wanted);

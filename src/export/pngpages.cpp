@@ -39,29 +39,6 @@ int UsableCores() {
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
-// Saves a page; its folder is synced once for all pages at the end of the
-// run, and saved holds the file the page went to (a link's target).
-int SavePage(const std::string& name, const std::string& png, FsPath& saved, std::string& report) {
-    auto saving = std::make_unique<TextWriter>();  // a large buffer: on the heap
-    TextWriter& writer = *saving;
-    // Exactly the name given: a file that differs in letter case is not replaced.
-    if (int error = CreateTextWriter(writer, ArgumentPath(name), CreatedName::kExact,
-                                     StrayTempFiles::kRemovedAlready)) {
-        report += FailureReport(ShownArgument(name), Failure{error, kPlaceExportCreate});
-        return error;
-    }
-    if (int error = WriteText(writer, png)) {
-        report += FailureReport(ShownArgument(name), Failure{error, kPlaceExportWrite});
-        return error;
-    }
-    if (int error = CommitTextWriter(writer, FolderSync::kByCaller)) {
-        report += FailureReport(ShownArgument(name), Failure{error, kPlaceExportCommit});
-        return error;
-    }
-    saved = writer.target;
-    return 0;
-}
-
 // One page on its way: taken by the run, drawn and saved by a worker (each
 // saving waits for its own sync, so the pages' syncs overlap), then reported
 // on by the run in page order.
@@ -94,7 +71,7 @@ void DrawAndSavePage(PageSlot& slot, Drawing& drawing) {
         std::string png;
         std::string problem;
         if (DrawPagePng(slot.page, drawing.scale, png, problem)) {
-            slot.exitCode = SavePage(slot.name, png, slot.saved, slot.report);
+            slot.exitCode = SavePageFile(slot.name, png, slot.saved, slot.report);
         } else {
             slot.report = "tackexport: " + ShownArgument(slot.name) +
                           ": cannot be drawn: " + problem + "\n" +
@@ -205,7 +182,7 @@ int DrawAndSave(PageSource& source, int count, int digits, int threads,
         }
         if (slot.exitCode == 0) {
             if (reported < count) saved[reported] = true;
-            folders.insert(std::filesystem::path(slot.saved.bytes).parent_path().string());
+            folders.insert(FolderOf(slot.saved));
         } else if (exitCode == 0) {
             if (slot.report.empty()) {
                 slot.report = RuntimeErrorText(Failure{kErrorNoMemory, kPlaceNoMemory}) + "\n";
@@ -228,18 +205,10 @@ int ExportPngPages(const ExportOptions& options, std::string& report) {
     PageSource& source = *reading;
     source.options = &options;
     int count = 0;
-    if (int exitCode = CountPages(source, count, report)) return exitCode;
-    if (int exitCode = RewindPages(source, report)) return exitCode;
+    int digits = 0;
+    if (int exitCode = StartNumberedPages(source, false, count, digits, report)) return exitCode;
     int threads = options.drawingThreads > 0 ? options.drawingThreads
                                               : UsableCores() + kSavesWaitingForTheDisk;
-    int digits = PageDigits(count, options.digits);
-    for (int page = 1; page <= count; ++page) {
-        if (int exitCode = RefuseOwnInput(source.input, PageFileName(options.outFile, page, digits),
-                                          report)) {
-            return exitCode;
-        }
-    }
-    RemoveStrayPageFiles(options);
     std::set<std::string> folders;
     int exitCode = DrawAndSave(source, count, digits, threads, folders, report);
     // Each page was synced as it was saved; their names last once the folder is.

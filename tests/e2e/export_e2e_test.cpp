@@ -52,6 +52,23 @@ int PcColour(const VTermColor& colour, bool foreground) {
     return kAnsiToPc[colour.indexed.idx % 8] + (colour.indexed.idx & 8);
 }
 
+// A cell of libvterm's screen in PC colours; bold as the PC's bright where
+// boldBright (ANSI art's reading).
+ScreenCell CellOfTerminal(VTermScreen* screen, int row, int column, bool boldBright = false) {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
+    ScreenCell result;
+    result.codePoint = cell.chars[0] == 0 ? U' ' : cell.chars[0];
+    result.character = Glyph(result.codePoint);
+    result.foreground = PcColour(cell.fg, true);
+    if (boldBright && cell.attrs.bold && result.foreground >= 0 && result.foreground < 8) {
+        result.foreground += 8;
+    }
+    result.background = PcColour(cell.bg, false);
+    result.blink = cell.attrs.blink;
+    return result;
+}
+
 // One page of the UTF-8 form (25 lines) as a terminal of 80 x 25 shows it
 // when the lines are written one below the other.
 Screen ShowOnTerminal(const std::vector<std::string>& lines) {
@@ -65,17 +82,7 @@ Screen ShowOnTerminal(const std::vector<std::string>& lines) {
     }
     Screen cells;
     for (int row = 0; row < 25; ++row) {
-        for (int column = 0; column < 80; ++column) {
-            VTermScreenCell cell{};
-            vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
-            ScreenCell result;
-            result.codePoint = cell.chars[0] == 0 ? U' ' : cell.chars[0];
-            result.character = Glyph(result.codePoint);
-            result.foreground = PcColour(cell.fg, true);
-            result.background = PcColour(cell.bg, false);
-            result.blink = cell.attrs.blink;
-            cells.push_back(result);
-        }
+        for (int column = 0; column < 80; ++column) cells.push_back(CellOfTerminal(screen, row, column));
     }
     vterm_free(terminal);
     return cells;
@@ -288,19 +295,7 @@ std::vector<Screen> PagesAsReadBy(Reading reading, Form form, const std::string&
         vterm_input_write(terminal, received.data(), received.size());
         for (int row = 0; row < rows; ++row) {
             for (int column = 0; column < 80; ++column) {
-                VTermScreenCell cell{};
-                vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
-                ScreenCell result;
-                result.codePoint = cell.chars[0] == 0 ? U' ' : cell.chars[0];
-                result.character = Glyph(result.codePoint);
-                result.foreground = PcColour(cell.fg, true);
-                if (form == Form::kAnsi && cell.attrs.bold && result.foreground >= 0 &&
-                    result.foreground < 8) {
-                    result.foreground += 8;
-                }
-                result.background = PcColour(cell.bg, false);
-                result.blink = cell.attrs.blink;
-                cells.push_back(result);
+                cells.push_back(CellOfTerminal(screen, row, column, form == Form::kAnsi));
             }
         }
         vterm_free(terminal);
