@@ -428,7 +428,7 @@ int WriteSplitPages(PageSource& source, int count, int digits, std::set<std::str
         names.push_back(BaseName(name));
     }
     if (exitCode != 0) {
-        report += PagesWrittenPartly(saved, options.outFile, digits);
+        ReportPagesWrittenPartly(saved, options.outFile, digits, report);
         return exitCode;
     }
     std::string index = HtmlStart(head) + HtmlIndex(names) + std::string(kHtmlEnd);

@@ -218,8 +218,8 @@ int RemoveStalePages(const ExportOptions& options, int written, int digits,
     return 0;
 }
 
-std::string PagesWrittenPartly(const std::vector<bool>& saved, const std::string& outFile,
-                               int digits) {
+void ReportPagesWrittenPartly(const std::vector<bool>& saved, const std::string& outFile,
+                              int digits, std::string& report) {
     std::string list;
     const int count = static_cast<int>(saved.size());
     for (int page = 0; page < count;) {
@@ -235,8 +235,15 @@ std::string PagesWrittenPartly(const std::vector<bool>& saved, const std::string
         page = last + 1;
     }
     auto written = std::count(saved.begin(), saved.end(), true);
-    return "tackexport: " + std::to_string(written) + " of " + std::to_string(count) +
-           " pages written; not written: " + list + "\n";
+    std::string line = "tackexport: " + std::to_string(written) + " of " + std::to_string(count) +
+                       " pages written; not written: " + list + "\n";
+    std::size_t last = report.empty() ? 0 : report.rfind('\n', report.size() - 2);
+    last = last == std::string::npos ? 0 : last + 1;
+    if (report.compare(last, 14, "Runtime error ") == 0) {
+        report.insert(last, line);
+    } else {
+        report += line;
+    }
 }
 
 std::string NumberedPagesLine(const std::string& outFile, int count, int digits) {

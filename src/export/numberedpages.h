@@ -61,10 +61,11 @@ std::string FolderOf(const FsPath& saved);
 // The digits of the page numbers: those of the count, or wanted when more.
 int PageDigits(int count, int wanted);
 
-// The lines that end the report of a run that failed part way: how many of
-// the pages were written and which are missing ("p-3.png, p-5.png to p-9.png").
-std::string PagesWrittenPartly(const std::vector<bool>& saved, const std::string& outFile,
-                               int digits);
+// What the report of a run that failed part way adds: how many of the pages
+// were written and which are missing ("p-3.png, p-5.png to p-9.png"), in a
+// line before the failure's runtime error line, which stays the last.
+void ReportPagesWrittenPartly(const std::vector<bool>& saved, const std::string& outFile,
+                              int digits, std::string& report);
 // The --verbose line of a run that wrote all count pages.
 std::string NumberedPagesLine(const std::string& outFile, int count, int digits);
 

@@ -193,7 +193,7 @@ int DrawAndSave(PageSource& source, int count, int digits, int threads,
         ++reported;
     }
     if (exitCode != 0 && count > 0) {
-        report += PagesWrittenPartly(saved, options.outFile, digits);
+        ReportPagesWrittenPartly(saved, options.outFile, digits, report);
     }
     return exitCode;
 }

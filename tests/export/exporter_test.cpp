@@ -356,9 +356,9 @@ TEST_F(RunExportTest, AFailurePartWaySaysWhichPagesAreMissing) {
         fs::create_directories(directory);
         for (int number : test.unwritable) fs::create_directory(page(number));
         EXPECT_EQ(Run({bulletin, In("p.png")}, 2), 5);
-        EXPECT_EQ(report, "tackexport: " + page(test.unwritable[0]) +
-                              ": Permission denied\nRuntime error 005 at 0008:0021.\n" +
-                              "tackexport: " + test.missing + "\n");
+        EXPECT_EQ(report, "tackexport: " + page(test.unwritable[0]) + ": Permission denied\n" +
+                              "tackexport: " + test.missing + "\n" +
+                              "Runtime error 005 at 0008:0021.\n");
         for (int number = 1; number <= 9; ++number) {
             SCOPED_TRACE(number);
             bool written = std::find(test.written.begin(), test.written.end(), number) !=
@@ -377,9 +377,10 @@ TEST_F(RunExportTest, AFailurePartWayKeepsTheEarlierPages) {
     fs::create_directory(In("p-3.png"));  // page 3 cannot be written
     EXPECT_EQ(Run({Bulletin(5), In("p.png")}, 1), 5);
     EXPECT_EQ(report, "tackexport: " + In("p-3.png") +
-                          ": Permission denied\nRuntime error 005 at 0008:0021.\n"
+                          ": Permission denied\n"
                           "tackexport: 3 of 5 pages written; not written: " +
-                          In("p-3.png") + ", " + In("p-5.png") + "\n");
+                          In("p-3.png") + ", " + In("p-5.png") +
+                          "\nRuntime error 005 at 0008:0021.\n");
     // The run did not get to the end, so it removed nothing of the earlier
     // export, and no half page stands anywhere.
     std::vector<std::string> expected = {"p-1.png", "p-2.png", "p-3.png", "p-4.png", "p-5.png",
@@ -549,9 +550,10 @@ TEST_F(RunExportTest, FailuresNameTheFileAndTheReason) {
         {{FixturePath("news.scr"), In("no/such/out.png")},
          3,
          "tackexport: " + In("no/such/out-1.png") +
-             ": No such file or directory\nRuntime error 003 at 0008:0021.\n"
+             ": No such file or directory\n"
              "tackexport: 0 of 2 pages written; not written: " +
-             In("no/such/out-1.png") + " to " + In("no/such/out-2.png") + "\n"},
+             In("no/such/out-1.png") + " to " + In("no/such/out-2.png") +
+             "\nRuntime error 003 at 0008:0021.\n"},
         {{"--format=utf8", FixturePath("news.scr"), "/dev/full"},
          101,
          "tackexport: /dev/full: Disk write error, or no space left on the device\n"
