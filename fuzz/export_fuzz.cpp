@@ -2,11 +2,13 @@
 // shows them (the last one is the viewer's own last screen), then written as
 // ANSI art, UTF-8 text and a web page, each read back here:
 // - the ANSI form holds no byte an ANSI reader would act on but its own SGR
-//   colour sequences and CR LF (bytes 128 to 159 are code page 437 glyphs
-//   there, as the form is code page 437);
+//   colour sequences, CR LF, and the saved and restored cursor around the
+//   80th character of a full row (bytes 128 to 159 are code page 437 glyphs
+//   there, as the form is code page 437); every row ends with CR LF;
 // - the UTF-8 form is valid UTF-8 holding no control but its own SGR colour
 //   sequences and LF, and no C1 code; read back it gives every page, cell for
-//   cell (a blank glyph only its background and blink);
+//   cell (a blank glyph only its background and blink), both where 90-97 are
+//   the colours 8-15 and where they are bold and 30-37 (the Linux console);
 // - the web page is valid UTF-8, its title and its cells hold no markup from
 //   the file (only the page's own tags, and the entities of &, <, > and "),
 //   and read back it gives every page, cell for cell, and the title;
@@ -60,11 +62,28 @@ bool ReadSgr(std::string_view bytes, std::size_t& at, std::vector<int>& numbers)
     return true;
 }
 
-void CheckAnsiForm(std::string_view ansi) {
+void CheckAnsiForm(std::string_view ansi, std::size_t pageCount) {
     if (ansi.substr(0, 4) != "\x1b[0m") Fail("the ANSI form does not start with a reset");
     std::vector<int> numbers;
+    std::size_t lineEnds = 0;
     for (std::size_t at = 0; at < ansi.size();) {
         auto byte = static_cast<unsigned char>(ansi[at]);
+        if (byte == 0x1B && ansi.substr(at, kAnsiSaveCursor.size()) == kAnsiSaveCursor) {
+            // One character in column 80, the cursor restored, the row's end.
+            at += kAnsiSaveCursor.size() + 1;
+            if (at > ansi.size()) Fail("the ANSI form saves the cursor for no character");
+            auto last = static_cast<unsigned char>(ansi[at - 1]);
+            if (last == 0 || (last >= 7 && last <= 10) || last == 13 || last == 26 || last == 27) {
+                Fail("the ANSI form holds control byte " + std::to_string(last) + " in column 80");
+            }
+            if (ansi.substr(at, kAnsiRestoreCursor.size()) != kAnsiRestoreCursor) {
+                Fail("the ANSI form saves the cursor and does not restore it");
+            }
+            at += kAnsiRestoreCursor.size();
+            if (ansi.substr(at, 4) == "\x1b[0m") at += 4;
+            if (ansi.substr(at, 2) != "\r\n") Fail("a full row of the ANSI form has no line end");
+            continue;
+        }
         if (byte == 0x1B) {
             if (!ReadSgr(ansi, at, numbers)) Fail("the ANSI form holds an escape of another kind");
             for (int number : numbers) {
@@ -77,6 +96,7 @@ void CheckAnsiForm(std::string_view ansi) {
         if (byte == '\r') {
             if (ansi.substr(at, 2) != "\r\n") Fail("the ANSI form holds a CR without its LF");
             at += 2;
+            ++lineEnds;
             continue;
         }
         // What an ANSI reader acts on: NUL, BEL, BS, TAB, LF, CR, Ctrl-Z and Esc.
@@ -85,6 +105,7 @@ void CheckAnsiForm(std::string_view ansi) {
         }
         ++at;
     }
+    if (lineEnds != pageCount * kScreenRows) Fail("a row of the ANSI form has no line end");
 }
 
 bool IsBlankCode(std::uint8_t character) {
@@ -92,13 +113,15 @@ bool IsBlankCode(std::uint8_t character) {
 }
 
 // A cell read back against the page: its glyph (0 and 32 both show as a
-// blank), its colours, and for a blank glyph only the background and blink.
+// blank), its colours, and for a blank glyph only the background and blink
+// (only the background where blinkOfBlanks is false: a blank blinks unseen).
 void CheckCell(const Pages& pages, std::size_t page, int column, int row, int code,
-               std::uint8_t attribute, const char* form) {
+               std::uint8_t attribute, const char* form, bool blinkOfBlanks = true) {
     const Cell& expected = pages[page][(row - 1) * kScreenColumns + column - 1];
     bool sameGlyph = code == expected.character || (code == ' ' && expected.character == 0);
     if (!sameGlyph) Fail(std::string(form) + ": glyph differs" + Where(page, column, row));
-    std::uint8_t mask = IsBlankCode(expected.character) ? 0xF0 : 0xFF;
+    std::uint8_t blankMask = blinkOfBlanks ? 0xF0 : 0x70;
+    std::uint8_t mask = IsBlankCode(expected.character) ? blankMask : 0xFF;
     if ((attribute & mask) != (expected.attribute & mask)) {
         Fail(std::string(form) + ": colours differ" + Where(page, column, row));
     }
@@ -123,6 +146,10 @@ void CheckUtf8Form(std::string_view utf8, const Pages& pages) {
     for (std::size_t page = 0; page < pages.size(); ++page) {
         for (int row = 1; row <= kScreenRows; ++row) {
             std::uint8_t attribute = kStartAttribute;
+            // As the Linux console reads the codes: 90-97 are bold and 30-37,
+            // bold lasts until 0 or 22 and shows bright.
+            std::uint8_t console = kStartAttribute;
+            bool bold = false;
             int column = 1;
             for (;;) {
                 if (at >= utf8.size()) Fail("the UTF-8 form ends before its last row");
@@ -137,14 +164,18 @@ void CheckUtf8Form(std::string_view utf8, const Pages& pages) {
                     for (int number : numbers) {
                         if (number == 0) {
                             attribute = kStartAttribute;
+                            bold = false;
                         } else if (number == 5) {
                             attribute |= 0x80;
                         } else if (number == 25) {
                             attribute &= 0x7F;
+                        } else if (number == 22) {
+                            bold = false;
                         } else if ((number >= 30 && number <= 37) ||
                                    (number >= 90 && number <= 97)) {
                             int colour = kPcColour[number % 10] + (number >= 90 ? 8 : 0);
                             attribute = static_cast<std::uint8_t>((attribute & 0xF0) | colour);
+                            bold = bold || number >= 90;
                         } else if (number >= 40 && number <= 47) {
                             attribute = static_cast<std::uint8_t>((attribute & 0x8F) |
                                                                   kPcColour[number % 10] << 4);
@@ -152,6 +183,7 @@ void CheckUtf8Form(std::string_view utf8, const Pages& pages) {
                             Fail("the UTF-8 form sets SGR " + std::to_string(number));
                         }
                     }
+                    console = static_cast<std::uint8_t>((attribute & 0xF7) | (bold ? 0x08 : 0));
                     continue;
                 }
                 auto byte = static_cast<unsigned char>(utf8[at]);
@@ -165,6 +197,7 @@ void CheckUtf8Form(std::string_view utf8, const Pages& pages) {
                 int code = NextCode(utf8, at);
                 if (code < 0) Fail("the UTF-8 form holds a character code page 437 has not");
                 CheckCell(pages, page, column, row, code, attribute, "UTF-8 form");
+                CheckCell(pages, page, column, row, code, console, "UTF-8 form on the Linux console");
                 ++column;
             }
             if (attribute != kStartAttribute) Fail("the UTF-8 form ends a row in colour");
@@ -248,6 +281,34 @@ void Expect(std::string_view& html, std::string_view part, const char* what) {
     if (!Take(html, part)) Fail(std::string("the web page lacks ") + what);
 }
 
+// The two hexadecimal digits of an attribute class at the start of html, taken off.
+int ReadAttribute(std::string_view& html) {
+    int value = 0;
+    for (int digit = 0; digit < 2; ++digit) {
+        if (html.empty()) Fail("the web page ends in a class");
+        char c = html[0];
+        int nibble = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (nibble < 0) Fail("an attribute class that is not hexadecimal");
+        value = value * 16 + nibble;
+        html.remove_prefix(1);
+    }
+    return value;
+}
+
+// The cells of a run (its text up to the next tag of the row) against the
+// page, in the run's attribute; a frame glyph's run holds only that glyph.
+void CheckRunCells(std::string_view run, const Pages& pages, std::size_t page, int row,
+                   int& column, std::uint8_t attribute, int frameGlyph) {
+    while (!run.empty()) {
+        int code = NextCellCode(run);
+        if (column > kScreenColumns) Fail("the web page has a row over 80 columns");
+        if (frameGlyph >= 0 && code != frameGlyph) Fail("a frame glyph's class names another code");
+        // A blank joins a run of its background whatever its foreground and blink.
+        CheckCell(pages, page, column, row, code, attribute, "web page", false);
+        ++column;
+    }
+}
+
 void CheckHtmlForm(std::string_view html, const Pages& pages, const std::string& title) {
     if (!fuzz::IsUtf8(html)) Fail("the web page is not valid UTF-8");
     std::size_t titleStart = html.find("<title>");
@@ -266,48 +327,50 @@ void CheckHtmlForm(std::string_view html, const Pages& pages, const std::string&
         Expect(rest, "<div class=\"page\" id=\"page-" + std::to_string(page + 1) + "\">",
                "a page's block");
         for (int row = 1; row <= kScreenRows; ++row) {
-            Expect(rest, "<div class=\"r\">", "a row");
+            // A row, <div> or <div class="aXX"> with its own colours for the
+            // text that stands in it outside runs.
+            Expect(rest, "<div", "a row");
+            std::uint8_t rowAttribute = kStartAttribute;
+            bool plainRow = !Take(rest, " class=\"a");
+            if (!plainRow) {
+                rowAttribute = static_cast<std::uint8_t>(ReadAttribute(rest));
+                Expect(rest, "\"", "the end of a row's class");
+            }
+            Expect(rest, ">", "the end of a row's tag");
             int column = 1;
             while (!Take(rest, "</div>\n")) {
-                // A run of one colour, <span class="fF bB sN"> with " k" after
-                // bB for blink and N its cells, or one frame glyph drawn on its
-                // own, <i class="fF bB xC"> with C its code.
-                bool frameGlyph = Take(rest, "<i class=\"f");
-                if (!frameGlyph) Expect(rest, "<span class=\"f", "a run of one colour");
-                int foreground = ReadNumber(rest);
-                Expect(rest, " b", "a run's background");
-                int background = ReadNumber(rest);
-                bool blink = Take(rest, " k");
-                Expect(rest, frameGlyph ? " x" : " s", "a run's length or glyph");
+                std::size_t tag = std::min(rest.find("<b class=\"a"), rest.find("</div>\n"));
+                if (tag == std::string_view::npos) Fail("a row without its end");
+                // Bare text in the row's colours; a blank row holds one blank.
+                std::string_view text = rest.substr(0, tag);
+                rest.remove_prefix(tag);
+                bool blankRow =
+                    plainRow && text == " " && column == 1 && rest.substr(0, 7) == "</div>\n";
+                if (!blankRow) CheckRunCells(text, pages, page, row, column, rowAttribute, -1);
+                if (!Take(rest, "<b class=\"a")) continue;
+                // A run, <b class="aXX sN"> with N its cells, or of one frame
+                // glyph, <b class="aXX sN xC"> with C its code.
+                auto attribute = static_cast<std::uint8_t>(ReadAttribute(rest));
+                Expect(rest, " s", "a run's length");
                 int count = ReadNumber(rest);
+                int frameGlyph = Take(rest, " x") ? ReadNumber(rest) : -1;
                 Expect(rest, "\">", "the end of a run's tag");
-                if (foreground > 15 || background > 7) Fail("a colour out of range");
-                auto attribute =
-                    static_cast<std::uint8_t>(background * 16 + foreground + (blink ? 0x80 : 0));
-                std::string_view close = frameGlyph ? "</i>" : "</span>";
-                std::size_t end = rest.find(close);
+                std::size_t end = rest.find("</b>");
                 if (end == std::string_view::npos) Fail("a run without its end");
-                std::string_view run = rest.substr(0, end);
-                rest.remove_prefix(end + close.size());
-                int cells = 0;
-                while (!run.empty()) {
-                    int code = NextCellCode(run);
-                    if (column > kScreenColumns) Fail("the web page has a row over 80 columns");
-                    if (frameGlyph && code != count) Fail("a frame glyph's class names another code");
-                    // Every cell in its run's colours; a blank glyph too.
-                    CheckCell(pages, page, column, row, code, attribute, "web page");
-                    const Cell& expected = pages[page][(row - 1) * kScreenColumns + column - 1];
-                    if (attribute != expected.attribute) {
-                        Fail("web page: colours differ" + Where(page, column, row));
-                    }
-                    ++column;
-                    ++cells;
-                }
-                if (frameGlyph ? cells != 1 : cells != count) {
+                int first = column;
+                CheckRunCells(rest.substr(0, end), pages, page, row, column, attribute, frameGlyph);
+                rest.remove_prefix(end + 4);
+                if (column - first != count) {
                     Fail("a run's length differs from its cells" + Where(page, column, row));
                 }
             }
-            if (column != kScreenColumns + 1) Fail("the web page has a row of other than 80 cells");
+            // The rest of the row was left out: blanks on the page's black.
+            for (; column <= kScreenColumns; ++column) {
+                const Cell& expected = pages[page][(row - 1) * kScreenColumns + column - 1];
+                if (!IsBlankCode(expected.character) || (expected.attribute & 0x70) != 0) {
+                    Fail("web page: a cell left out shows" + Where(page, column, row));
+                }
+            }
         }
         Expect(rest, "</div>\n", "the end of a page");
     }
@@ -388,16 +451,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A letter of the text: an SGR sequence holds no letter but its final "m".
     std::size_t letter = utf8.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklnopqrstuvwxyz");
     if (Planted("utf8-wrong-letter") && letter != std::string::npos) utf8[letter] ^= 0x01;
+    // Bright left as terminals that take 90-97 as bold keep it: no 22.
+    for (std::size_t at = utf8.find("22;"); Planted("utf8-bright-kept") && at != std::string::npos;
+         at = utf8.find("22;", at)) {
+        utf8.erase(at, 3);
+    }
+    // A full row of the ANSI form whose cursor is not restored.
+    std::size_t restore = ansi.find(kAnsiRestoreCursor);
+    if (Planted("ansi-cursor-kept") && restore != std::string::npos) {
+        ansi.erase(restore, kAnsiRestoreCursor.size());
+    }
     for (std::size_t at = html.find("&lt;"); Planted("html-raw-markup") && at != std::string::npos;
          at = html.find("&lt;", at)) {
         html.replace(at, 4, "<");
     }
-    CheckAnsiForm(ansi);
+    CheckAnsiForm(ansi, pages.size());
     // The record as the export appends it, for the rows of every page.
     int rows = static_cast<int>(std::min<std::size_t>(pages.size() * kScreenRows, 0xFFFF));
     // The planted fault: the record counting the end-of-file mark as data.
     std::size_t dataSize = ansi.size() + (Planted("sauce-size-off") ? 1 : 0);
-    std::string sauce = SauceRecord(title, "20261222", dataSize, rows);
+    std::string sauce = SauceRecord(SauceFields{title, "", "", "20261222"}, dataSize, rows);
     CheckSauceRecord(sauce, title, ansi.size(), pages.size());
     CheckUtf8Form(utf8, pages);
     CheckHtmlForm(html, pages, title);

@@ -43,6 +43,8 @@ export       ansi-title-sequence    the ANSI form holds an escape of another kin
 export       utf8-c1-code           the UTF-8 form holds a C1 control
 export       utf8-wrong-letter      UTF-8 form: glyph differs
 export       html-raw-markup        the web page holds markup from the file
+export       utf8-bright-kept       UTF-8 form on the Linux console: colours differ
+export       ansi-cursor-kept       saves the cursor and does not restore it
 export       sauce-size-off         the SAUCE size is not the ANSI form's
 settingsfile cut-at-blank           data line value differs from the layout rules
 textfile     lf-ends-line           line differs from the text rules

@@ -1,14 +1,17 @@
 #include "export/exporter.h"
 
 #include <getopt.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 
 #include "export/htmlform.h"
+#include "export/numberedpages.h"
 #include "export/pages.h"
 #include "export/pngform.h"
 #include "export/pngpages.h"
@@ -48,21 +51,15 @@ std::size_t ExtensionPoint(std::string_view name) {
     return point;
 }
 
-// The date of the screen file opened at screenPath as "CCYYMMDD", or today's
-// for standard input (no path).
+// The SAUCE date of the screen file opened at screenPath: the local date of
+// its last change, or of now for standard input (no path).
 std::string DateOf(const FsPath& screenPath) {
-    using namespace std::chrono;
-    system_clock::time_point when = system_clock::now();
-    if (!screenPath.bytes.empty()) {
-        std::error_code error;
-        auto written = std::filesystem::last_write_time(screenPath.bytes, error);
-        if (!error) when = file_clock::to_sys(written);
+    std::time_t when = std::time(nullptr);
+    struct stat status {};
+    if (!screenPath.bytes.empty() && stat(screenPath.bytes.c_str(), &status) == 0) {
+        when = status.st_mtime;
     }
-    year_month_day day{floor<days>(when)};
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d%02u%02u", static_cast<int>(day.year()),
-                  static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
-    return text;
+    return SauceDate(when);
 }
 
 std::string BaseName(std::string_view name) {
@@ -113,10 +110,82 @@ std::string CheckCombination(ExportOptions& options) {
     if (options.sauce && *options.format != ExportFormat::kAnsi) {
         return "--sauce belongs to the ansi format";
     }
+    bool html = *options.format == ExportFormat::kHtml;
     if (options.scale != 1 && !png) return "--scale belongs to the png format";
     if (options.scroll && png) return "--scroll belongs to the ansi, utf8 and html formats";
     if (options.scroll && options.withPrompt) return "--scroll shows no pause, so no prompt";
+    if (options.split && !html) return "--split belongs to the html format";
+    if (options.split && options.scroll) return "--scroll writes one page, so it cannot be split";
+    if (options.split && options.outFile == kStandardStream) {
+        return "--split writes files of their own, not standard output";
+    }
+    if (options.digits != 0 && !png && !options.split) {
+        return "--digits belongs to the png format and to --split";
+    }
+    if (options.language && !html) return "--lang belongs to the html format";
+    if (options.title && !html && !options.sauce) {
+        return "--title belongs to the html format and to --sauce";
+    }
+    if (!options.author.empty() && !html && !options.sauce) {
+        return "--author belongs to the html format and to --sauce";
+    }
+    if (!options.group.empty() && !options.sauce) return "--group belongs to --sauce";
+    if (options.sauce) {
+        struct SauceField {
+            const char* option;
+            std::size_t length;
+            std::size_t room;
+        };
+        const SauceField fields[] = {
+            {"--title", options.title ? options.title->size() : 0, kSauceTitleLength},
+            {"--author", options.author.size(), kSauceAuthorLength},
+            {"--group", options.group.size(), kSauceGroupLength},
+        };
+        for (const SauceField& field : fields) {
+            if (field.length > field.room) {
+                return std::string(field.option) + " has room for " + std::to_string(field.room) +
+                       " characters in a SAUCE record";
+            }
+        }
+    }
     return {};
+}
+
+// A language tag as HTML takes it: letters, then parts of letters and digits
+// after "-" (en, pt-BR, sr-Latn), at most 8 characters a part.
+bool IsLanguageTag(std::string_view tag) {
+    std::size_t partLength = 0;
+    bool first = true;
+    for (char character : tag) {
+        bool letter = (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z');
+        bool digit = character >= '0' && character <= '9';
+        if (character == '-') {
+            if (partLength == 0) return false;
+            partLength = 0;
+            first = false;
+        } else if ((letter || (digit && !first)) && ++partLength <= 8) {
+            continue;
+        } else {
+            return false;
+        }
+    }
+    return partLength > 0 && tag.size() <= 35;
+}
+
+// The title: as given, else the first page's title box, for a web page else
+// the screen file's name.
+std::string TitleOf(const ExportOptions& options, const ScreenCells& firstPage) {
+    std::string title = options.title ? *options.title : PageTitle(firstPage);
+    if (title.empty() && *options.format == ExportFormat::kHtml) {
+        title = options.screenFile == kStandardStream
+                    ? "Bulletin"
+                    : ShownName(ArgumentPath(BaseName(options.screenFile)));
+    }
+    return title;
+}
+
+HtmlHead HeadOf(const ExportOptions& options, const std::string& title) {
+    return HtmlHead{title, options.author, options.language ? *options.language : "en"};
 }
 
 // The text forms, page by page (or row by row) as the viewer gives them.
@@ -154,7 +223,7 @@ void AppendStart(TextExport& text) {
             text.chunk += kAnsiStart;
             break;
         case ExportFormat::kHtml:
-            text.chunk += HtmlStart(text.title);
+            text.chunk += HtmlStart(HeadOf(*text.options, text.title));
             if (text.options->scroll) text.chunk += HtmlPageStart(1);
             break;
         default:
@@ -182,7 +251,8 @@ void AppendRows(TextExport& text, std::span<const Cell> cells) {
 
 void AppendPage(TextExport& text, const ScreenCells& page) {
     bool html = FormatOf(text) == ExportFormat::kHtml;
-    if (html) text.chunk += HtmlPageStart(++text.pages);
+    ++text.pages;
+    if (html) text.chunk += HtmlPageStart(text.pages);
     AppendRows(text, page);
     if (html) text.chunk += kHtmlPageEnd;
 }
@@ -195,21 +265,13 @@ void AppendEnd(TextExport& text) {
     }
     if (options.sauce) {
         int lines = std::min(text.rows, 0xFFFF);
-        text.chunk += SauceRecord(text.title, DateOf(text.screenPath),
-                                  text.bytes + text.chunk.size(), lines);
+        SauceFields fields{text.title, options.author, options.group, DateOf(text.screenPath)};
+        text.chunk += SauceRecord(fields, text.bytes + text.chunk.size(), lines);
     }
 }
 
-// The title: the first page's title box, for a web page else the screen
-// file's name.
 void TakeTitle(TextExport& text, const ScreenCells& firstPage) {
-    text.title = PageTitle(firstPage);
-    if (text.title.empty() && FormatOf(text) == ExportFormat::kHtml) {
-        const ExportOptions& options = *text.options;
-        text.title = options.screenFile == kStandardStream
-                         ? "Bulletin"
-                         : ShownName(ArgumentPath(BaseName(options.screenFile)));
-    }
+    text.title = TitleOf(*text.options, firstPage);
 }
 
 int ReadFailure(const TextExport& text, const Failure& failure, std::string& report) {
@@ -282,6 +344,9 @@ int ExportText(const ExportOptions& options, std::string& report) {
     // that cannot grow.
     auto reader = std::make_unique<TextReader>();
     if (int exitCode = OpenScreenFile(options, *reader, report)) return exitCode;
+    if (int exitCode = RefuseOwnInput(IdentityOf(*reader), options.outFile, report)) {
+        return exitCode;
+    }
     auto text = std::make_unique<TextExport>();
     text->options = &options;
     text->screenPath = reader->path;
@@ -301,6 +366,91 @@ int ExportText(const ExportOptions& options, std::string& report) {
     if (int error = CommitTextWriter(text->writer)) {
         report += FailureReport(ShownOutput(options), Failure{error, kPlaceExportCommit});
         return error;
+    }
+    if (options.verbose) {
+        std::string what = options.scroll ? "1 page of " + std::to_string(text->rows) + " rows"
+                           : text->pages == 1 ? "1 page"
+                                              : std::to_string(text->pages) + " pages";
+        report += "tackexport: " + what + " written to " + ShownOutput(options) + "\n";
+    }
+    return 0;
+}
+
+// The web page of one page of a split export, with links to its neighbours
+// and to the index.
+std::string SplitPage(const ExportOptions& options, const HtmlHead& head, const ScreenCells& page,
+                      int number, int count, int digits) {
+    HtmlPageLinks links;
+    if (number > 1) links.previous = BaseName(PageFileName(options.outFile, number - 1, digits));
+    links.index = BaseName(options.outFile);
+    if (number < count) links.next = BaseName(PageFileName(options.outFile, number + 1, digits));
+    HtmlHead pageHead = head;
+    pageHead.title += ", page " + std::to_string(number) + " of " + std::to_string(count);
+    std::string out = HtmlStart(pageHead) + HtmlLinks(links) + HtmlPageStart(number);
+    AppendHtmlRows(out, page);
+    out += kHtmlPageEnd;
+    out += HtmlLinks(links);
+    out += kHtmlEnd;
+    return out;
+}
+
+// Saves a whole file of the split export; its folder is synced at the end.
+int SaveWhole(const std::string& name, const std::string& bytes, FolderSyncs& folders,
+              std::string& report) {
+    int folder = -1;
+    if (int error = SavePageFile(name, bytes, folder, report)) return error;
+    AddFolderToSync(folders, folder);
+    return 0;
+}
+
+// The pages of a split export, then the index that links them. A failure
+// part way leaves the pages saved before it, reports which are missing, and
+// leaves an old index as it was.
+int WriteSplitPages(PageSource& source, int count, int digits, FolderSyncs& folders,
+                    std::string& report) {
+    const ExportOptions& options = *source.options;
+    std::vector<bool> saved(static_cast<std::size_t>(count), false);
+    std::vector<std::string> names;
+    HtmlHead head;
+    auto page = std::make_unique<ScreenCells>();
+    int exitCode = 0;
+    for (int number = 1; number <= count; ++number) {
+        if (ReadNextPage(source, *page, report, exitCode) != NextPage::kPage) {
+            if (exitCode == 0) exitCode = kErrorDiskRead;  // the file changed between readings
+            break;
+        }
+        if (number == 1) head = HeadOf(options, TitleOf(options, *page));
+        std::string name = PageFileName(options.outFile, number, digits);
+        exitCode =
+            SaveWhole(name, SplitPage(options, head, *page, number, count, digits), folders, report);
+        if (exitCode != 0) break;
+        saved[number - 1] = true;
+        names.push_back(BaseName(name));
+    }
+    if (exitCode != 0) {
+        ReportPagesWrittenPartly(saved, options.outFile, digits, report);
+        return exitCode;
+    }
+    std::string index = HtmlStart(head) + HtmlIndex(names) + std::string(kHtmlEnd);
+    return SaveWhole(options.outFile, index, folders, report);
+}
+
+int ExportSplitHtml(const ExportOptions& options, std::string& report) {
+    auto reading = std::make_unique<PageSource>();  // a large buffer: on the heap
+    PageSource& source = *reading;
+    source.options = &options;
+    int count = 0;
+    int digits = 0;
+    if (int exitCode = StartNumberedPages(source, true, count, digits, report)) return exitCode;
+    FolderSyncs folders;
+    int exitCode = WriteSplitPages(source, count, digits, folders, report);
+    SyncFolders(folders);
+    if (exitCode != 0) return exitCode;
+    if (int error = RemoveStalePages(options, count, digits, HasHtmlMark, report)) return error;
+    if (options.verbose) {
+        std::string line = NumberedPagesLine(options.outFile, count, digits);
+        line.pop_back();
+        report += line + ", and the index " + ShownArgument(options.outFile) + "\n";
     }
     return 0;
 }
@@ -364,12 +514,31 @@ int OpenScreenFile(const ExportOptions& options, TextReader& reader, std::string
 }
 
 std::string ReadExportArguments(const std::vector<std::string>& arguments, ExportOptions& options) {
-    enum : int { kFormat = 256, kSauce, kPrompt, kScroll, kScale, kHelp, kVersion };
+    enum : int {
+        kFormat = 256,
+        kSauce,
+        kPrompt,
+        kScroll,
+        kScale,
+        kHelp,
+        kVersion,
+        kSplit,
+        kDigits,
+        kTitle,
+        kAuthor,
+        kGroup,
+        kLang,
+        kVerbose
+    };
     static const option kLongOptions[] = {
         {"format", required_argument, nullptr, kFormat}, {"sauce", no_argument, nullptr, kSauce},
         {"prompt", no_argument, nullptr, kPrompt},       {"scroll", no_argument, nullptr, kScroll},
         {"scale", required_argument, nullptr, kScale},   {"help", no_argument, nullptr, kHelp},
-        {"version", no_argument, nullptr, kVersion},     {nullptr, 0, nullptr, 0},
+        {"version", no_argument, nullptr, kVersion},     {"split", no_argument, nullptr, kSplit},
+        {"digits", required_argument, nullptr, kDigits}, {"title", required_argument, nullptr, kTitle},
+        {"author", required_argument, nullptr, kAuthor}, {"group", required_argument, nullptr, kGroup},
+        {"lang", required_argument, nullptr, kLang},     {"verbose", no_argument, nullptr, kVerbose},
+        {nullptr, 0, nullptr, 0},
     };
     std::vector<std::string> words = {"tackexport"};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -408,6 +577,35 @@ std::string ReadExportArguments(const std::vector<std::string>& arguments, Expor
                 options.scale = value[0] - '0';
                 break;
             }
+            case kSplit:
+                options.split = true;
+                break;
+            case kDigits: {
+                std::string_view value = optarg;
+                if (value.size() != 1 || value[0] < '1' || value[0] > '9') {
+                    return "--digits takes 1 to 9, not " + Quoted(value);
+                }
+                options.digits = value[0] - '0';
+                break;
+            }
+            case kTitle:
+                options.title = Utf8ToCp437(optarg);
+                break;
+            case kAuthor:
+                options.author = Utf8ToCp437(optarg);
+                break;
+            case kGroup:
+                options.group = Utf8ToCp437(optarg);
+                break;
+            case kLang:
+                if (!IsLanguageTag(optarg)) {
+                    return "--lang takes a language tag such as en or pt-BR, not " + Quoted(optarg);
+                }
+                options.language = optarg;
+                break;
+            case kVerbose:
+                options.verbose = true;
+                break;
             case kHelp:
                 options.help = true;
                 break;
@@ -439,8 +637,27 @@ std::string ReadExportArguments(const std::vector<std::string>& arguments, Expor
     return CheckCombination(options);
 }
 
+FileIdentity IdentityOf(const TextReader& reader) {
+    struct stat status {};
+    if (reader.fd < 0 || fstat(reader.fd, &status) != 0 || !S_ISREG(status.st_mode)) return {};
+    return FileIdentity{true, static_cast<std::uint64_t>(status.st_dev),
+                        static_cast<std::uint64_t>(status.st_ino)};
+}
+
+int RefuseOwnInput(const FileIdentity& input, const std::string& outFile, std::string& report) {
+    if (!input.regular) return 0;
+    struct stat status {};
+    bool found = outFile == kStandardStream ? fstat(STDOUT_FILENO, &status) == 0
+                                            : stat(ArgumentPath(outFile).bytes.c_str(), &status) == 0;
+    if (!found || status.st_dev != input.device || status.st_ino != input.inode) return 0;
+    std::string shown = outFile == kStandardStream ? "standard output" : ShownArgument(outFile);
+    report += "tackexport: " + shown + ": is the screen file itself; name another output\n";
+    return 1;
+}
+
 int RunExport(const ExportOptions& options, std::string& report) {
     if (*options.format == ExportFormat::kPng) return ExportPngPages(options, report);
+    if (options.split) return ExportSplitHtml(options, report);
     return ExportText(options, report);
 }
 

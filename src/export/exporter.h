@@ -4,6 +4,7 @@
 // the memory a run needs does not grow with the bulletin.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,7 +23,14 @@ struct ExportOptions {
     bool sauce = false;                  // a SAUCE record after ANSI art
     bool withPrompt = false;             // "PAUSE " kept on the pages taken at a pause
     bool scroll = false;                 // one long page of the rows as they scroll by
+    bool split = false;                  // web page: one file a page, with an index
     int scale = 1;                       // PNG: each pixel drawn as scale x scale
+    int digits = 0;                      // numbered pages: at least this many digits; 0 for the count's
+    std::optional<std::string> title;    // code page 437: the SAUCE and web page title
+    std::string author;                  // code page 437: SAUCE author, web page author
+    std::string group;                   // code page 437: SAUCE group
+    std::optional<std::string> language; // web page: its language tag; else "en"
+    bool verbose = false;                // one line on the pages written
     int drawingThreads = 0;              // PNG: threads that draw pages; 0 for one a core
     bool help = false;                   // --help: the usage, nothing else
     bool version = false;                // --version: the version, nothing else
@@ -67,6 +75,18 @@ std::string FailureReport(std::string_view name, const Failure& failure);
 int OpenScreenFile(const ExportOptions& options, TextReader& reader, std::string& report);
 // The screen file's name as messages show it.
 std::string ShownScreenFile(const ExportOptions& options);
+
+// Which file a screen file was opened as, to tell it among the outputs.
+struct FileIdentity {
+    bool regular = false;  // only a regular file can be overwritten by its export
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
+FileIdentity IdentityOf(const TextReader& reader);
+// 0, or 1 with the message in report when the output name (standard output
+// for "-") stands for that file: through a link, a hard link or another
+// spelling of its name.
+int RefuseOwnInput(const FileIdentity& input, const std::string& outFile, std::string& report);
 
 // The whole run after the arguments were read. Messages for the user are
 // appended to report, each line ended by "\n". Returns the exit code: 0 done,

@@ -1,6 +1,7 @@
 #include "export/pngform.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 #include <cstring>
@@ -13,6 +14,8 @@ namespace tack {
 namespace {
 
 // The mark: a text chunk naming the program that made the image.
+static_assert(PngDeflate{}.strategy == Z_RLE && PngDeflate{}.filter == PNG_FILTER_UP);
+
 constexpr char kMarkKey[] = "Software";
 constexpr char kMarkText[] = "tackexport";
 constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
@@ -69,8 +72,8 @@ void PackRow(const ScreenCells& page, int scale, int y, png_byte* row, std::size
 
 // The libpng part. An error comes back here by longjmp, so no object with a
 // destructor lives in this frame; row is the caller's buffer for one row.
-bool EncodePage(const ScreenCells& page, int scale, PngOutput& output, png_byte* row,
-                std::size_t rowSize, const char*& problem) {
+bool EncodePage(const ScreenCells& page, int scale, const PngDeflate& deflate, PngOutput& output,
+                png_byte* row, std::size_t rowSize, const char*& problem) {
     png_structp writing = png_create_write_struct(PNG_LIBPNG_VER_STRING, &output, TakeLibraryError,
                                                   DropLibraryWarning);
     if (writing == nullptr) {
@@ -84,6 +87,9 @@ bool EncodePage(const ScreenCells& page, int scale, PngOutput& output, png_byte*
         return false;
     }
     png_set_write_fn(writing, &output, AppendToOutput, FlushNothing);
+    png_set_compression_level(writing, deflate.level);
+    png_set_compression_strategy(writing, deflate.strategy);
+    png_set_filter(writing, PNG_FILTER_TYPE_BASE, deflate.filter);
     int width = kScreenColumns * kGlyphWidth * scale;
     int height = kScreenRows * kGlyphHeight * scale;
     png_set_IHDR(writing, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
@@ -115,7 +121,8 @@ bool EncodePage(const ScreenCells& page, int scale, PngOutput& output, png_byte*
 
 }  // namespace
 
-bool DrawPagePng(const ScreenCells& page, int scale, std::string& png, std::string& problem) {
+bool DrawPagePng(const ScreenCells& page, int scale, std::string& png, std::string& problem,
+                 const PngDeflate& deflate) {
     png.clear();
     if (scale < kMinScale || scale > kMaxScale) {
         problem = "the scale is not 1 to 4";
@@ -124,7 +131,7 @@ bool DrawPagePng(const ScreenCells& page, int scale, std::string& png, std::stri
     std::vector<png_byte> row(static_cast<std::size_t>(kScreenColumns * kGlyphWidth * scale) / 2);
     PngOutput output{&png};
     const char* failure = nullptr;
-    if (!EncodePage(page, scale, output, row.data(), row.size(), failure)) {
+    if (!EncodePage(page, scale, deflate, output, row.data(), row.size(), failure)) {
         problem = failure;
         png.clear();
         return false;

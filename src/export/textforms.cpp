@@ -74,6 +74,9 @@ void ChangeUtf8Attribute(std::string& out, std::uint8_t& current, std::uint8_t w
     const Colours want = ColoursOf(wanted);
     if (now.blink && !want.blink) AddParameter(parameters, 25);
     if (want.blink && !now.blink) AddParameter(parameters, 5);
+    // Terminals that read 90-97 as bold and 30-37 (the Linux console among
+    // them) keep the bold through a later 30-37: leaving bright says so.
+    if (now.Bright() && !want.Bright()) AddParameter(parameters, 22);
     if (want.foreground != now.foreground) {
         AddParameter(parameters, (want.Bright() ? 90 : 30) + SgrColour(want.foreground));
     }
@@ -94,9 +97,16 @@ void AppendAnsiRows(std::string& out, std::span<const Cell> cells, std::uint8_t&
         int columns = ShownColumns(row);
         for (int column = 0; column < columns; ++column) {
             ChangeAnsiAttribute(out, current, WantedAttribute(row[column], current));
+            // A reader of 80 columns either wraps at once after column 80 or
+            // holds the cursor there until the next character: with the
+            // cursor saved before the last column and restored after it, the
+            // CR LF below starts the next row in both, and a wider screen
+            // (cat, a forum's <pre>) still sees the row end. The colours are
+            // set first, since some readers restore them with the cursor.
+            if (column == kScreenColumns - 1) out += kAnsiSaveCursor;
             out += static_cast<char>(AnsiCharacter(row[column].character));
         }
-        if (columns == kScreenColumns) continue;  // the driver wraps to the next row
+        if (columns == kScreenColumns) out += kAnsiRestoreCursor;
         // A reader may fill a new row in the colours in force.
         if (BlankShows(current)) {
             out += "\x1b[0m";
@@ -159,8 +169,17 @@ std::string PageTitle(const ScreenCells& page) {
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-std::string SauceRecord(std::string_view title, std::string_view date, std::size_t dataSize,
-                        int lineCount) {
+std::string SauceDate(std::time_t when) {
+    std::tm local{};
+    char text[16] = "";
+    if (localtime_r(&when, &local) == nullptr ||
+        std::strftime(text, sizeof text, "%Y%m%d", &local) != 8) {
+        return "";
+    }
+    return text;
+}
+
+std::string SauceRecord(const SauceFields& fields, std::size_t dataSize, int lineCount) {
     auto field = [](std::string_view text, std::size_t width, char pad) {
         std::string value(text.substr(0, width));
         value.resize(width, pad);
@@ -175,10 +194,10 @@ std::string SauceRecord(std::string_view title, std::string_view date, std::size
     };
     std::string record = "\x1a";
     record += "SAUCE00";
-    record += field(title, 35, ' ');
-    record += field("", 20, ' ');  // author
-    record += field("", 20, ' ');  // group
-    record += field(date, 8, ' ');
+    record += field(fields.title, kSauceTitleLength, ' ');
+    record += field(fields.author, kSauceAuthorLength, ' ');
+    record += field(fields.group, kSauceGroupLength, ' ');
+    record += field(fields.date, 8, ' ');
     record += number(static_cast<std::uint32_t>(dataSize), 4);
     record += '\x01';  // character data
     record += '\x01';  // ANSi

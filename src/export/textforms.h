@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +21,14 @@ bool IsBlankGlyph(std::uint8_t character);
 // What ANSI art starts with: the colours reset to the driver's own.
 inline constexpr std::string_view kAnsiStart = "\x1b[0m";
 
+// Around the last character of a row that fills column 80: the cursor saved
+// in column 80 and restored there. The ANSI driver's save (CSI s) is taken by
+// some terminals (libvterm) for a margin setting that homes the cursor, so
+// their own save and restore (private mode 1048, which the driver and the
+// ANSI art viewers ignore) put it back at once.
+inline constexpr std::string_view kAnsiSaveCursor = "\x1b[?1048h\x1b[s\x1b[?1048l";
+inline constexpr std::string_view kAnsiRestoreCursor = "\x1b[u";
+
 // Rows of cells (a multiple of 80, such as a page) as ANSI art, for a driver
 // whose colours in force are current; current follows what was written.
 void AppendAnsiRows(std::string& out, std::span<const Cell> cells, std::uint8_t& current);
@@ -30,7 +39,9 @@ void AppendUtf8Rows(std::string& out, std::span<const Cell> cells);
 // The ANSI art form: kAnsiStart first, then every page's 25 rows in code page
 // 437 with the SGR codes of the PC's ANSI driver (0 reset, 1 bright, 5 blink,
 // 30-37, 40-47). A row's trailing blanks on black are left out and CR LF ends
-// it; a row that reaches column 80 has no line end, as the driver wraps there.
+// it; in a row that reaches column 80 the last character stands between
+// kAnsiSaveCursor and kAnsiRestoreCursor, so the CR LF starts the next row on
+// readers that wrap at once after column 80 and on those that wait.
 // The codes that an ANSI reader acts on (7, 8, 9, 10, 13, 26, 27) are written
 // as the nearest glyph it shows, and 0 as a blank. No SAUCE record.
 std::string AnsiForm(const Pages& pages);
@@ -46,10 +57,25 @@ std::string Utf8Form(const Pages& pages);
 // its clear code. Blanks around it are stripped; empty when there is no box.
 std::string PageTitle(const ScreenCells& page);
 
+// The room of the SAUCE text fields.
+inline constexpr std::size_t kSauceTitleLength = 35;
+inline constexpr std::size_t kSauceAuthorLength = 20;
+inline constexpr std::size_t kSauceGroupLength = 20;
+
+// What a SAUCE record says of the art, texts in code page 437.
+struct SauceFields {
+    std::string title;   // cut to 35 characters
+    std::string author;  // cut to 20
+    std::string group;   // cut to 20
+    std::string date;    // "CCYYMMDD"
+};
+
 // A SAUCE record (with the end-of-file mark 26 in front) describing ANSI data
-// of dataSize bytes and lineCount rows of 80 columns: title cut to 35
-// characters, date as "CCYYMMDD", 8-pixel IBM VGA font, blink mode.
-std::string SauceRecord(std::string_view title, std::string_view date, std::size_t dataSize,
-                        int lineCount);
+// of dataSize bytes and lineCount rows of 80 columns, 8-pixel IBM VGA font,
+// blink mode.
+std::string SauceRecord(const SauceFields& fields, std::size_t dataSize, int lineCount);
+
+// The SAUCE date of a moment: its local date (as DOS dates are) as "CCYYMMDD".
+std::string SauceDate(std::time_t when);
 
 }  // namespace tack

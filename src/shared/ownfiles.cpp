@@ -52,7 +52,8 @@ bool ReadHead(int directoryFd, const char* name, const struct stat& status, std:
 }  // namespace
 
 std::vector<OwnFile> FindOwnFiles(const std::string& directory, std::string_view prefix,
-                                  std::string_view suffix, std::size_t headSize) {
+                                  std::string_view suffix, std::size_t headSize,
+                                  const std::function<bool(std::string_view name)>& wanted) {
     std::vector<OwnFile> files;
     DIR* dir = opendir(DirectoryName(directory));
     if (dir == nullptr) return files;
@@ -60,7 +61,7 @@ std::vector<OwnFile> FindOwnFiles(const std::string& directory, std::string_view
     while (dirent* entry = readdir(dir)) {
         std::string_view name = entry->d_name;
         if (name.size() < prefix.size() + suffix.size() || !name.starts_with(prefix) ||
-            !name.ends_with(suffix)) {
+            !name.ends_with(suffix) || (wanted && !wanted(name))) {
             continue;
         }
         struct stat status {};

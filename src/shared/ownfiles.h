@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,9 +24,11 @@ struct OwnFile {
 // user the program runs as and whose names start with prefix and end with
 // suffix, each with its first headSize bytes. Symbolic links, other kinds of
 // files and files that cannot be read are left out; a directory that cannot
-// be read gives none.
+// be read gives none. When wanted is given, only the names it accepts are
+// looked at (so that a caller who knows most names need not read them).
 std::vector<OwnFile> FindOwnFiles(const std::string& directory, std::string_view prefix,
-                                  std::string_view suffix, std::size_t headSize);
+                                  std::string_view suffix, std::size_t headSize,
+                                  const std::function<bool(std::string_view name)>& wanted = {});
 
 // Removes the file when its name in the directory still stands for the same
 // file. Returns 0 (also when the name is gone or names another file now) or

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <utility>
 
 #include "shared/failure.h"
 #include "shared/owners.h"
@@ -503,6 +504,16 @@ void RemoveStrayTempFilesIn(int folderFd, const StrayTempFileOwner& ours) {
     closedir(dir);
 }
 
+// Syncs a folder held open as a path descriptor (which cannot be synced
+// itself), through a descriptor for reading opened from it.
+void SyncFolder(int folderFd) {
+    int folder = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        fsync(folder);
+        close(folder);
+    }
+}
+
 }  // namespace
 
 Replacement::~Replacement() { AbandonReplacement(*this); }
@@ -556,7 +567,8 @@ int BeginSave(const FsPath& name, CreatedName rule, StrayTempFiles strays, Repla
     return 0;
 }
 
-int CommitReplacement(Replacement& replacement) {
+int CommitReplacement(Replacement& replacement, int* folderToSync) {
+    if (folderToSync != nullptr) *folderToSync = -1;
     if (replacement.fd < 0) return kErrorAccessDenied;
     if (replacement.replaced) PassOnReplacedFile(replacement.fd, *replacement.replaced);
     int error = 0;
@@ -575,10 +587,10 @@ int CommitReplacement(Replacement& replacement) {
     ForgetUnfinishedFile(replacement.unfinishedSlot);
     replacement.unfinishedSlot = -1;
     replacement.tempName.clear();
-    int folder = openat(replacement.folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        fsync(folder);
-        close(folder);
+    if (folderToSync != nullptr) {
+        *folderToSync = std::exchange(replacement.folderFd, -1);
+    } else {
+        SyncFolder(replacement.folderFd);
     }
     AbandonReplacement(replacement);  // nothing is left to remove: the descriptors go
     return 0;
@@ -597,6 +609,33 @@ void AbandonReplacement(Replacement& replacement) {
     replacement.tempName.clear();
     replacement.name.clear();
     replacement.replaced.reset();
+}
+
+FolderSyncs::~FolderSyncs() {
+    for (int fd : fds) close(fd);
+}
+
+void AddFolderToSync(FolderSyncs& folders, int folderFd) {
+    if (folderFd < 0) return;
+    struct stat added {};
+    if (fstat(folderFd, &added) == 0) {
+        for (int fd : folders.fds) {
+            struct stat held {};
+            if (fstat(fd, &held) == 0 && SameFile(held, added)) {
+                close(folderFd);
+                return;
+            }
+        }
+    }
+    folders.fds.push_back(folderFd);
+}
+
+void SyncFolders(FolderSyncs& folders) {
+    for (int fd : folders.fds) {
+        SyncFolder(fd);
+        close(fd);
+    }
+    folders.fds.clear();
 }
 
 int SavesWithinOpenFileLimit(int reserve) {

@@ -68,8 +68,10 @@ int BeginSave(const FsPath& name, CreatedName rule, StrayTempFiles strays, Repla
 // Syncs the new file, gives it the old one's owner, group, attributes and
 // only then its mode (the set-id bits only where the owner is kept), renames
 // it over the old one and syncs the folder. Returns 0 or the DOS error; after
-// a failure the old file is as it was and the new one is gone.
-int CommitReplacement(Replacement& replacement);
+// a failure the old file is as it was and the new one is gone. Given
+// folderToSync, the folder is not synced here: its descriptor is handed
+// over, for one who saves many files to sync each folder once (FolderSyncs).
+int CommitReplacement(Replacement& replacement, int* folderToSync = nullptr);
 // Removes the new file; the old one stays as it was.
 void AbandonReplacement(Replacement& replacement);
 
@@ -82,6 +84,21 @@ using StrayTempFileOwner = std::function<bool(std::string_view name, bool cut)>;
 // whose lock nobody holds (a live save holds its own, in whatever process
 // namespace it runs), never through a link.
 void RemoveStrayTempFiles(const std::string& directory, const StrayTempFileOwner& ours);
+
+// The folders of saves whose sync was left to the caller (CommitReplacement
+// with folderToSync), each held open as its save found it, the same folder
+// once; closed when it goes.
+struct FolderSyncs {
+    std::vector<int> fds;
+    FolderSyncs() = default;
+    FolderSyncs(const FolderSyncs&) = delete;
+    FolderSyncs& operator=(const FolderSyncs&) = delete;
+    ~FolderSyncs();
+};
+// Takes a folder's descriptor (-1: none), closing it when the folder is held already.
+void AddFolderToSync(FolderSyncs& folders, int folderFd);
+// Syncs every folder held, so that the names saved in them last, and lets them go.
+void SyncFolders(FolderSyncs& folders);
 
 // How many saves can be under way at once within the limit of open files
 // (each holds its folder and its new file, and briefly one more), beside the

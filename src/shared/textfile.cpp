@@ -281,7 +281,8 @@ int WriteTextLine(TextWriter& writer, std::string_view line) {
     return WriteText(writer, "\r\n");
 }
 
-int CommitTextWriter(TextWriter& writer) {
+int CommitTextWriter(TextWriter& writer, int* folderToSync) {
+    if (folderToSync != nullptr) *folderToSync = -1;
     if (FlushWriter(writer) != 0) {
         AbandonTextWriter(writer);
         return writer.error;
@@ -298,7 +299,7 @@ int CommitTextWriter(TextWriter& writer) {
         return 0;
     }
     writer.fd = -1;  // the replacement's own, closed by it
-    writer.error = CommitReplacement(writer.replacement);
+    writer.error = CommitReplacement(writer.replacement, folderToSync);
     if (writer.error != 0) return writer.error;
     writer.committed = true;
     return 0;

@@ -153,9 +153,11 @@ char* WriterRoom(TextWriter& writer, std::size_t count);
 int WrittenIntoRoom(TextWriter& writer, std::size_t count);
 // Flushes the new file and puts it in place (CommitReplacement): synced, the
 // old one's owner, group, attributes and mode given, renamed over the old
-// one. Returns 0 or the DOS error; after a failure the old file is as it was
-// and the new one is gone.
-int CommitTextWriter(TextWriter& writer);
+// one, its folder synced. Returns 0 or the DOS error; after a failure the old
+// file is as it was and the new one is gone. Given folderToSync, the folder's
+// sync is left to the caller, who gets its descriptor (-1 for a file written
+// in place) to sync once for many files (FolderSyncs).
+int CommitTextWriter(TextWriter& writer, int* folderToSync = nullptr);
 // Removes the new file; the old one stays as it was.
 void AbandonTextWriter(TextWriter& writer);
 

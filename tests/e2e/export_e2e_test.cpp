@@ -14,6 +14,7 @@
 
 #include "harness.h"
 #include "scopedtempdir.h"
+#include "shared/cp437.h"
 
 namespace tack::e2e {
 namespace {
@@ -51,6 +52,23 @@ int PcColour(const VTermColor& colour, bool foreground) {
     return kAnsiToPc[colour.indexed.idx % 8] + (colour.indexed.idx & 8);
 }
 
+// A cell of libvterm's screen in PC colours; bold as the PC's bright where
+// boldBright (ANSI art's reading).
+ScreenCell CellOfTerminal(VTermScreen* screen, int row, int column, bool boldBright = false) {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
+    ScreenCell result;
+    result.codePoint = cell.chars[0] == 0 ? U' ' : cell.chars[0];
+    result.character = Glyph(result.codePoint);
+    result.foreground = PcColour(cell.fg, true);
+    if (boldBright && cell.attrs.bold && result.foreground >= 0 && result.foreground < 8) {
+        result.foreground += 8;
+    }
+    result.background = PcColour(cell.bg, false);
+    result.blink = cell.attrs.blink;
+    return result;
+}
+
 // One page of the UTF-8 form (25 lines) as a terminal of 80 x 25 shows it
 // when the lines are written one below the other.
 Screen ShowOnTerminal(const std::vector<std::string>& lines) {
@@ -64,17 +82,7 @@ Screen ShowOnTerminal(const std::vector<std::string>& lines) {
     }
     Screen cells;
     for (int row = 0; row < 25; ++row) {
-        for (int column = 0; column < 80; ++column) {
-            VTermScreenCell cell{};
-            vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
-            ScreenCell result;
-            result.codePoint = cell.chars[0] == 0 ? U' ' : cell.chars[0];
-            result.character = Glyph(result.codePoint);
-            result.foreground = PcColour(cell.fg, true);
-            result.background = PcColour(cell.bg, false);
-            result.blink = cell.attrs.blink;
-            cells.push_back(result);
-        }
+        for (int column = 0; column < 80; ++column) cells.push_back(CellOfTerminal(screen, row, column));
     }
     vterm_free(terminal);
     return cells;
@@ -95,11 +103,215 @@ std::vector<Screen> PagesOfUtf8(const std::string& text) {
     return pages;
 }
 
+// What a terminal shows of each page when the whole form is written to it,
+// in a screen as tall as the pages (and a row for the last line end), so that
+// nothing scrolls. Two readings of the SGR codes: libvterm's own (90-97 are
+// the colours 8-15, and bold, which the UTF-8 form never asks for, is apart
+// from the colour), where ANSI art's bold is the PC's bright; and the Linux
+// console's, which pyte shares: 90-97 are bold and 30-37, bold shows bright
+// and lasts until a 0 or a 22. The UTF-8 form goes through a terminal's line
+// discipline (a line feed starts the next row), ANSI art as it stands, each
+// byte but the codes a code page 437 glyph, as a PC font terminal shows it.
+enum class Reading { kLibvterm, kLinuxConsole };
+enum class Form { kUtf8, kAnsi };
+
+std::string ReadingName(Reading reading, Form form) {
+    return std::string(form == Form::kUtf8 ? "UTF-8" : "ANSI art") +
+           (reading == Reading::kLibvterm ? " in libvterm" : " on the Linux console");
+}
+
+// The form as the terminal receives it: UTF-8 with CR LF line ends.
+std::string AsReceived(Form form, const std::string& bytes) {
+    std::string received;
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        auto byte = static_cast<std::uint8_t>(bytes[at]);
+        if (form == Form::kUtf8) {
+            if (byte == '\n') received += '\r';
+            received += static_cast<char>(byte);
+        } else if (byte == 27) {
+            std::size_t end = bytes.find_first_of("msuhl", at);
+            EXPECT_NE(end, std::string::npos);
+            received += bytes.substr(at, end + 1 - at);
+            at = end;
+        } else if (byte == '\r' || byte == '\n') {
+            received += static_cast<char>(byte);
+        } else {
+            received += Glyph(Cp437Glyph(byte));
+        }
+    }
+    return received;
+}
+
+// The Linux console's reading of the codes the forms use (anything else fails
+// the test): the cursor waits at column 80 until the next character, saving
+// it (CSI s) keeps the colours too, and private modes it lacks are ignored.
+class ConsoleModel {
+  public:
+    explicit ConsoleModel(int rows) : rows_(rows), cells_(static_cast<std::size_t>(rows) * 80) {
+        for (ScreenCell& cell : cells_) cell.character = " ";
+    }
+
+    void Write(const std::string& text) {
+        for (std::size_t at = 0; at < text.size();) {
+            auto byte = static_cast<unsigned char>(text[at]);
+            if (byte == 27) {
+                std::size_t end = text.find_first_of("msuhl", at);
+                ASSERT_EQ(text[at + 1], '[');
+                // DEC private modes the console does not have (1048) are ignored.
+                if (text[end] == 'h' || text[end] == 'l') {
+                    EXPECT_EQ(text.substr(at + 2, end - at - 2), "?1048");
+                } else {
+                    Control(text.substr(at + 2, end - at - 2), text[end]);
+                }
+                at = end + 1;
+            } else if (byte == '\r') {
+                column_ = 0;
+                pendingWrap_ = false;
+                ++at;
+            } else if (byte == '\n') {
+                NextRow();
+                ++at;
+            } else {
+                int extra = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : byte >= 0xC0 ? 1 : 0;
+                char32_t codePoint = byte & (0x7F >> extra);
+                for (int i = 1; i <= extra; ++i) codePoint = (codePoint << 6) | (text[at + i] & 0x3F);
+                at += 1 + extra;
+                Put(codePoint);
+            }
+        }
+    }
+
+    const std::vector<ScreenCell>& Cells() const { return cells_; }
+
+  private:
+    struct Pen {
+        int colour = 7;  // SGR order
+        int background = 0;
+        bool bold = false;
+        bool blink = false;
+    };
+
+    void NextRow() {
+        if (++row_ == rows_) {
+            cells_.erase(cells_.begin(), cells_.begin() + 80);
+            cells_.resize(static_cast<std::size_t>(rows_) * 80);
+            for (std::size_t i = cells_.size() - 80; i < cells_.size(); ++i) cells_[i].character = " ";
+            --row_;
+        }
+    }
+
+    void Put(char32_t codePoint) {
+        if (pendingWrap_) {
+            column_ = 0;
+            NextRow();
+            pendingWrap_ = false;
+        }
+        constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+        ScreenCell& cell = cells_[static_cast<std::size_t>(row_) * 80 + column_];
+        cell.codePoint = codePoint;
+        cell.character = Glyph(codePoint);
+        cell.foreground = kAnsiToPc[pen_.colour] + (pen_.bold ? 8 : 0);
+        cell.background = kAnsiToPc[pen_.background];
+        cell.blink = pen_.blink;
+        if (column_ == 79) {
+            pendingWrap_ = true;
+        } else {
+            ++column_;
+        }
+    }
+
+    void Control(const std::string& parameters, char final) {
+        if (final == 's') {
+            saved_ = {row_, column_, pen_};
+            return;
+        }
+        if (final == 'u') {
+            row_ = saved_.row;
+            column_ = saved_.column;
+            pen_ = saved_.pen;
+            pendingWrap_ = false;
+            return;
+        }
+        std::size_t start = 0;
+        do {
+            std::size_t semicolon = parameters.find(';', start);
+            if (semicolon == std::string::npos) semicolon = parameters.size();
+            std::string part = parameters.substr(start, semicolon - start);
+            int value = part.empty() ? 0 : std::stoi(part);
+            if (value == 0) {
+                pen_ = Pen{};
+            } else if (value == 1) {
+                pen_.bold = true;
+            } else if (value == 22) {
+                pen_.bold = false;
+            } else if (value == 5) {
+                pen_.blink = true;
+            } else if (value == 25) {
+                pen_.blink = false;
+            } else if (value >= 30 && value <= 37) {
+                pen_.colour = value - 30;
+            } else if (value >= 90 && value <= 97) {
+                pen_.bold = true;
+                pen_.colour = value - 90;
+            } else if (value >= 40 && value <= 47) {
+                pen_.background = value - 40;
+            } else {
+                ADD_FAILURE() << "SGR " << value;
+            }
+            start = semicolon + 1;
+        } while (start <= parameters.size());
+    }
+
+    struct Saved {
+        int row = 0;
+        int column = 0;
+        Pen pen;
+    };
+    int rows_;
+    std::vector<ScreenCell> cells_;
+    int row_ = 0;
+    int column_ = 0;
+    bool pendingWrap_ = false;
+    Pen pen_;
+    Saved saved_;
+};
+
+std::vector<Screen> PagesAsReadBy(Reading reading, Form form, const std::string& bytes) {
+    std::size_t lineEnds = 0;
+    for (char byte : bytes) lineEnds += byte == '\n';
+    EXPECT_EQ(lineEnds % 25, 0u) << "every row ends with its own line end";
+    const int rows = static_cast<int>(lineEnds) + 1;
+    std::string received = AsReceived(form, bytes);
+    std::vector<ScreenCell> cells;
+    if (reading == Reading::kLinuxConsole) {
+        ConsoleModel console(rows);
+        console.Write(received);
+        cells = console.Cells();
+    } else {
+        VTerm* terminal = vterm_new(rows, 80);
+        vterm_set_utf8(terminal, 1);
+        VTermScreen* screen = vterm_obtain_screen(terminal);
+        vterm_screen_reset(screen, 1);
+        vterm_input_write(terminal, received.data(), received.size());
+        for (int row = 0; row < rows; ++row) {
+            for (int column = 0; column < 80; ++column) {
+                cells.push_back(CellOfTerminal(screen, row, column, form == Form::kAnsi));
+            }
+        }
+        vterm_free(terminal);
+    }
+    std::vector<Screen> pages;
+    for (std::size_t first = 0; first + 25 * 80 <= lineEnds * 80; first += 25 * 80) {
+        pages.emplace_back(cells.begin() + first, cells.begin() + first + 25 * 80);
+    }
+    return pages;
+}
+
 // Glyph and background of every cell, foreground and blink where a glyph shows.
-std::string Differences(const Session& session, const Screen& page) {
+std::string Differences(const Screen& shownScreen, const Screen& page) {
     for (int row = 1; row <= 25; ++row) {
         for (int column = 1; column <= 80; ++column) {
-            ScreenCell shown = CellAt(session, column, row);
+            const ScreenCell& shown = shownScreen[(row - 1) * 80 + column - 1];
             const ScreenCell& exported = page[(row - 1) * 80 + column - 1];
             bool same =
                 shown.character == exported.character && shown.background == exported.background;
@@ -117,6 +329,18 @@ std::string Differences(const Session& session, const Screen& page) {
         }
     }
     return {};
+}
+
+Screen ScreenOf(const Session& session) {
+    Screen cells;
+    for (int row = 1; row <= 25; ++row) {
+        for (int column = 1; column <= 80; ++column) cells.push_back(CellAt(session, column, row));
+    }
+    return cells;
+}
+
+std::string Differences(const Session& session, const Screen& page) {
+    return Differences(ScreenOf(session), page);
 }
 
 class ExportSession : public ::testing::Test {
@@ -148,9 +372,20 @@ class ExportSession : public ::testing::Test {
         return PagesOfUtf8(session.pipedOutput);
     }
 
+    // An export of a screen file in the directory to standard output.
+    std::string Exported(const std::vector<std::string>& arguments) {
+        Session session;
+        ExitStatus status = Run("tackexport", arguments, session);
+        EXPECT_TRUE(status.ended);
+        EXPECT_EQ(status.code, 0) << session.pipedErrors;
+        return session.pipedOutput;
+    }
+
     // tackvue shows the file: each exported page but the last must stand on
-    // its screen at a pause, the last one when it has ended.
-    void ExpectViewerShows(const std::string& screenFile, const std::vector<Screen>& pages) {
+    // its screen at a pause, the last one when it has ended. The viewer's
+    // screens are kept in screens.
+    void ExpectViewerShows(const std::string& screenFile, const std::vector<Screen>& pages,
+                           std::vector<Screen>* screens = nullptr) {
         ASSERT_FALSE(pages.empty());
         Session view;
         LaunchOptions options = Program(std::string(TACK_BIN_DIR) + "/tackvue", {screenFile});
@@ -161,12 +396,14 @@ class ExportSession : public ::testing::Test {
             bool shown = WaitForScreen(
                 view, [&](const Session& s) { return Differences(s, pages[page]).empty(); });
             ASSERT_TRUE(shown) << Differences(view, pages[page]) << "\n" << ScreenText(view);
+            if (screens != nullptr) screens->push_back(ScreenOf(view));
             TypeKeys(view, " ");
         }
         ExitStatus status = WaitForExit(view);
         ASSERT_TRUE(status.ended);
         EXPECT_EQ(status.code, 0);
         EXPECT_EQ(Differences(view, pages.back()), "") << ScreenText(view);
+        if (screens != nullptr) screens->push_back(ScreenOf(view));
     }
 
     ScopedTempDir scratch_{"tackexport-e2e"};
@@ -190,11 +427,41 @@ TEST_F(ExportSession, ExampleBulletinExportsWhatTheViewerShows) {
 
 TEST_F(ExportSession, FixturesExportWhatTheViewerShows) {
     for (const char* fixture :
-         {"colours.scr", "blink.scr", "glyphs.scr", "pagebreak.scr", "clear80.scr"}) {
+         {"colours.scr", "blink.scr", "glyphs.scr", "pagebreak.scr", "clear80.scr", "fade.scr"}) {
         SCOPED_TRACE(fixture);
         fs::copy_file(fs::path(TACK_SOURCE_DIR) / "tests/data/export" / fixture,
                       directory_ / fixture);
         ExpectViewerShows(fixture, ExportedPages(fixture));
+    }
+}
+
+// The viewer's screens, taken where the UTF-8 pages in libvterm meet them,
+// against the UTF-8 form and ANSI art in both readings, for bulletins that go
+// from bright to normal, in and out of blink, within rows and across pages,
+// on rows cleared in colour to column 80.
+TEST_F(ExportSession, BothFormsShowTheViewersScreensInEveryReading) {
+    for (const char* fixture :
+         {"news.scr", "fade.scr", "blink.scr", "colours.scr", "pagebreak.scr", "clear80.scr"}) {
+        SCOPED_TRACE(fixture);
+        fs::copy_file(fs::path(TACK_SOURCE_DIR) / "tests/data/export" / fixture,
+                      directory_ / fixture);
+        std::vector<Screen> shown;
+        ExpectViewerShows(fixture, ExportedPages(fixture), &shown);
+        const std::string forms[] = {
+            Exported({"--prompt", "--format=utf8", fixture, "-"}),
+            Exported({"--prompt", "--format=ansi", fixture, "-"}),
+        };
+        for (Form form : {Form::kUtf8, Form::kAnsi}) {
+            for (Reading reading : {Reading::kLibvterm, Reading::kLinuxConsole}) {
+                SCOPED_TRACE(ReadingName(reading, form));
+                std::vector<Screen> pages =
+                    PagesAsReadBy(reading, form, forms[form == Form::kUtf8 ? 0 : 1]);
+                ASSERT_EQ(pages.size(), shown.size());
+                for (std::size_t page = 0; page < pages.size(); ++page) {
+                    EXPECT_EQ(Differences(shown[page], pages[page]), "") << "page " << page + 1;
+                }
+            }
+        }
     }
 }
 
@@ -206,6 +473,7 @@ TEST_F(ExportSession, ArgumentsAndExitCodes) {
     };
     fs::copy_file(fs::path(TACK_SOURCE_DIR) / "tests/data/export/pagebreak.scr",
                   directory_ / "page.scr");
+    fs::create_directory(directory_ / "PAGE");
     const std::string hint = "Try 'tackexport --help' for more.\n";
     const RunCase cases[] = {
         {{"page.scr", "out.ans"}, 0, ""},
@@ -223,6 +491,14 @@ TEST_F(ExportSession, ArgumentsAndExitCodes) {
         {{"page.scr", "gone/out.html"},
          3,
          "tackexport: gone/out.html: No such file or directory\nRuntime error 003 at 0008:0021.\n"},
+        // The screen file itself as the output, under any of its names.
+        {{"--format=ansi", "page.scr", "page.scr"},
+         1,
+         "tackexport: page.scr: is the screen file itself; name another output\n"},
+        {{"--format=utf8", "page.scr", "./PAGE/../page.scr"},
+         1,
+         "tackexport: ./PAGE/../page.scr: is the screen file itself; name another output\n"},
+        {{"--verbose", "page.scr", "told.txt"}, 0, "tackexport: 2 pages written to told.txt\n"},
         // A name's control bytes reach the terminal as glyphs.
         {{"page.scr", "gone\x1b[31m/out.txt"},
          3,
@@ -240,6 +516,8 @@ TEST_F(ExportSession, ArgumentsAndExitCodes) {
         EXPECT_EQ(session.pipedErrors, test.errors);
         EXPECT_EQ(session.received, "");  // the terminal is never touched
     }
+    EXPECT_EQ(ReadFile(directory_ / "page.scr"),
+              ReadFile(fs::path(TACK_SOURCE_DIR) / "tests/data/export/pagebreak.scr"));
     EXPECT_EQ(ReadFile(directory_ / "same.x"), ReadFile(directory_ / "out.ans"));
     EXPECT_EQ(ReadFile(directory_ / "other.x"), ReadFile(directory_ / "out.ans"));
     EXPECT_TRUE(fs::exists(directory_ / "scaled-1.png"));

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -77,6 +79,43 @@ TEST(ReadExportArguments, OptionsAnywhereInBothForms) {
         {{"a.scr", "b.txt", "--bogus"}, "unknown option '--bogus'"},
         {{"--s", "a.scr", "b.txt"}, "unknown option '--s'"},  // --sauce, --scale or --scroll
         {{"a.scr", ""}, "a file name is empty"},
+        {{"--split", "a.scr", "b.html"}, "", ExportFormat::kHtml},
+        {{"--digits=3", "a.scr", "b.png"}, "", ExportFormat::kPng},
+        {{"--digits", "2", "--split", "a.scr", "b.html"}, "", ExportFormat::kHtml},
+        {{"--title=T", "--author=A", "--lang=pt-BR", "a.scr", "b.html"}, "", ExportFormat::kHtml},
+        {{"--sauce", "--title=T", "--author=A", "--group=G", "a.scr", "b.ans"},
+         "",
+         ExportFormat::kAnsi},
+        {{"--verbose", "a.scr", "b.txt"}, "", ExportFormat::kUtf8},
+        {{"--split", "a.scr", "b.txt"}, "--split belongs to the html format"},
+        {{"--split", "--scroll", "a.scr", "b.html"},
+         "--scroll writes one page, so it cannot be split"},
+        {{"--split", "--format=html", "a.scr", "-"},
+         "--split writes files of their own, not standard output"},
+        {{"--digits=2", "a.scr", "b.html"}, "--digits belongs to the png format and to --split"},
+        {{"--digits=0", "a.scr", "b.png"}, "--digits takes 1 to 9, not '0'"},
+        {{"--digits=10", "a.scr", "b.png"}, "--digits takes 1 to 9, not '10'"},
+        {{"--lang=de", "a.scr", "b.ans"}, "--lang belongs to the html format"},
+        {{"--title=T", "a.scr", "b.ans"}, "--title belongs to the html format and to --sauce"},
+        {{"--author=A", "a.scr", "b.png"}, "--author belongs to the html format and to --sauce"},
+        {{"--group=G", "a.scr", "b.html"}, "--group belongs to --sauce"},
+        {{"--sauce", "--title=" + std::string(36, 'T'), "a.scr", "b.ans"},
+         "--title has room for 35 characters in a SAUCE record"},
+        {{"--sauce", "--author=" + std::string(21, 'A'), "a.scr", "b.ans"},
+         "--author has room for 20 characters in a SAUCE record"},
+        {{"--sauce", "--group=Gr\xC3\xBC\xC3\x9F" "e aus dem Norden!", "a.scr", "b.ans"},
+         "--group has room for 20 characters in a SAUCE record"},
+        {{"--sauce", "--group=Gr\xC3\xBC\xC3\x9F" "e aus dem Norde", "a.scr", "b.ans"},
+         "",
+         ExportFormat::kAnsi},  // 20 characters in code page 437, 22 bytes in UTF-8
+        {{"--title=" + std::string(80, 'T'), "a.scr", "b.html"}, "", ExportFormat::kHtml},
+        {{"--lang=en\"><script>", "a.scr", "b.html"},
+         "--lang takes a language tag such as en or pt-BR, not 'en\"><script>'"},
+        {{"--lang=", "a.scr", "b.html"}, "--lang takes a language tag such as en or pt-BR, not ''"},
+        {{"--lang=en-", "a.scr", "b.html"},
+         "--lang takes a language tag such as en or pt-BR, not 'en-'"},
+        {{"--lang=1en", "a.scr", "b.html"},
+         "--lang takes a language tag such as en or pt-BR, not '1en'"},
         // Names and words in messages show control bytes as glyphs.
         {{"--\x1b[2J", "a.scr", "b.txt"}, "unknown option '--\xE2\x86\x90[2J'"},
         {{"--format=\x07", "a.scr", "b.txt"}, "unknown format '\xE2\x80\xA2'"},
@@ -295,15 +334,61 @@ TEST_F(RunExportTest, PagesOnManyThreadsAreTheBytesOfOne) {
     }
 }
 
-TEST_F(RunExportTest, AFailurePartWayKeepsThePagesDoneAndNoHalfPage) {
+// The first failure in page order is reported, and then which pages are
+// missing: the failed ones, and those the run no longer took once it knew.
+// Pages 1 to 4 are taken at once into the window of two workers (two pages
+// each), page 5 when page 1 is reported on, and nothing after page 3 fails.
+TEST_F(RunExportTest, AFailurePartWaySaysWhichPagesAreMissing) {
+    auto page = [this](int number) { return In("p-" + std::to_string(number) + ".png"); };
+    struct FailureCase {
+        std::vector<int> unwritable;
+        std::string missing;
+        std::vector<int> written;
+    };
+    const FailureCase cases[] = {
+        {{3}, "5 of 9 pages written; not written: " + page(3) + ", " + page(7) + " to " + page(9),
+         {1, 2, 4, 5, 6}},
+        {{3, 4},
+         "4 of 9 pages written; not written: " + page(3) + " to " + page(4) + ", " + page(7) +
+             " to " + page(9),
+         {1, 2, 5, 6}},
+        {{2, 6, 9}, "4 of 9 pages written; not written: " + page(2) + ", " + page(6) + " to " + page(9),
+         {1, 3, 4, 5}},
+    };
+    std::string bulletin = Bulletin(9);
+    for (const FailureCase& test : cases) {
+        SCOPED_TRACE(test.missing);
+        fs::remove_all(directory);
+        fs::create_directories(directory);
+        for (int number : test.unwritable) fs::create_directory(page(number));
+        EXPECT_EQ(Run({bulletin, In("p.png")}, 2), 5);
+        EXPECT_EQ(report, "tackexport: " + page(test.unwritable[0]) + ": Permission denied\n" +
+                              "tackexport: " + test.missing + "\n" +
+                              "Runtime error 005 at 0008:0021.\n");
+        for (int number = 1; number <= 9; ++number) {
+            SCOPED_TRACE(number);
+            bool written = std::find(test.written.begin(), test.written.end(), number) !=
+                           test.written.end();
+            ASSERT_EQ(fs::is_regular_file(page(number)), written);
+            if (written) {
+                EXPECT_TRUE(HasExportMark(ReadBytes(page(number))));
+            }
+        }
+    }
+}
+
+TEST_F(RunExportTest, AFailurePartWayKeepsTheEarlierPages) {
     ASSERT_EQ(Run({Bulletin(9), In("p.png")}), 0) << report;
     fs::remove(In("p-3.png"));
     fs::create_directory(In("p-3.png"));  // page 3 cannot be written
-    EXPECT_EQ(Run({Bulletin(5), In("p.png")}, 2), 5);
+    EXPECT_EQ(Run({Bulletin(5), In("p.png")}, 1), 5);
     EXPECT_EQ(report, "tackexport: " + In("p-3.png") +
-                          ": Permission denied\nRuntime error 005 at 0008:0021.\n");
-    // Pages 1 and 2 are new, the rest of the earlier export stays: the run
-    // did not get to the end, so it removed nothing.
+                          ": Permission denied\n"
+                          "tackexport: 3 of 5 pages written; not written: " +
+                          In("p-3.png") + ", " + In("p-5.png") +
+                          "\nRuntime error 005 at 0008:0021.\n");
+    // The run did not get to the end, so it removed nothing of the earlier
+    // export, and no half page stands anywhere.
     std::vector<std::string> expected = {"p-1.png", "p-2.png", "p-3.png", "p-4.png", "p-5.png",
                                          "p-6.png", "p-7.png", "p-8.png", "p-9.png"};
     EXPECT_EQ(Names(), expected);
@@ -335,7 +420,115 @@ TEST_F(RunExportTest, SauceRecordCarriesTitleDateAndSize) {
     ASSERT_EQ(art.size(), plain.size() + 129);
     EXPECT_EQ(art.substr(0, plain.size()), plain);
     EXPECT_EQ(art.substr(plain.size()),
-              SauceRecord("Maple Street Community News", "20261224", plain.size(), 50));
+              SauceRecord(SauceFields{"Maple Street Community News", "", "", "20261224"},
+                          plain.size(), 50));
+
+    ASSERT_EQ(Run({"--sauce", "--title=Wei\xC3\x9F", "--author=Ann", "--group=Maple Street",
+                   In("news.scr"), In("news.ans")}),
+              0)
+        << report;
+    EXPECT_EQ(ReadBytes(In("news.ans")).substr(plain.size()),
+              SauceRecord(SauceFields{"Wei\xE1", "Ann", "Maple Street", "20261224"}, plain.size(),
+                          50));
+}
+
+// The screen file changed at 05:14 UTC on 26 December: that is the 25th on
+// the west coast of America, and SAUCE dates are local.
+TEST_F(RunExportTest, SauceDateIsTheLocalDateOfTheScreenFile) {
+    fs::copy_file(FixturePath("news.scr"), In("news.scr"));
+    using namespace std::chrono;
+    sys_days day = year{2026} / December / 26;
+    fs::last_write_time(In("news.scr"),
+                        file_clock::from_sys(sys_seconds{day} + hours{5} + minutes{14}));
+    const char* old = std::getenv("TZ");
+    std::string kept = old != nullptr ? old : "";
+    std::vector<std::string> dates;
+    for (const char* zone : {"PST8", "UTC0"}) {
+        setenv("TZ", zone, 1);
+        tzset();
+        EXPECT_EQ(Run({"--sauce", In("news.scr"), In("news.ans")}), 0) << report;
+        std::string art = ReadBytes(In("news.ans"));
+        dates.push_back(art.substr(art.size() - 128 + 82, 8));
+    }
+    old != nullptr ? setenv("TZ", kept.c_str(), 1) : unsetenv("TZ");
+    tzset();
+    EXPECT_EQ(dates, (std::vector<std::string>{"20261225", "20261226"}));
+}
+
+// An output that is the screen file itself, under any name, is refused
+// before anything is written, and the screen file stays as it was.
+TEST_F(RunExportTest, OutputThatIsItsOwnInputIsRefused) {
+    fs::copy_file(FixturePath("news.scr"), In("news.scr"));
+    fs::create_symlink(In("news.scr"), In("link.ans"));
+    fs::create_hard_link(In("news.scr"), In("hard.txt"));
+    fs::create_directories(directory / "sub");
+    fs::copy_file(FixturePath("news.scr"), In("page-2.png"));
+    fs::copy_file(FixturePath("news.scr"), In("split-1.html"));
+    struct SelfCase {
+        std::vector<std::string> arguments;
+        std::string shown;
+    };
+    const SelfCase cases[] = {
+        {{"--format=ansi", In("news.scr"), In("news.scr")}, In("news.scr")},
+        {{In("news.scr"), In("link.ans")}, In("link.ans")},
+        {{In("news.scr"), In("hard.txt")}, In("hard.txt")},
+        {{"--format=html", In("news.scr"), In("sub/../news.scr")}, In("sub/../news.scr")},
+        {{In("page-2.png"), In("page.png")}, In("page-2.png")},
+        {{"--split", In("split-1.html"), In("split.html")}, In("split-1.html")},
+        {{"--split", In("news.scr"), In("link.html")}, In("link.html")},
+    };
+    fs::create_symlink(In("news.scr"), In("link.html"));
+    for (const SelfCase& test : cases) {
+        SCOPED_TRACE(test.arguments[test.arguments.size() - 1]);
+        EXPECT_EQ(Run(test.arguments), 1);
+        EXPECT_EQ(report,
+                  "tackexport: " + test.shown + ": is the screen file itself; name another output\n");
+    }
+    EXPECT_EQ(ReadBytes(In("news.scr")), ReadBytes(FixturePath("news.scr")));
+    EXPECT_EQ(ReadBytes(In("page-2.png")), ReadBytes(FixturePath("news.scr")));
+    EXPECT_FALSE(fs::exists(In("page-1.png")));
+    EXPECT_FALSE(fs::exists(In("split.html")));
+}
+
+// Silent when all went well; --verbose says what was written in one line.
+TEST_F(RunExportTest, VerboseSaysWhatWasWritten) {
+    std::string news = FixturePath("news.scr");
+    struct VerboseCase {
+        std::vector<std::string> arguments;
+        std::string line;
+    };
+    const VerboseCase cases[] = {
+        {{news, In("a.ans")}, ""},
+        {{news, In("a.png")}, ""},
+        {{"--verbose", news, In("a.ans")}, "2 pages written to " + In("a.ans")},
+        {{"--verbose", FixturePath("clear80.scr"), In("a.txt")}, "1 page written to " + In("a.txt")},
+        {{"--verbose", "--scroll", news, In("a.html")}, "1 page of 41 rows written to " + In("a.html")},
+        {{"--verbose", news, In("a.png")},
+         "2 pages written: " + In("a-1.png") + " to " + In("a-2.png")},
+        {{"--verbose", "--digits=3", FixturePath("clear80.scr"), In("b.png")},
+         "1 page written: " + In("b-001.png")},
+        {{"--verbose", "--split", news, In("s.html")},
+         "2 pages written: " + In("s-1.html") + " to " + In("s-2.html") + ", and the index " +
+             In("s.html")},
+    };
+    for (const VerboseCase& test : cases) {
+        SCOPED_TRACE(test.line);
+        EXPECT_EQ(Run(test.arguments), 0);
+        EXPECT_EQ(report, test.line.empty() ? "" : "tackexport: " + test.line + "\n");
+    }
+}
+
+// --digits keeps the names of a bulletin that grows past 9 pages.
+TEST_F(RunExportTest, DigitsFixTheWidthOfPageNumbers) {
+    ASSERT_EQ(Run({"--digits=2", Bulletin(9), In("d.png")}), 0) << report;
+    ASSERT_EQ(Run({"--digits=2", Bulletin(10), In("e.png")}), 0) << report;
+    ASSERT_EQ(Run({"--digits=1", Bulletin(10), In("f.png")}), 0) << report;  // the count wins
+    std::vector<std::string> names = Names();
+    for (const char* name : {"d-01.png", "d-09.png", "e-01.png", "e-10.png", "f-01.png"}) {
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    }
+    EXPECT_EQ(std::find(names.begin(), names.end(), "d-1.png"), names.end());
+    EXPECT_EQ(names.size(), 29u);
 }
 
 TEST_F(RunExportTest, OutputReplacesAnOldFileWhole) {
@@ -363,7 +556,10 @@ TEST_F(RunExportTest, FailuresNameTheFileAndTheReason) {
         {{FixturePath("news.scr"), In("no/such/out.png")},
          3,
          "tackexport: " + In("no/such/out-1.png") +
-             ": No such file or directory\nRuntime error 003 at 0008:0021.\n"},
+             ": No such file or directory\n"
+             "tackexport: 0 of 2 pages written; not written: " +
+             In("no/such/out-1.png") + " to " + In("no/such/out-2.png") +
+             "\nRuntime error 003 at 0008:0021.\n"},
         {{"--format=utf8", FixturePath("news.scr"), "/dev/full"},
          101,
          "tackexport: /dev/full: Disk write error, or no space left on the device\n"

@@ -19,6 +19,7 @@
 #include "export/htmlform.h"
 #include "export/pngform.h"
 #include "export/vga.h"
+#include "shared/cp437.h"
 #include "pagecheck.h"
 #include "scopedtempdir.h"
 
@@ -66,11 +67,15 @@ std::vector<std::string> PageRequests(const std::string& netLog) {
     return requests;
 }
 
-int RunProgram(const std::vector<std::string>& arguments, const std::string& logPath) {
+// Runs a program to its end, its standard output to outPath (to logPath when
+// empty) and its errors to logPath.
+int RunProgram(const std::vector<std::string>& arguments, const std::string& logPath,
+               const std::string& outPath = "") {
     pid_t child = fork();
     if (child == 0) {
         int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(log, 1);
+        int out = outPath.empty() ? log : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
         dup2(log, 2);
         std::vector<char*> argv;
         for (const std::string& argument : arguments)
@@ -128,27 +133,35 @@ bool BrowserSandboxAvailable() {
     return available;
 }
 
-bool Screenshot(const std::string& chromium, const fs::path& work, const std::string& html,
-                int width, int height, int zoom, PngImage& shot, std::string& netLog) {
+// The browser's command line for the page in work, with its files in work.
+std::vector<std::string> BrowserArguments(const std::string& chromium, const fs::path& work) {
     fs::remove_all(work / "profile");
     fs::create_directories(work / "profile");
-    std::ofstream(work / "page.html", std::ios::binary) << html;
     std::vector<std::string> arguments = {
         chromium, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
         "--disable-background-networking", "--disable-component-update", "--disable-sync",
         "--user-data-dir=" + (work / "profile").string(),
-        "--force-device-scale-factor=" + std::to_string(zoom), "--hide-scrollbars",
-        "--window-size=" + std::to_string(width) + "," + std::to_string(height),
         // Nothing leaves the machine: every request goes to a closed port.
-        "--proxy-server=http://127.0.0.1:9", "--proxy-bypass-list=<-loopback>",
-        "--log-net-log=" + (work / "net.json").string(),
-        "--screenshot=" + (work / "shot.png").string(), "file://" + (work / "page.html").string()};
+        "--proxy-server=http://127.0.0.1:9", "--proxy-bypass-list=<-loopback>"};
     // Root gets no sandbox, and an ordinary user in a chroot or a container may
     // have none either (no user namespaces there): without one the browser
     // refuses to start, and it is not what the test is about.
     if (geteuid() == 0 || !BrowserSandboxAvailable()) {
         arguments.insert(arguments.begin() + 1, "--no-sandbox");
     }
+    return arguments;
+}
+
+bool Screenshot(const std::string& chromium, const fs::path& work, const std::string& html,
+                int width, int height, int zoom, PngImage& shot, std::string& netLog) {
+    std::vector<std::string> arguments = BrowserArguments(chromium, work);
+    std::ofstream(work / "page.html", std::ios::binary) << html;
+    arguments.insert(arguments.end(),
+                     {"--force-device-scale-factor=" + std::to_string(zoom), "--hide-scrollbars",
+                      "--window-size=" + std::to_string(width) + "," + std::to_string(height),
+                      "--log-net-log=" + (work / "net.json").string(),
+                      "--screenshot=" + (work / "shot.png").string(),
+                      "file://" + (work / "page.html").string()});
     int exitCode = RunProgram(arguments, (work / "chromium.log").string());
     EXPECT_EQ(exitCode, 0) << ReadBytes((work / "chromium.log").string());
     netLog = ReadBytes((work / "net.json").string());
@@ -202,6 +215,78 @@ std::vector<int> ExpectCellsAsTheModelHasThem(const PngImage& shot, const Box& b
     backgroundsSeen.erase(std::unique(backgroundsSeen.begin(), backgroundsSeen.end()),
                           backgroundsSeen.end());
     return backgroundsSeen;
+}
+
+// What the browser gives for a selection of the block with the id: the page
+// as exported, with a script added at its end (and the policy that forbids
+// it taken out) that selects the block and keeps the selection's text,
+// which --dump-dom then prints.
+bool SelectedText(const std::string& chromium, const fs::path& work, std::string html,
+                  const std::string& id, std::string& text) {
+    std::size_t policy = html.find("<meta http-equiv=\"Content-Security-Policy\"");
+    EXPECT_NE(policy, std::string::npos);
+    if (policy == std::string::npos) return false;
+    html.erase(policy, html.find('\n', policy) + 1 - policy);
+    std::size_t end = html.rfind("</body>");
+    html.insert(end,
+                "<script>\n"
+                "const range = document.createRange();\n"
+                "range.selectNodeContents(document.getElementById('" + id + "'));\n"
+                "const selection = window.getSelection();\n"
+                "selection.removeAllRanges();\n"
+                "selection.addRange(range);\n"
+                "document.body.setAttribute('data-selected', "
+                "encodeURIComponent(selection.toString()));\n"
+                "</script>\n");
+    std::ofstream(work / "select.html", std::ios::binary) << html;
+    std::vector<std::string> arguments = BrowserArguments(chromium, work);
+    arguments.insert(arguments.end(), {"--window-size=1100,700", "--dump-dom",
+                                       "file://" + (work / "select.html").string()});
+    int exitCode =
+        RunProgram(arguments, (work / "chromium.log").string(), (work / "dom.html").string());
+    EXPECT_EQ(exitCode, 0) << ReadBytes((work / "chromium.log").string());
+    std::string dom = ReadBytes((work / "dom.html").string());
+    const std::string key = "data-selected=\"";
+    std::size_t start = dom.find(key);
+    EXPECT_NE(start, std::string::npos) << dom.substr(0, 2000);
+    if (exitCode != 0 || start == std::string::npos) return false;
+    start += key.size();
+    std::string encoded = dom.substr(start, dom.find('"', start) - start);
+    text.clear();
+    for (std::size_t at = 0; at < encoded.size(); ++at) {
+        if (encoded[at] == '%' && at + 2 < encoded.size()) {
+            text += static_cast<char>(std::stoi(encoded.substr(at + 1, 2), nullptr, 16));
+            at += 2;
+        } else {
+            text += encoded[at];
+        }
+    }
+    return true;
+}
+
+// A page's rows as a reader copies them: the glyphs of each row in UTF-8,
+// trailing blanks left out, one line each.
+std::vector<std::string> RowsAsText(const ScreenCells& page) {
+    std::vector<std::string> rows;
+    for (int row = 1; row <= kScreenRows; ++row) {
+        std::string text;
+        for (int column = 1; column <= kScreenColumns; ++column) {
+            AppendUtf8(text, Cp437Glyph(CellAt(page, column, row).character));
+        }
+        rows.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
+    }
+    return rows;
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    lines.push_back(text.substr(start));
+    for (std::string& line : lines) line = line.substr(0, line.find_last_not_of(' ') + 1);
+    return lines;
 }
 
 class HtmlInBrowser : public testing::Test {
@@ -305,6 +390,40 @@ TEST_F(HtmlInBrowser, FramesJoinWithoutSeamsAtTwoZooms) {
                 ASSERT_EQ(PixelAt(shot, x, y), ink) << "x " << x << ", y " << y;
             }
         }
+    }
+}
+
+// Selecting a page and copying it gives its rows, one line each, frames and
+// colour runs within their rows; also a page of every glyph, and the second
+// page of the example.
+TEST_F(HtmlInBrowser, ACopiedPageGivesItsRowsOneLineEach) {
+    Pages everyGlyph(1);
+    for (std::size_t i = 0; i < everyGlyph[0].size(); ++i) {
+        auto character = static_cast<std::uint8_t>(i % 256);
+        // Glyphs that a browser takes for a line's end or drops are not
+        // what this is about: the whole row is compared.
+        if (character == 0 || character == 9 || character == 10 || character == 13 ||
+            character == 255 || character == ' ') {
+            character = 250;
+        }
+        everyGlyph[0][i] = Cell{character, static_cast<std::uint8_t>((i / 3) % 256)};
+    }
+    struct CopyCase {
+        const char* name;
+        std::string html;
+        std::string id;
+        ScreenCells page;
+    };
+    const CopyCase cases[] = {
+        {"the example's first page", html, "page-1", pages[0]},
+        {"the example's second page", html, "page-2", pages[1]},
+        {"every glyph in every colour", HtmlForm(everyGlyph, "Glyphs"), "page-1", everyGlyph[0]},
+    };
+    for (const CopyCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::string text;
+        ASSERT_TRUE(SelectedText(chromium, work, test.html, test.id, text));
+        EXPECT_EQ(LinesOf(text), RowsAsText(test.page));
     }
 }
 

@@ -103,14 +103,17 @@ inline void ExpectSameLook(const Pages& actual, const Pages& expected) {
 }
 
 // Plays ANSI art as the PC's ANSI driver does on an endless screen of 80
-// columns: SGR 0, 1, 5, 30-37, 40-47; CR, LF; wrapping at column 80. Every
-// 25 rows make one page. Fails the test on any other control.
+// columns: SGR 0, 1, 5, 30-37, 40-47; the cursor saved (s) and restored (u);
+// private modes (?Nh, ?Nl) ignored; CR, LF; wrapping at once after column
+// 80. Every 25 rows make one page. Fails the test on any other control.
 inline Pages PlayAnsi(std::string_view art) {
     constexpr int kSgrToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     std::vector<Cell> cells;
     int column = 0;
     int row = 0;
     std::uint8_t attribute = kStartAttribute;
+    int savedColumn = 0;
+    int savedRow = 0;
     auto put = [&](std::uint8_t character) {
         std::size_t at = static_cast<std::size_t>(row) * kScreenColumns + column;
         if (cells.size() <= at) cells.resize((at / kScreenColumns + 1) * kScreenColumns);
@@ -124,8 +127,25 @@ inline Pages PlayAnsi(std::string_view art) {
         auto byte = static_cast<std::uint8_t>(art[i]);
         if (byte == 27) {
             EXPECT_EQ(art.substr(i + 1, 1), "[") << "at byte " << i;
-            std::size_t end = art.find('m', i);
+            std::size_t end = art.find_first_of("msuhl", i);
             EXPECT_NE(end, std::string_view::npos);
+            if (art[end] == 'h' || art[end] == 'l') {
+                EXPECT_EQ(art[i + 2], '?') << "at byte " << i;
+                i = end;
+                continue;
+            }
+            if (art[end] != 'm') {
+                EXPECT_EQ(end, i + 2) << "at byte " << i;
+                if (art[end] == 's') {
+                    savedColumn = column;
+                    savedRow = row;
+                } else {
+                    column = savedColumn;
+                    row = savedRow;
+                }
+                i = end;
+                continue;
+            }
             std::string parameters(art.substr(i + 2, end - i - 2));
             std::size_t start = 0;
             while (start <= parameters.size()) {
