@@ -215,12 +215,8 @@ bool TakeSizeChanges(Terminal& terminal) {
     return redraw;
 }
 
-void Send(Terminal& terminal, std::string_view bytes) {
-    std::string doubled;
-    if (terminal.telnet && bytes.find('\xff') != std::string_view::npos) {
-        AppendTelnetOutput(doubled, bytes);
-        bytes = doubled;
-    }
+// Writes bytes as they are: the screen's, or a telnet command.
+void SendRaw(Terminal& terminal, std::string_view bytes) {
     const char* data = bytes.data();
     std::size_t size = bytes.size();
     while (size > 0 && !terminal.outputFailed) {
@@ -241,6 +237,17 @@ void Send(Terminal& terminal, std::string_view bytes) {
         data += written;
         size -= static_cast<std::size_t>(written);
     }
+}
+
+// Sends screen bytes: on a telnet connection every 255 goes twice.
+void Send(Terminal& terminal, std::string_view bytes) {
+    if (!terminal.telnet || bytes.find('\xff') == std::string_view::npos) {
+        SendRaw(terminal, bytes);
+        return;
+    }
+    std::string doubled;
+    AppendTelnetOutput(doubled, bytes);
+    SendRaw(terminal, doubled);
 }
 
 struct TerminalSize {
@@ -835,7 +842,7 @@ void AnswerAreYouThere(Terminal& terminal) {
 // (its size, or a refusal), at most a short while; keys typed meanwhile are
 // kept for the first key wait.
 void AwaitWindowSize(Terminal& terminal) {
-    Send(terminal, kTelnetAskWindowSize);
+    SendRaw(terminal, kTelnetAskWindowSize);
     const TerminalClock::time_point giveUp = TerminalClock::now() + kWindowSizeAnswerWait;
     const TelnetInput& telnet = terminal.telnetInput;
     while (telnet.windowColumns == 0 && telnet.windowRows == 0 && !telnet.windowSizeRefused &&

@@ -695,9 +695,45 @@ TEST(TerminalKeys, ACallersTimeLimitsEndTheWaitAsABreak) {
             EXPECT_EQ(end.exitCode, 255);
         }
         EXPECT_TRUE(f.terminal.timedOut);
+        EXPECT_EQ(HowTerminalEnded(f.terminal).how,
+                  c.idle ? TerminalEnding::kIdle : TerminalEnding::kTimeUp);
         f.Render();
         EXPECT_EQ(RowText(f.console, 1).substr(0, 6), "PAUSE ");
         EXPECT_EQ(RowText(f.console, 2).find("^C"), std::string::npos);
+    }
+}
+
+// Each way a run can be broken off is told apart, for a door's report.
+TEST(TerminalKeys, EachEndingIsToldApart) {
+    struct Case {
+        const char* what;
+        std::function<void(PipeFixture&)> end;
+        TerminalEnd expected;
+    } cases[] = {
+        {"Ctrl+C from a pipe", [](PipeFixture& f) { f.Type("\x03"); },
+         {TerminalEnding::kBreakKey, 0}},
+        {"the end of key input", [](PipeFixture& f) { f.EndInput(); },
+         {TerminalEnding::kHangUp, 0}},
+        {"SIGTERM", [](PipeFixture&) { raise(SIGTERM); }, {TerminalEnding::kBreakSignal, SIGTERM}},
+        {"SIGHUP", [](PipeFixture&) { raise(SIGHUP); }, {TerminalEnding::kBreakSignal, SIGHUP}},
+        {"a screen nobody reads any more",
+         [](PipeFixture& f) {
+             close(f.screenRead);
+             f.screenRead = open("/dev/null", O_RDONLY);
+             Write(f.console, "lost");
+         },
+         {TerminalEnding::kHangUp, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PipeFixture f;
+        f.Render();
+        EXPECT_EQ(HowTerminalEnded(f.terminal).how, TerminalEnding::kNone);
+        c.end(f);
+        EXPECT_THROW(GetKey(f.console), ProgramEnd);
+        const TerminalEnd end = HowTerminalEnded(f.terminal);
+        EXPECT_EQ(end.how, c.expected.how);
+        EXPECT_EQ(end.signal, c.expected.signal);
     }
 }
 
@@ -1235,6 +1271,184 @@ TEST(TerminalShortScreen, EditsScrollsAndClearsStayExactOnTwentyFourRows) {
         if (f.console.row > top + 23) top = f.console.row - 23;
         ASSERT_EQ(CompareWithModel(f.screen, f.console, top), "");
     }
+}
+
+// What a telnet client sends for its window size.
+std::string WindowSizeReport(int columns, int rows) {
+    std::string report = "\xff\xfa\x1f";
+    for (int value : {columns, rows}) {
+        report += static_cast<char>(value / 256);
+        report += static_cast<char>(value % 256);
+    }
+    return report + "\xff\xf0";
+}
+
+// A console on a board's telnet connection (a pipe each way here). The
+// door first asks the client for its window size; what follows goes to the
+// mini screen, no byte 255 among it.
+struct TelnetFixture : PipeFixture {
+    explicit TelnetFixture(int rows = 25) : PipeFixture() {
+        terminal.telnet = true;
+        terminal.minimumRows = 24;
+        screen = MiniScreen(rows);
+    }
+    // The bytes sent, the request for the window size taken off the front.
+    std::string Render() {
+        RenderToTerminal(terminal, console);
+        std::string bytes = Drain();
+        if (!asked) {
+            EXPECT_EQ(bytes.substr(0, kTelnetAskWindowSize.size()), kTelnetAskWindowSize);
+            bytes.erase(0, kTelnetAskWindowSize.size());
+            asked = true;
+        }
+        screen.Feed(bytes);
+        return bytes;
+    }
+    bool asked = false;
+};
+
+// The door asks the client for its window size and waits for the answer a
+// short while: the size it reports chooses the rows shown, one of 80 x 24
+// the 24 rows that hold the cursor; a refusal, an unknown size or no answer
+// at all leave 80 x 25.
+TEST(TerminalTelnet, TheClientsWindowSizeChoosesTheRowsShown) {
+    struct Case {
+        const char* what;
+        std::string answer;
+        int rows;
+    } cases[] = {
+        {"80 x 24", "\xff\xfb\x1f" + WindowSizeReport(80, 24), 24},
+        {"80 x 25", WindowSizeReport(80, 25), 25},
+        {"132 x 43", WindowSizeReport(132, 43), 25},
+        {"a size it does not know", WindowSizeReport(0, 0), 25},
+        {"a refusal", "\xff\xfc\x1f", 25},
+        {"no answer", "", 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TelnetFixture f(c.rows);
+        f.Type(c.answer + "k");
+        ClearScreen(f.console);
+        for (int line = 1; line <= 24; ++line) WriteLine(f.console, "line " + std::to_string(line));
+        const std::string bytes = f.Render();
+        EXPECT_NE(bytes.find("\x1b[1;" + std::to_string(c.rows) + "r"), std::string::npos);
+        EXPECT_EQ(CompareWithModel(f.screen, f.console, c.rows == 24 ? 2 : 1), "");
+        // A key typed with the answer is kept.
+        EXPECT_EQ(GetKey(f.console), 'k');
+    }
+}
+
+// A client reports its new size whenever its window changes: the screen is
+// drawn again for it, and a window too small gets the size message until a
+// report of one large enough comes.
+TEST(TerminalTelnet, AnUnaskedWindowSizeDrawsTheScreenAgain) {
+    TelnetFixture f;
+    f.Type(WindowSizeReport(80, 25));
+    Write(f.console, "kept");
+    f.Render();
+    f.Type(WindowSizeReport(80, 24));
+    std::deque<int> keys;
+    EXPECT_TRUE(ReadTerminalKeys(f.terminal, keys));
+    EXPECT_TRUE(keys.empty());
+    RenderToTerminal(f.terminal, f.console);
+    const std::string redrawn = f.Drain();
+    EXPECT_EQ(redrawn.find("\x1b[?7l\x1b[1;24r"), 0u) << testing::PrintToString(redrawn);
+    MiniScreen shorter(24);
+    shorter.Feed(redrawn);
+    EXPECT_EQ(CompareWithModel(shorter, f.console), "");
+
+    f.Type(WindowSizeReport(60, 20));
+    EXPECT_TRUE(ReadTerminalKeys(f.terminal, keys));
+    std::string seen;
+    std::thread client([&] {
+        while (seen.find("larger.") == std::string::npos) {
+            pollfd ready{f.screenRead, POLLIN, 0};
+            poll(&ready, 1, -1);
+            seen += f.Drain();
+        }
+        f.Type("q" + WindowSizeReport(80, 24));  // the key is dropped with the message
+    });
+    RenderToTerminal(f.terminal, f.console);
+    client.join();
+    seen += f.Drain();
+    std::string lines = seen;
+    std::erase(lines, '\r');
+    EXPECT_NE(lines.find("This program needs a terminal of 80 x 24; this one is 60 x\n20."),
+              std::string::npos)
+        << testing::PrintToString(seen);
+    MiniScreen screen(24);
+    screen.Feed(std::string_view(seen).substr(seen.find("\x1b[?7l\x1b[1;24r")));
+    EXPECT_EQ(CompareWithModel(screen, f.console), "");
+    f.Type("k");
+    EXPECT_EQ(GetKey(f.console), 'k');
+}
+
+// A telnet interrupt, break or abort is the caller's Ctrl+C.
+TEST(TerminalTelnet, InterruptBreakAndAbortAreTheBreak) {
+    for (const std::string command : {"\xff\xf4", "\xff\xf3", "\xff\xee"}) {
+        SCOPED_TRACE(testing::PrintToString(command));
+        TelnetFixture f;
+        f.Type("\xff\xfc\x1f");
+        f.Render();
+        f.Type("a" + command + "b");
+        std::deque<int> keys;
+        EXPECT_TRUE(ReadTerminalKeys(f.terminal, keys));
+        EXPECT_EQ(keys, std::deque<int>{'a'});
+        EXPECT_TRUE(BreakRequested(f.terminal));
+        EXPECT_EQ(HowTerminalEnded(f.terminal).how, TerminalEnding::kBreakKey);
+    }
+}
+
+// "Are you there?" gets "[Yes]" at the cursor, in normal colours; the next
+// drawing puts back what the model holds there.
+TEST(TerminalTelnet, AreYouThereIsAnsweredAtTheCursor) {
+    struct Case {
+        int column;
+        std::string answer;
+    } cases[] = {{7, "[Yes]"}, {78, "[Ye"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        TelnetFixture f;
+        f.Type("\xff\xfc\x1f");
+        SetColourAttribute(f.console, 0x1E);
+        Write(f.console, std::string(80, '='));
+        MoveCursor(f.console, c.column, 1);
+        f.Render();
+        f.Type("\xff\xf6k");
+        EXPECT_EQ(GetKey(f.console), 'k');
+        const std::string answer = f.Drain();
+        f.screen.Feed(answer);
+        for (std::size_t at = 0; at < c.answer.size(); ++at) {
+            const MiniScreen::Shown& shown =
+                f.screen.At(c.column + static_cast<int>(at), 1);
+            EXPECT_EQ(shown.glyph, static_cast<char32_t>(c.answer[at])) << at;
+            EXPECT_EQ(shown.foreground, 37);
+            EXPECT_EQ(shown.background, 40);
+        }
+        EXPECT_EQ(f.screen.column, c.column);
+        EXPECT_EQ(f.screen.row, 1);
+        MoveCursor(f.console, 1, 2);
+        f.Render();
+        EXPECT_EQ(CompareWithModel(f.screen, f.console), "");
+    }
+}
+
+// Resizes of a terminal that is not the program's controlling one send the
+// program no signal: a key wait asks for the size now and then, and the
+// screen follows it.
+TEST(TerminalSize, AResizeNobodySignalsIsFollowedByAsking) {
+    ShortTerminalFixture f;
+    ASSERT_NO_FATAL_FAILURE(f.Open());
+    ASSERT_FALSE(f.terminal.breakIsSignal);
+    f.pty.Resize(80, 25);
+    Write(f.console, "top row");
+    f.Render();
+    f.pty.Resize(80, 24);
+    std::deque<int> keys;
+    EXPECT_TRUE(ReadTerminalKeys(f.terminal, keys));  // no key: the size has changed
+    EXPECT_TRUE(keys.empty());
+    const std::string bytes = f.Render();
+    EXPECT_NE(bytes.find("\x1b[1;24r"), std::string::npos) << testing::PrintToString(bytes);
 }
 
 }  // namespace
