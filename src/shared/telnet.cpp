@@ -28,6 +28,7 @@ void TakeSubnegotiation(TelnetInput& input) {
     };
     const int columns = wide(1);
     const int rows = wide(3);
+    input.windowSizeReported = true;
     if (columns != input.windowColumns || rows != input.windowRows) input.windowSizeChanged = true;
     input.windowColumns = columns;
     input.windowRows = rows;

@@ -29,7 +29,8 @@ struct TelnetInput {
     std::string subnegotiation;   // its option and data so far (a few bytes are kept)
     // What the commands said; the terminal takes the flags and clears them.
     bool areYouThere = false;        // AYT: the caller wants a sign of life
-    int windowColumns = 0;           // the last window size reported; 0 when none came
+    bool windowSizeReported = false;  // a window size came (its parts may be 0: unknown)
+    int windowColumns = 0;            // the last window size reported
     int windowRows = 0;
     bool windowSizeChanged = false;  // a report gave another size than the one before
     bool windowSizeRefused = false;  // WONT NAWS: no size will come

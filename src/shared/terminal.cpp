@@ -696,20 +696,69 @@ bool WaitForScreenSize(Terminal& terminal) {
 }
 
 // The first model row the terminal shows: with fewer rows than the model,
-// the window moves only as far as it must to hold the cursor, as a screen
-// scrolled by the rows it lacks would show it.
+// the top rows, unless the cursor stands below them; then the rows down to
+// the cursor's, as a screen of the model's height scrolled by the rows the
+// terminal lacks. (A clear, which puts the cursor on row 1, brings the top
+// rows back.)
 int ViewTop(const Terminal& terminal, const Console& console) {
-    const int lastTop = kScreenRows - terminal.viewRows + 1;
-    int top = std::clamp(terminal.viewTop, 1, lastTop);
-    if (console.row < top) top = console.row;
-    if (console.row > top + terminal.viewRows - 1) top = console.row - terminal.viewRows + 1;
-    return top;
+    return std::max(1, console.row - terminal.viewRows + 1);
+}
+
+// Draws the cells of a model row that differ from what a terminal row shows
+// (every cell when whole): the changed cells of one colour go out as one run
+// of glyphs.
+void DrawRow(Terminal& terminal, const Console& console, std::string& out, int row, int modelRow,
+             bool whole) {
+    const Cell* cells = console.cells.data() + static_cast<std::size_t>((modelRow - 1) * kScreenColumns);
+    Cell* shown = terminal.shown.data() + static_cast<std::size_t>((row - 1) * kScreenColumns);
+    if (!whole && std::equal(cells, cells + kScreenColumns, shown)) return;
+    const GlyphTable& glyphs = Glyphs(terminal.charset);
+    int index = 0;  // the column less one
+    while (index < kScreenColumns) {
+        if (!whole && cells[index] == shown[index]) {
+            ++index;
+            continue;
+        }
+        const int column = index + 1;
+        if (terminal.shownRow != row || terminal.shownColumn != column) {
+            AppendMove(terminal, out, column, row);
+        }
+        const std::uint8_t attribute = cells[index].attribute;
+        AppendColours(terminal, out, attribute);
+        // The run: this cell and those that follow in the same colours
+        // (and differ from what is shown, in a row not drawn whole).
+        int runEnd = index + 1;
+        if (whole) {
+            runEnd = ColourRunEnd(cells, runEnd, attribute);
+        } else {
+            while (runEnd < kScreenColumns && cells[runEnd].attribute == attribute &&
+                   !(cells[runEnd] == shown[runEnd])) {
+                ++runEnd;
+            }
+        }
+        char run[4 * kScreenColumns + 16];
+        char* end = run;
+        end = PutGlyphs(glyphs, cells + index, cells + runEnd, end);
+        out.append(run, static_cast<std::size_t>(end - run));
+        std::copy(cells + index, cells + runEnd, shown + index);
+        // Autowrap is off: the cursor stays in column 80, but not every
+        // terminal agrees, so the next move is absolute.
+        if (runEnd == kScreenColumns) {
+            terminal.shownColumn = 0;
+            terminal.shownRow = 0;
+        } else {
+            terminal.shownColumn += runEnd - index;
+        }
+        index = runEnd;
+    }
 }
 
 // Brings what the terminal shows up to the model's whole-screen changes: the
 // first screen cleared and drawn whole, or the model's scrolls (and the
-// window's moves down the model) done by the terminal itself, so that the
-// rows that leave its top go into its scrollback.
+// window's moves down the model) done by the terminal itself. The rows that
+// leave the terminal's top go into its scrollback showing what the model
+// holds, as they would on a screen of the model's height scrolled by the
+// rows the terminal lacks.
 void PrepareRender(Terminal& terminal, Console& console, std::string& out, RowsToDraw& drawRow) {
     const int top = ViewTop(terminal, console);
     if (!terminal.shownValid) {
@@ -720,68 +769,37 @@ void PrepareRender(Terminal& terminal, Console& console, std::string& out, RowsT
         terminal.shownColumn = 1;
         terminal.shownRow = 1;
         drawRow.fill(true);
+        // The rows the window has just moved past, scrolled up and away first.
+        const int above = top - terminal.viewTop;
+        if (above > 0) {
+            for (int row = 1; row <= above; ++row) {
+                DrawRow(terminal, console, out, row, terminal.viewTop + row - 1, true);
+            }
+            ScrollShown(terminal, out, above, drawRow);
+        }
     } else {
         const int scrolls = console.scrollsSinceRender + top - terminal.viewTop;
-        if (scrolls >= 1 && scrolls < terminal.viewRows) ScrollShown(terminal, out, scrolls, drawRow);
         // Otherwise the terminal keeps its rows, and the cells that differ are drawn.
+        if (scrolls >= 1 && scrolls < kScreenRows) {
+            const int leaving = std::min(scrolls, terminal.viewRows);
+            for (int row = 1; row <= leaving; ++row) {
+                const int modelRow = row + terminal.viewTop - 1 - console.scrollsSinceRender;
+                if (modelRow >= 1) DrawRow(terminal, console, out, row, modelRow, false);
+            }
+            ScrollShown(terminal, out, leaving, drawRow);
+        }
     }
     terminal.viewTop = top;
     console.scrollsSinceRender = 0;
 }
 
 // Draws every cell that differs from what the terminal shows (every cell of a
-// row to draw whole): unchanged rows are skipped whole, and the changed cells
-// of one colour go out as one run of glyphs.
+// row to draw whole); unchanged rows are skipped whole.
 void DrawChangedCells(Terminal& terminal, const Console& console, std::string& out,
                       const RowsToDraw& drawRow) {
-    const GlyphTable& glyphs = Glyphs(terminal.charset);
     out.reserve(out.size() + 8 * sizeof console.cells);
     for (int row = 1; row <= terminal.viewRows; ++row) {
-        const std::size_t modelStart =
-            static_cast<std::size_t>((row + terminal.viewTop - 2) * kScreenColumns);
-        const std::size_t rowStart = static_cast<std::size_t>((row - 1) * kScreenColumns);
-        const Cell* cells = console.cells.data() + modelStart;
-        Cell* shown = terminal.shown.data() + rowStart;
-        const bool whole = drawRow[row - 1];
-        if (!whole && std::equal(cells, cells + kScreenColumns, shown)) continue;
-        int index = 0;  // the column less one
-        while (index < kScreenColumns) {
-            if (!whole && cells[index] == shown[index]) {
-                ++index;
-                continue;
-            }
-            const int column = index + 1;
-            if (terminal.shownRow != row || terminal.shownColumn != column) {
-                AppendMove(terminal, out, column, row);
-            }
-            const std::uint8_t attribute = cells[index].attribute;
-            AppendColours(terminal, out, attribute);
-            // The run: this cell and those that follow in the same colours
-            // (and differ from what is shown, in a row not drawn whole).
-            int runEnd = index + 1;
-            if (whole) {
-                runEnd = ColourRunEnd(cells, runEnd, attribute);
-            } else {
-                while (runEnd < kScreenColumns && cells[runEnd].attribute == attribute &&
-                       !(cells[runEnd] == shown[runEnd])) {
-                    ++runEnd;
-                }
-            }
-            char run[4 * kScreenColumns + 16];
-            char* end = run;
-            end = PutGlyphs(glyphs, cells + index, cells + runEnd, end);
-            out.append(run, static_cast<std::size_t>(end - run));
-            std::copy(cells + index, cells + runEnd, shown + index);
-            // Autowrap is off: the cursor stays in column 80, but not every
-            // terminal agrees, so the next move is absolute.
-            if (runEnd == kScreenColumns) {
-                terminal.shownColumn = 0;
-                terminal.shownRow = 0;
-            } else {
-                terminal.shownColumn += runEnd - index;
-            }
-            index = runEnd;
-        }
+        DrawRow(terminal, console, out, row, row + terminal.viewTop - 1, drawRow[row - 1]);
     }
     terminal.shownValid = true;
 }
@@ -845,7 +863,7 @@ void AwaitWindowSize(Terminal& terminal) {
     SendRaw(terminal, kTelnetAskWindowSize);
     const TerminalClock::time_point giveUp = TerminalClock::now() + kWindowSizeAnswerWait;
     const TelnetInput& telnet = terminal.telnetInput;
-    while (telnet.windowColumns == 0 && telnet.windowRows == 0 && !telnet.windowSizeRefused &&
+    while (!telnet.windowSizeReported && !telnet.windowSizeRefused &&
            !terminal.inputEnded && !BreakRequested(terminal) &&
            terminal.earlyInput.find('\x03') == std::string::npos) {
         const auto left = giveUp - TerminalClock::now();

@@ -67,7 +67,8 @@ struct Terminal {
     // screen may show its 24 rows that hold the cursor (the viewer).
     int minimumRows = kScreenRows;
     // The model rows the terminal shows: all 25, or on a terminal of 24 rows
-    // the 24 from viewTop (1 or 2) on, the window that holds the cursor.
+    // the 24 from viewTop on: rows 1 to 24, or 2 to 25 while the cursor is
+    // on row 25.
     int viewRows = kScreenRows;
     int viewTop = 1;
     // The size last measured, kept while a resize is sure to be signalled:

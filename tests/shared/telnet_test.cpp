@@ -75,26 +75,26 @@ TEST(TelnetInput, TheClientsWindowSizeIsKept) {
     struct Case {
         const char* what;
         std::string received;
+        bool reported;
         int columns;
         int rows;
-        bool changed;
         bool refused;
         std::string data = "";
     } cases[] = {
-        {"80 x 24", kReport + "\x00\x50\x00\x18"s + kEnd, 80, 24, true, false},
+        {"80 x 24", kReport + "\x00\x50\x00\x18"s + kEnd, true, 80, 24, false},
         {"after WILL NAWS, among keys", "a\xff\xfb\x1f"s + kReport + "\x00\x50\x00\x19"s + kEnd + "b",
-         80, 25, true, false, "ab"},
-        {"a 255 doubled", kReport + "\x01\xff\xff\x00\x30"s + kEnd, 511, 48, true, false},
-        {"the last report counts", kReport + "\x00\x28\x00\x0a"s + kEnd + kReport +
-                                       "\x00\x84\x00\x2b"s + kEnd,
-         132, 43, true, false},
-        {"unknown parts are 0", kReport + "\x00\x00\x00\x00"s + kEnd, 0, 0, false, false},
-        {"a report of another length is no size", kReport + "\x00\x50\x00"s + kEnd, 0, 0, false,
+         true, 80, 25, false, "ab"},
+        {"a 255 doubled", kReport + "\x01\xff\xff\x00\x30"s + kEnd, true, 511, 48, false},
+        {"the last report counts",
+         kReport + "\x00\x28\x00\x0a"s + kEnd + kReport + "\x00\x84\x00\x2b"s + kEnd, true, 132, 43,
          false},
-        {"another option's subnegotiation", "\xff\xfa\x18\x00\x00\x50\x00\x18"s + kEnd, 0, 0,
-         false, false},
-        {"WONT NAWS", "\xff\xfc\x1f", 0, 0, false, true},
-        {"DONT NAWS is about the door, not the client", "\xff\xfe\x1f", 0, 0, false, false},
+        {"unknown parts are 0", kReport + "\x00\x00\x00\x00"s + kEnd, true, 0, 0, false},
+        {"a report of another length is no size", kReport + "\x00\x50\x00"s + kEnd, false, 0, 0,
+         false},
+        {"another option's subnegotiation", "\xff\xfa\x18\x00\x00\x50\x00\x18"s + kEnd, false, 0,
+         0, false},
+        {"WONT NAWS", "\xff\xfc\x1f", false, 0, 0, true},
+        {"DONT NAWS is about the door, not the client", "\xff\xfe\x1f", false, 0, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -103,9 +103,11 @@ TEST(TelnetInput, TheClientsWindowSizeIsKept) {
             TelnetInput input;
             std::string out;
             for (const std::string& bytes : reads) FilterTelnetInput(input, bytes, out);
+            EXPECT_EQ(input.windowSizeReported, c.reported);
             EXPECT_EQ(input.windowColumns, c.columns);
             EXPECT_EQ(input.windowRows, c.rows);
-            EXPECT_EQ(input.windowSizeChanged, c.changed);
+            // A change from the size known before: none.
+            EXPECT_EQ(input.windowSizeChanged, c.columns != 0 || c.rows != 0);
             EXPECT_EQ(input.windowSizeRefused, c.refused);
             EXPECT_EQ(out, c.data);
         }

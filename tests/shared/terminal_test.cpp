@@ -1169,10 +1169,9 @@ std::vector<std::string> ScrollbackText(const MiniScreen& screen) {
 }
 
 // On 24 rows the terminal shows the model's 24 rows that hold the cursor, as
-// a 25-row screen scrolled by one would: the window moves down only when the
-// cursor reaches row 25 (the row that leaves goes into the terminal's
-// scrollback, scrolled there by the terminal itself), and back up when the
-// cursor goes to row 1.
+// a 25-row screen scrolled by one would: rows 2 to 25 while the cursor is on
+// row 25 (the row that leaves goes into the terminal's scrollback, scrolled
+// there by the terminal itself), rows 1 to 24 otherwise.
 TEST(TerminalShortScreen, TwentyFourRowsShowTheWindowThatHoldsTheCursor) {
     ShortTerminalFixture f;
     ASSERT_NO_FATAL_FAILURE(f.Open());
@@ -1212,15 +1211,17 @@ TEST(TerminalShortScreen, TwentyFourRowsShowTheWindowThatHoldsTheCursor) {
              Write(c, "bottom");
          },
          2, {"row 1", "row 2", "row 3", "row 4", "new page"}, false},
-        {"rows 2 to 25 stay the window while they hold the cursor",
-         [](Console& c) { MoveCursor(c, 5, 12); }, 2,
+        {"the cursor above row 25 again: the top rows",
+         [](Console& c) { MoveCursor(c, 5, 12); }, 1,
          {"row 1", "row 2", "row 3", "row 4", "new page"}, false},
+        {"and on row 25 once more", [](Console& c) { MoveCursor(c, 80, 25); }, 2,
+         {"row 1", "row 2", "row 3", "row 4", "new page", "new page"}, false},
         {"forty lines at once",
          [](Console& c) {
              MoveCursor(c, 1, 25);
              for (int line = 1; line <= 40; ++line) WriteLine(c, "line " + std::to_string(line));
          },
-         2, {"row 1", "row 2", "row 3", "row 4", "new page"}, false},
+         2, {"row 1", "row 2", "row 3", "row 4", "new page", "new page"}, false},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -1243,7 +1244,6 @@ TEST(TerminalShortScreen, EditsScrollsAndClearsStayExactOnTwentyFourRows) {
     ASSERT_NO_FATAL_FAILURE(f.Open());
     std::mt19937 random(24);
     f.Render();
-    int top = 1;
     for (int round = 0; round < 400; ++round) {
         SCOPED_TRACE(round);
         for (int k = 1 + static_cast<int>(random() % 4); k > 0; --k) {
@@ -1267,9 +1267,7 @@ TEST(TerminalShortScreen, EditsScrollsAndClearsStayExactOnTwentyFourRows) {
             }
         }
         f.Render();
-        if (f.console.row < top) top = f.console.row;
-        if (f.console.row > top + 23) top = f.console.row - 23;
-        ASSERT_EQ(CompareWithModel(f.screen, f.console, top), "");
+        ASSERT_EQ(CompareWithModel(f.screen, f.console, f.console.row == 25 ? 2 : 1), "");
     }
 }
 
