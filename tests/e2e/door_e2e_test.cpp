@@ -684,13 +684,14 @@ class SshCallers : public Door {
         }
     }
     // A caller on a pseudo-terminal of its own: ssh -tt as a caller types it.
-    bool Call(e2e::Session& caller) {
+    bool Call(e2e::Session& caller, int rows = 25) {
         e2e::LaunchOptions options = e2e::Program(
             "/usr/bin/ssh", {"-tt", "-F", "/dev/null", "-i", (keys / "caller_key").string(), "-p",
                              std::to_string(port), "-o", "StrictHostKeyChecking=no", "-o",
                              "UserKnownHostsFile=/dev/null", "-o", "BatchMode=yes", "-o",
                              "LogLevel=ERROR", user + "@127.0.0.1"});
         options.environment = {"LANG", "LC_ALL", "TACK_CHARSET"};
+        options.rows = rows;
         return e2e::Start(caller, options);
     }
     // The viewers of this bulletin still running.
@@ -743,6 +744,23 @@ TEST_F(SshCallers, PageThroughTheBulletinAndLeaveNothingRunning) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(RunningViewers(), 0);
+}
+
+// A caller whose terminal is 80 x 24 (the size of most SSH clients) pages
+// through the bulletin: each pause shows rows 2 to 25 of the local screen.
+TEST_F(SshCallers, ACallerOf80x24SeesTheRowsThatHoldTheCursor) {
+    const std::vector<std::vector<e2e::ScreenCell>> local = LocalScreens();
+    ASSERT_EQ(local.size(), 3u);
+    e2e::Session caller;
+    ASSERT_TRUE(Call(caller, 24)) << caller.error;
+    for (std::size_t page = 0; page < 2; ++page) {
+        EXPECT_TRUE(e2e::WaitForScreen(caller, [&](const e2e::Session& s) {
+            return Cells(s, 24) == Rows(local[page], 2, 24);
+        })) << "page " << page + 1 << "\n" << e2e::ScreenText(caller) << ReadFile(keys / "sshd.log");
+        e2e::TypeKeys(caller, " ");
+    }
+    EXPECT_EQ(e2e::WaitForExit(caller).code, 0) << e2e::ScreenText(caller);
+    EXPECT_TRUE(Cells(caller, 24) == Rows(local[2], 1, 24)) << e2e::ScreenText(caller);
 }
 
 }  // namespace
