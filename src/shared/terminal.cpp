@@ -660,8 +660,8 @@ void AttachTerminal(Console& console, Terminal& terminal, int inputFd, int outpu
     terminal.inputIsTerminal = isatty(inputFd) == 1;
     terminal.outputIsTerminal = isatty(outputFd) == 1;
     // Only the controlling terminal sends its Ctrl+C to this program's
-    // session (tcgetsid fails on any other).
-    terminal.breakIsSignal = terminal.inputIsTerminal && tcgetsid(inputFd) == getsid(0);
+    // session (tcgetpgrp fails on any other).
+    terminal.breakIsSignal = terminal.inputIsTerminal && tcgetpgrp(inputFd) != -1;
     console.terminal = &terminal;
 }
 
