@@ -187,16 +187,6 @@ std::uint8_t AnsiCharacter(std::uint8_t code) {
 
 std::uint8_t TerminalCharacter(std::uint8_t code) {
     switch (code) {
-        case 0:
-            return ' ';
-        case 7:
-            return 249;  // • as ∙
-        case 8:
-            return 219;  // ◘ as █
-        case 9:
-            return 'o';  // ○
-        case 10:
-            return 219;  // ◙ as █
         case 11:
             return 229;  // ♂ as σ
         case 12:
@@ -218,7 +208,8 @@ std::uint8_t TerminalCharacter(std::uint8_t code) {
         case 155:
             return 'c';  // ¢
         default:
-            return code;
+            // 0, 7, 8, 9 and 10 as art readers are sent them; every other code is itself.
+            return AnsiCharacter(code);
     }
 }
 
