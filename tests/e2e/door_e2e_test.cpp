@@ -395,7 +395,9 @@ TEST_F(Door, DropFilesThatCannotServeAreRefusedWithOneLine) {
         SCOPED_TRACE(c.what);
         fs::remove(scratch.path / "DOOR32.SYS");
         if (!c.dropFile.empty()) WriteFile(scratch.path / "DOOR32.SYS", c.dropFile);
-        if (c.fifo) ASSERT_EQ(mkfifo((scratch.path / "DOOR32.SYS").c_str(), 0600), 0);
+        if (c.fifo) {
+            ASSERT_EQ(mkfifo((scratch.path / "DOOR32.SYS").c_str(), 0600), 0);
+        }
         std::string command;
         for (const std::string& variable : c.environment) command += variable + " ";
         command += "exec " + Program("tackvue") + " --door=DOOR32.SYS NEWS.SCR" + c.redirection;
