@@ -54,13 +54,13 @@ std::string Tag(int caller) {
 struct Caller {
     pid_t pid = -1;
     int socket = -1;
-    std::string tag;     // its own
+    std::string tag;  // its own
     std::string bulletin;
     std::uint64_t hash = 1469598103934665603ull;  // FNV-1a of everything shown, its tag as #XXXX#
-    std::string window;  // bytes not yet hashed: they may be the start of a tag
-    std::string tail;    // the last bytes, for "PAUSE" across reads
-    int pauses = 0;      // "PAUSE" seen
-    int answered = 0;    // spaces sent
+    std::string window;     // bytes not yet hashed: they may be the start of a tag
+    std::string tail;       // the last bytes, for "PAUSE" across reads
+    int pauses = 0;         // "PAUSE" seen
+    int answered = 0;       // spaces sent
     long foreignLines = 0;  // another caller's tags seen
     int status = 0;
 };
@@ -100,7 +100,8 @@ void Take(Caller& caller, const char* bytes, std::size_t count) {
     caller.window.append(bytes, count);
     TakeTags(caller, false);
     std::string seen = caller.tail + std::string(bytes, count);
-    for (std::size_t at = seen.find("PAUSE"); at != std::string::npos; at = seen.find("PAUSE", at + 5)) {
+    for (std::size_t at = seen.find("PAUSE"); at != std::string::npos;
+         at = seen.find("PAUSE", at + 5)) {
         if (at + 5 > caller.tail.size()) ++caller.pauses;
     }
     caller.tail = seen.size() > 4 ? seen.substr(seen.size() - 4) : seen;
@@ -144,7 +145,8 @@ std::vector<pid_t> Viewers(const std::string& directory) {
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
         std::string line = ReadAll(entry.path() / "cmdline");
         std::string program = line.substr(0, line.find('\0'));
-        if (fs::path(program).filename() == "tackvue" && line.find(directory) != std::string::npos) {
+        if (fs::path(program).filename() == "tackvue" &&
+            line.find(directory) != std::string::npos) {
             viewers.push_back(std::stoi(name));
         }
     }
@@ -238,7 +240,8 @@ int main(int argc, char** argv) {
         std::ofstream out(caller.bulletin, std::ios::binary);
         out << "@CLS@\r\n";
         for (int line = 1; line <= pages * 24; ++line) {
-            out << "@0" << "9ABCDEF"[line % 7] << "@Line " << line << " of " << caller.tag
+            out << "@0"
+                << "9ABCDEF"[line % 7] << "@Line " << line << " of " << caller.tag
                 << " news \xb0\xb1\xb2 \xc9\xcd\xbb \xff and more text to fill a row\r\n";
         }
     }
@@ -346,7 +349,8 @@ int main(int argc, char** argv) {
         }
         if (shownToTheEnd != callerCount || boardLines != callerCount) paged = false;
     }
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const double viewerCount = viewers.empty() ? 1.0 : static_cast<double>(viewers.size());
     auto field = [&](const char* name) {
         auto found = memory.find(name);
@@ -354,10 +358,11 @@ int main(int argc, char** argv) {
     };
     std::printf("callers %d, pages %d each, %s\n", callerCount, pages,
                 command.empty() ? "doors over socket pairs" : command.front().c_str());
-    std::printf("screens: %s (%d of %d callers differ, fail, stop short or saw another's line;"
-                " another caller's line seen %ld times)\n",
-                paged && failed == 0 ? "all the same to the end, each its own bulletin" : "NOT ALL RIGHT",
-                failed, callerCount, foreignLines);
+    std::printf(
+        "screens: %s (%d of %d callers differ, fail, stop short or saw another's line;"
+        " another caller's line seen %ld times)\n",
+        paged && failed == 0 ? "all the same to the end, each its own bulletin" : "NOT ALL RIGHT",
+        failed, callerCount, foreignLines);
     if (command.empty()) {
         std::printf("board's log: %d lines, %d saying the whole bulletin was shown\n", boardLines,
                     shownToTheEnd);
@@ -372,8 +377,9 @@ int main(int argc, char** argv) {
         (cpuAtLastPause - cpuAfterSitting) / 1e3 / (callerCount * (pages - 1.0));
     if (command.empty()) {
         // The doors are the callers: their whole CPU, start and end included.
-        std::printf("CPU per page shown: %.1f us (whole runs, wait4), %.1f us (paging, schedstat)\n",
-                    childSeconds * 1e6 / (callerCount * static_cast<double>(pages)), pagingMicroseconds);
+        std::printf(
+            "CPU per page shown: %.1f us (whole runs, wait4), %.1f us (paging, schedstat)\n",
+            childSeconds * 1e6 / (callerCount * static_cast<double>(pages)), pagingMicroseconds);
     } else {
         std::printf("CPU per page shown: %.1f us (paging, schedstat)\n", pagingMicroseconds);
     }

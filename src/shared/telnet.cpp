@@ -24,7 +24,8 @@ void TakeSubnegotiation(TelnetInput& input) {
     const std::string& bytes = input.subnegotiation;
     if (bytes.size() != 5 || static_cast<unsigned char>(bytes[0]) != kWindowSizeOption) return;
     auto wide = [&](std::size_t at) {
-        return static_cast<unsigned char>(bytes[at]) * 256 + static_cast<unsigned char>(bytes[at + 1]);
+        return static_cast<unsigned char>(bytes[at]) * 256 +
+               static_cast<unsigned char>(bytes[at + 1]);
     };
     const int columns = wide(1);
     const int rows = wide(3);

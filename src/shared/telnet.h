@@ -25,10 +25,10 @@ struct TelnetInput {
         kAfterCr,        // a CR passed: a NUL or LF right after it belongs to it
     };
     State state = State::kData;
-    std::uint8_t command = 0;     // the WILL, WONT, DO or DONT whose option follows
-    std::string subnegotiation;   // its option and data so far (a few bytes are kept)
+    std::uint8_t command = 0;    // the WILL, WONT, DO or DONT whose option follows
+    std::string subnegotiation;  // its option and data so far (a few bytes are kept)
     // What the commands said; the terminal takes the flags and clears them.
-    bool areYouThere = false;        // AYT: the caller wants a sign of life
+    bool areYouThere = false;         // AYT: the caller wants a sign of life
     bool windowSizeReported = false;  // a window size came (its parts may be 0: unknown)
     int windowColumns = 0;            // the last window size reported
     int windowRows = 0;

@@ -259,8 +259,9 @@ TerminalSize MeasureTerminal(Terminal& terminal) {
     TerminalSize size;
     if (terminal.telnet) {
         // What the client last reported (NAWS); a part it gives as 0 is unknown.
-        if (terminal.telnetInput.windowColumns > 0) size.columns = terminal.telnetInput.windowColumns;
-        if (terminal.telnetInput.windowRows > 0) size.rows = terminal.telnetInput.windowRows;
+        const TelnetInput& reported = terminal.telnetInput;
+        if (reported.windowColumns > 0) size.columns = reported.windowColumns;
+        if (reported.windowRows > 0) size.rows = reported.windowRows;
         return size;
     }
     if (terminal.sizeSignalled && terminal.knownColumns > 0) {
@@ -348,7 +349,8 @@ bool TimeLimitPassed(Terminal& terminal, TerminalClock::time_point idleStart) {
     const bool idle = terminal.idleLimit.count() > 0 && now - idleStart >= terminal.idleLimit;
     if (now < terminal.endOfTime && !idle) return false;
     terminal.timedOut = true;
-    RequestBreak(terminal, now >= terminal.endOfTime ? TerminalEnding::kTimeUp : TerminalEnding::kIdle);
+    RequestBreak(terminal,
+                 now >= terminal.endOfTime ? TerminalEnding::kTimeUp : TerminalEnding::kIdle);
     return true;
 }
 
@@ -709,7 +711,8 @@ int ViewTop(const Terminal& terminal, const Console& console) {
 // of glyphs.
 void DrawRow(Terminal& terminal, const Console& console, std::string& out, int row, int modelRow,
              bool whole) {
-    const Cell* cells = console.cells.data() + static_cast<std::size_t>((modelRow - 1) * kScreenColumns);
+    const Cell* cells =
+        console.cells.data() + static_cast<std::size_t>((modelRow - 1) * kScreenColumns);
     Cell* shown = terminal.shown.data() + static_cast<std::size_t>((row - 1) * kScreenColumns);
     if (!whole && std::equal(cells, cells + kScreenColumns, shown)) return;
     const GlyphTable& glyphs = Glyphs(terminal.charset);
@@ -863,9 +866,8 @@ void AwaitWindowSize(Terminal& terminal) {
     SendRaw(terminal, kTelnetAskWindowSize);
     const TerminalClock::time_point giveUp = TerminalClock::now() + kWindowSizeAnswerWait;
     const TelnetInput& telnet = terminal.telnetInput;
-    while (!telnet.windowSizeReported && !telnet.windowSizeRefused &&
-           !terminal.inputEnded && !BreakRequested(terminal) &&
-           terminal.earlyInput.find('\x03') == std::string::npos) {
+    while (!telnet.windowSizeReported && !telnet.windowSizeRefused && !terminal.inputEnded &&
+           !BreakRequested(terminal) && terminal.earlyInput.find('\x03') == std::string::npos) {
         const auto left = giveUp - TerminalClock::now();
         if (left <= TerminalClock::duration::zero()) break;
         const int wakeFd = SignalWakeFd();

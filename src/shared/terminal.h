@@ -88,7 +88,7 @@ struct Terminal {
     int modelRow = 1;
     KeyDecoder decoder;
     Charset charset = Charset::kUtf8;
-    bool telnet = false;     // a board's telnet connection: IAC doubled out, commands taken out
+    bool telnet = false;  // a board's telnet connection: IAC doubled out, commands taken out
     TelnetInput telnetInput;
     std::string earlyInput;  // telnet data that came while the window size was awaited
     // Time limits of a caller (a door): a key wait longer than idleLimit

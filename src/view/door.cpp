@@ -162,7 +162,8 @@ bool CheckTelnetHandle(int handle, std::string& reason) {
     }
     sockaddr_storage peer{};
     length = sizeof peer;
-    if (getpeername(handle, reinterpret_cast<sockaddr*>(&peer), &length) != 0 && errno == ENOTCONN) {
+    if (getpeername(handle, reinterpret_cast<sockaddr*>(&peer), &length) != 0 &&
+        errno == ENOTCONN) {
         return refuse("a socket that is not connected");
     }
     return true;

@@ -197,8 +197,9 @@ int RunDoor(std::string_view dropFileName, const char* screenFile) {
     }
     if (dropFile.emulation == 0) {
         SendToCaller(options.outputFd, kAnsiNeeded);
-        TellOnStandardError("door ended: the caller's emulation is plain ASCII (line 10 of the "
-                            "drop file is 0); told that ANSI is needed");
+        TellOnStandardError(
+            "door ended: the caller's emulation is plain ASCII (line 10 of the "
+            "drop file is 0); told that ANSI is needed");
         return 1;
     }
     std::string message;

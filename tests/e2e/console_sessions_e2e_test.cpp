@@ -225,9 +225,12 @@ TEST_F(ConsoleSession, UnderSetsidCtrlCEndsTheViewerAndTheShellGetsItsTerminalBa
 TEST_F(ConsoleSession, TheLocaleNoticeStandsBelowTheLastScreen) {
     const fs::path locales = scratch.path / "locales";
     fs::create_directory(locales);
-    RunResult made = RunProgram(
-        "/usr/bin/localedef",
-        {{"-i", "en_US", "-f", "ISO-8859-1", (locales / "en_US.ISO-8859-1").string()}, scratch.path, "", true});
+    RunResult made =
+        RunProgram("/usr/bin/localedef",
+                   {{"-i", "en_US", "-f", "ISO-8859-1", (locales / "en_US.ISO-8859-1").string()},
+                    scratch.path,
+                    "",
+                    true});
     if (made.exitCode != 0) {
         GTEST_SKIP() << "no ISO-8859-1 locale can be made here (package locales?): " << made.err;
     }
@@ -240,7 +243,8 @@ TEST_F(ConsoleSession, TheLocaleNoticeStandsBelowTheLastScreen) {
     EXPECT_EQ(e2e::WaitForExit(session).code, 0);
     EXPECT_EQ(e2e::RowText(session, 2), "shown");
     EXPECT_EQ(e2e::RowText(session, 4), "after");
-    EXPECT_EQ(e2e::RowText(session, 5).rfind("tackvue: the locale's character set is ISO-8859-1", 0), 0u)
+    EXPECT_EQ(
+        e2e::RowText(session, 5).rfind("tackvue: the locale's character set is ISO-8859-1", 0), 0u)
         << e2e::ScreenText(session);
 }
 

@@ -13,8 +13,8 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fault_support.h"
@@ -201,8 +201,10 @@ TEST_F(Door, NoGlyphOfEveryCodeGoesOutAsAControlByte) {
     e2e::TypeKeys(local, " ");
     e2e::Session door;
     ASSERT_TRUE(e2e::Start(door, DoorOptions())) << door.error;
-    EXPECT_TRUE(e2e::WaitForScreen(door, [&](const e2e::Session& s) { return Cells(s) == expected; }))
-        << e2e::ScreenText(door) << "\nexpected\n" << e2e::ScreenText(local);
+    EXPECT_TRUE(
+        e2e::WaitForScreen(door, [&](const e2e::Session& s) { return Cells(s) == expected; }))
+        << e2e::ScreenText(door) << "\nexpected\n"
+        << e2e::ScreenText(local);
     // What went out besides the renderer's own sequences, line ends and moves.
     std::string glyphs;
     std::string_view sent = door.received;
@@ -215,14 +217,17 @@ TEST_F(Door, NoGlyphOfEveryCodeGoesOutAsAControlByte) {
             glyphs += sent[at];
         }
     }
-    for (unsigned char byte : std::string_view("\x00\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x18\x1a\x1b\x7f\x9b", 15)) {
+    for (unsigned char byte :
+         std::string_view("\x00\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x18\x1a\x1b\x7f\x9b", 15)) {
         EXPECT_EQ(glyphs.find(static_cast<char>(byte)), std::string::npos) << int(byte);
     }
     // The glyphs that need no stand-in come as their own bytes.
     EXPECT_NE(glyphs.find("\x01\x02\x03\x04\x05"), std::string::npos);
     EXPECT_NE(glyphs.find("\x10\x11\x12\x13\x14\x15\x16\x17^\x19<"), std::string::npos);
     EXPECT_NE(glyphs.find("\x1c\x1d\x1e\x1f"), std::string::npos);
-    EXPECT_NE(glyphs.find("\x98\x99\x9a" "c\x9c"), std::string::npos);
+    EXPECT_NE(glyphs.find("\x98\x99\x9a"
+                          "c\x9c"),
+              std::string::npos);
     e2e::TypeKeys(door, " ");
     EXPECT_EQ(e2e::WaitForExit(door).code, 0);
 }
@@ -248,7 +253,8 @@ TEST_F(Door, APlainAsciiCallerIsToldThatAnsiIsNeeded) {
     ASSERT_TRUE(e2e::Start(door, DoorOptions())) << door.error;
     e2e::ExitStatus status = e2e::WaitForExit(door);
     EXPECT_EQ(status.code, 1);
-    const std::string line = "This bulletin needs an ANSI terminal: choose ANSI emulation and try again.";
+    const std::string line =
+        "This bulletin needs an ANSI terminal: choose ANSI emulation and try again.";
     EXPECT_EQ(door.received, line + "\r\n");
     EXPECT_LE(line.size(), 79u);  // on an 80-column screen, its end does not wrap
     EXPECT_EQ(door.pipedErrors,
@@ -289,7 +295,8 @@ TEST_F(Door, EachEndingIsToldToTheBoardAndTheCallerSeesWhy) {
         {"no minutes left", [](e2e::Session&) {}, 0, "TACK_IDLE_MINUTES=0",
          "the caller's time was up", "Your time is up. Goodbye!"},
         {"idle at a pause", [](e2e::Session&) {}, 30, "TACK_IDLE_MINUTES=0.005",
-         "no key for 0.005 minutes (TACK_IDLE_MINUTES)", "No key was pressed for too long. Goodbye!"},
+         "no key for 0.005 minutes (TACK_IDLE_MINUTES)",
+         "No key was pressed for too long. Goodbye!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -321,15 +328,17 @@ TEST_F(Door, AMissingScreenFileIsToldToTheCallerAndTheBoard) {
     ASSERT_TRUE(e2e::Start(door, options)) << door.error;
     EXPECT_EQ(e2e::WaitForExit(door).code, 1);
     EXPECT_EQ(door.received, " Sorry Cannot read a file that not there!\r\n");
-    EXPECT_EQ(door.pipedErrors,
-              "tackvue: door ended: cannot read the screen file GONE.SCR; the caller was told so\n");
+    EXPECT_EQ(
+        door.pipedErrors,
+        "tackvue: door ended: cannot read the screen file GONE.SCR; the caller was told so\n");
     // A read that fails later is a runtime error, told as such.
     options.arguments = {"--door=DOOR32.SYS", "/proc/self/mem"};
     e2e::Session failing;
     ASSERT_TRUE(e2e::Start(failing, options)) << failing.error;
     EXPECT_EQ(e2e::WaitForExit(failing).code, 100);
     EXPECT_EQ(e2e::RowText(failing, 1).rfind("Runtime error 100 at ", 0), 0u);
-    EXPECT_EQ(failing.pipedErrors, "tackvue: door ended: runtime error 100 reading the screen file\n");
+    EXPECT_EQ(failing.pipedErrors,
+              "tackvue: door ended: runtime error 100 reading the screen file\n");
 }
 
 // A telnet client's "are you there?" is answered at the cursor, and the next
@@ -339,13 +348,15 @@ TEST_F(Door, AreYouThereIsAnsweredOnTheCallersScreen) {
     for (std::vector<e2e::ScreenCell>& screen : local) screen = AsACallerSeesIt(screen);
     e2e::Session door;
     ASSERT_TRUE(e2e::Start(door, DoorOptions())) << door.error;
-    ASSERT_TRUE(e2e::WaitForScreen(door, [&](const e2e::Session& s) { return Cells(s) == local[0]; }));
+    ASSERT_TRUE(
+        e2e::WaitForScreen(door, [&](const e2e::Session& s) { return Cells(s) == local[0]; }));
     e2e::TypeKeys(door, "\xff\xf6");
     EXPECT_TRUE(e2e::WaitForText(door, "PAUSE [Yes]")) << e2e::ScreenText(door);
     EXPECT_EQ(e2e::Cursor(door), (e2e::CursorPosition{7, 25}));
     e2e::TypeKeys(door, " ");
-    EXPECT_TRUE(e2e::WaitForScreen(door, [&](const e2e::Session& s) { return Cells(s) == local[1]; }))
-        << e2e::ScreenText(door);
+    EXPECT_TRUE(e2e::WaitForScreen(door, [&](const e2e::Session& s) {
+        return Cells(s) == local[1];
+    })) << e2e::ScreenText(door);
     e2e::TypeKeys(door, " ");
     EXPECT_EQ(e2e::WaitForExit(door).code, 0);
 }
@@ -379,16 +390,28 @@ TEST_F(Door, DropFilesThatCannotServeAreRefusedWithOneLine) {
         bool fifo = false;  // the drop file is a FIFO nobody writes
     } cases[] = {
         {"no drop file", "", {}, "cannot read the drop file"},
-        {"a drop file that is a FIFO", "", {}, "DOOR32.SYS is a FIFO, not a regular file", "", true},
-        {"a handle that is a log file", DropFile(2, 5, 30, 1), {},
-         "handle 5 is a regular file, not a connected stream socket", " 5<>LOG"},
+        {"a drop file that is a FIFO",
+         "",
+         {},
+         "DOOR32.SYS is a FIFO, not a regular file",
+         "",
+         true},
+        {"a handle that is a log file",
+         DropFile(2, 5, 30, 1),
+         {},
+         "handle 5 is a regular file, not a connected stream socket",
+         " 5<>LOG"},
         {"a handle that is a folder", DropFile(2, 5, 30, 1), {}, "handle 5 is a folder", " 5<."},
         {"ten lines", "2\r\n5\r\n\r\n\r\n\r\n\r\n\r\n\r\n30\r\n1\r\n", {}, "has 10 lines"},
         {"a serial connection", DropFile(1, 0, 30, 1), {}, "serial"},
         {"a handle that is not open", DropFile(2, 99, 30, 1), {}, "handle 99 is not open"},
-        {"a character set it cannot be", DropFile(0, 0, 30, 1), {"TACK_CHARSET=latin1"},
+        {"a character set it cannot be",
+         DropFile(0, 0, 30, 1),
+         {"TACK_CHARSET=latin1"},
          "TACK_CHARSET must be utf8 or cp437, not \"latin1\""},
-        {"an idle limit that is no number", DropFile(0, 0, 30, 1), {"TACK_IDLE_MINUTES=soon"},
+        {"an idle limit that is no number",
+         DropFile(0, 0, 30, 1),
+         {"TACK_IDLE_MINUTES=soon"},
          "TACK_IDLE_MINUTES must be a number"},
     };
     for (const Case& c : cases) {
@@ -422,15 +445,20 @@ TEST_F(Door, NamesAndValuesInTheMessagesShowAsGlyphs) {
         std::vector<std::string> arguments;  // of env
         std::string message;
     } cases[] = {
-        {"a drop file's name", {Program("tackvue"), "--door=" + kWeird, "NEWS.SCR"},
+        {"a drop file's name",
+         {Program("tackvue"), "--door=" + kWeird, "NEWS.SCR"},
          "cannot read the drop file " + kShown},
-        {"TACK_IDLE_MINUTES", {"TACK_IDLE_MINUTES=" + kWeird, Program("tackvue"), "--door=DOOR32.SYS", "NEWS.SCR"},
+        {"TACK_IDLE_MINUTES",
+         {"TACK_IDLE_MINUTES=" + kWeird, Program("tackvue"), "--door=DOOR32.SYS", "NEWS.SCR"},
          "TACK_IDLE_MINUTES must be a number of minutes (0 for never), not \"" + kShown + "\""},
-        {"TACK_CHARSET", {"TACK_CHARSET=" + kWeird, Program("tackvue"), "--door=DOOR32.SYS", "NEWS.SCR"},
+        {"TACK_CHARSET",
+         {"TACK_CHARSET=" + kWeird, Program("tackvue"), "--door=DOOR32.SYS", "NEWS.SCR"},
          "TACK_CHARSET must be utf8 or cp437, not \"" + kShown + "\""},
-        {"TACK_CHARSET outside a door", {"TACK_CHARSET=" + kWeird, Program("tackvue"), "NEWS.SCR"},
+        {"TACK_CHARSET outside a door",
+         {"TACK_CHARSET=" + kWeird, Program("tackvue"), "NEWS.SCR"},
          "TACK_CHARSET must be utf8 or cp437, not \"" + kShown + "\""},
-        {"TACK_IDLE_MINUTES outside a door", {"TACK_IDLE_MINUTES=" + kWeird, Program("tackvue"), "NEWS.SCR"},
+        {"TACK_IDLE_MINUTES outside a door",
+         {"TACK_IDLE_MINUTES=" + kWeird, Program("tackvue"), "NEWS.SCR"},
          "TACK_IDLE_MINUTES must be a number of minutes (0 for never), not \"" + kShown + "\""},
     };
     for (const Case& c : cases) {
@@ -756,9 +784,11 @@ TEST_F(SshCallers, ACallerOf80x24SeesTheRowsThatHoldTheCursor) {
     e2e::Session caller;
     ASSERT_TRUE(Call(caller, 24)) << caller.error;
     for (std::size_t page = 0; page < 2; ++page) {
-        EXPECT_TRUE(e2e::WaitForScreen(caller, [&](const e2e::Session& s) {
-            return Cells(s, 24) == Rows(local[page], 2, 24);
-        })) << "page " << page + 1 << "\n" << e2e::ScreenText(caller) << ReadFile(keys / "sshd.log");
+        EXPECT_TRUE(e2e::WaitForScreen(
+            caller,
+            [&](const e2e::Session& s) { return Cells(s, 24) == Rows(local[page], 2, 24); }))
+            << "page " << page + 1 << "\n"
+            << e2e::ScreenText(caller) << ReadFile(keys / "sshd.log");
         e2e::TypeKeys(caller, " ");
     }
     EXPECT_EQ(e2e::WaitForExit(caller).code, 0) << e2e::ScreenText(caller);

@@ -30,9 +30,9 @@ struct Size {
 };
 
 std::string SizeMessage(int columns, int rows, int rowsNeeded = 25) {
-    return "This program needs a terminal of 80 x " + std::to_string(rowsNeeded) + "; this one is " +
-           std::to_string(columns) +
-           " x " + std::to_string(rows) + ". Please make it larger.";
+    return "This program needs a terminal of 80 x " + std::to_string(rowsNeeded) +
+           "; this one is " + std::to_string(columns) + " x " + std::to_string(rows) +
+           ". Please make it larger.";
 }
 
 // The screen's rows joined by blanks: the size message as one line.

@@ -72,7 +72,8 @@ int OnScrollbackPush(int columns, const VTermScreenCell* cells, void* user) {
             AppendUtf8(text, character);
         }
     }
-    static_cast<Session*>(user)->scrollback.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
+    static_cast<Session*>(user)->scrollback.push_back(
+        text.substr(0, text.find_last_not_of(' ') + 1));
     return 1;
 }
 

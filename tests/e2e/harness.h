@@ -91,7 +91,7 @@ struct Session {
     std::string replies;  // answers of the terminal to queries, still to be sent
     bool boardScreen = false;  // the screen is a code page 437 telnet terminal
     bool answersWindowSize = true;
-    int telnetState = 0;       // 0 data; 1 after IAC; else the WILL, WONT, DO or DONT before an option
+    int telnetState = 0;  // 0 data; 1 after IAC; else the WILL, WONT, DO or DONT before an option
     std::vector<std::string> scrollback;  // rows that scrolled off the top, as RowText gives them
 };
 

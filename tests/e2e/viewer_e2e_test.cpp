@@ -487,10 +487,12 @@ TEST_F(ViewerSession, ResizedBetween24And25RowsTheScreenFollows) {
     const std::vector<ScreenCell> whole = RowCells(view_, 1, 25);
     Resize(view_, 80, 24);
     EXPECT_TRUE(WaitForScreen(view_, [&](const Session& s) {
-        return IsPauseOnRow(s, 24) && RowCells(s, 1, 24) == std::vector<ScreenCell>(whole.begin() + 80, whole.end());
+        return IsPauseOnRow(s, 24) &&
+               RowCells(s, 1, 24) == std::vector<ScreenCell>(whole.begin() + 80, whole.end());
     })) << ScreenText(view_);
     Resize(view_, 80, 23);
-    EXPECT_TRUE(WaitForText(view_, "This program needs a terminal of 80 x 24; this one is 80 x 23."))
+    EXPECT_TRUE(
+        WaitForText(view_, "This program needs a terminal of 80 x 24; this one is 80 x 23."))
         << ScreenText(view_);
     Resize(view_, 80, 25);
     EXPECT_TRUE(WaitForScreen(view_, [&](const Session& s) {

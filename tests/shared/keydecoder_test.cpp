@@ -326,7 +326,10 @@ TEST(KeyDecoder, AnEscBeforeACodePage437CharacterIsAltWithIt) {
         Keys keys;
     } cases[] = {
         {"the characters alone", {"\x82\xb0\xff"}, {130, 176, 255}},
-        {"Esc together with one", {"a\x1b\x82" "b"}, {'a', 'b'}},
+        {"Esc together with one",
+         {"a\x1b\x82"
+          "b"},
+         {'a', 'b'}},
         {"Esc, the wait, then the character", {"\x1b", "\x82"}, {27, 130}},
         {"Esc twice, then one", {"\x1b\x1b\x82"}, {27}},
         {"Esc [ broken off by one", {"\x1b[\x82"}, {130}},

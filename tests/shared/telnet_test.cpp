@@ -26,15 +26,44 @@ TEST(TelnetInput, CommandsAreDroppedWholeHoweverTheReadsSplitThem) {
         std::string data;
     } cases[] = {
         {"plain keys", "abc", "abc"},
-        {"IAC IAC is the byte 255", "a\xff\xff" "b", "a\xff" "b"},
+        {"IAC IAC is the byte 255",
+         "a\xff\xff"
+         "b",
+         "a\xff"
+         "b"},
         {"WILL ECHO", "\xff\xfb\x01x", "x"},
-        {"WONT, DO and DONT with options", "\xff\xfc\x03" "a\xff\xfd\x1f" "b\xff\xfe\x22" "c", "abc"},
-        {"an option byte of 255", "\xff\xfd\xff" "d", "d"},
-        {"two-byte commands", "\xff\xf1" "a\xff\xf9" "b\xff\xf6" "c\xff\xf2", "abc"},
-        {"interrupt, break and abort are Ctrl+C", "a\xff\xf4" "b\xff\xf3" "c\xff\xee", "a\x03" "b\x03" "c\x03"},
-        {"a subnegotiation", "x\xff\xfa\x18\x00" "ANSI\xff\xf0y"s, "xy"},
+        {"WONT, DO and DONT with options",
+         "\xff\xfc\x03"
+         "a\xff\xfd\x1f"
+         "b\xff\xfe\x22"
+         "c",
+         "abc"},
+        {"an option byte of 255",
+         "\xff\xfd\xff"
+         "d",
+         "d"},
+        {"two-byte commands",
+         "\xff\xf1"
+         "a\xff\xf9"
+         "b\xff\xf6"
+         "c\xff\xf2",
+         "abc"},
+        {"interrupt, break and abort are Ctrl+C",
+         "a\xff\xf4"
+         "b\xff\xf3"
+         "c\xff\xee",
+         "a\x03"
+         "b\x03"
+         "c\x03"},
+        {"a subnegotiation",
+         "x\xff\xfa\x18\x00"
+         "ANSI\xff\xf0y"s,
+         "xy"},
         {"IAC IAC inside a subnegotiation", "\xff\xfa\x1f\x00\xff\xff\x00\x19\xff\xf0z"s, "z"},
-        {"CR NUL is one Enter", "a\r\x00" "b"s, "a\rb"},
+        {"CR NUL is one Enter",
+         "a\r\x00"
+         "b"s,
+         "a\rb"},
         {"CR LF is one Enter", "a\r\nb", "a\rb"},
         {"a CR, then a command, then LF", "\r\xff\xf1\n", "\r\n"},
         {"two Enters", "\r\r\n\r\x00"s, "\r\r\r"},
@@ -82,8 +111,8 @@ TEST(TelnetInput, TheClientsWindowSizeIsKept) {
         std::string data = "";
     } cases[] = {
         {"80 x 24", kReport + "\x00\x50\x00\x18"s + kEnd, true, 80, 24, false},
-        {"after WILL NAWS, among keys", "a\xff\xfb\x1f"s + kReport + "\x00\x50\x00\x19"s + kEnd + "b",
-         true, 80, 25, false, "ab"},
+        {"after WILL NAWS, among keys",
+         "a\xff\xfb\x1f"s + kReport + "\x00\x50\x00\x19"s + kEnd + "b", true, 80, 25, false, "ab"},
         {"a 255 doubled", kReport + "\x01\xff\xff\x00\x30"s + kEnd, true, 511, 48, false},
         {"the last report counts",
          kReport + "\x00\x28\x00\x0a"s + kEnd + kReport + "\x00\x84\x00\x2b"s + kEnd, true, 132, 43,
@@ -91,8 +120,8 @@ TEST(TelnetInput, TheClientsWindowSizeIsKept) {
         {"unknown parts are 0", kReport + "\x00\x00\x00\x00"s + kEnd, true, 0, 0, false},
         {"a report of another length is no size", kReport + "\x00\x50\x00"s + kEnd, false, 0, 0,
          false},
-        {"another option's subnegotiation", "\xff\xfa\x18\x00\x00\x50\x00\x18"s + kEnd, false, 0,
-         0, false},
+        {"another option's subnegotiation", "\xff\xfa\x18\x00\x00\x50\x00\x18"s + kEnd, false, 0, 0,
+         false},
         {"WONT NAWS", "\xff\xfc\x1f", false, 0, 0, true},
         {"DONT NAWS is about the door, not the client", "\xff\xfe\x1f", false, 0, 0, false},
     };

@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-
-#include <functional>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -18,6 +16,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <random>
@@ -385,7 +384,7 @@ TEST(TerminalRender, CellsShowGlyphsNeverControlBytes) {
 TEST(TerminalRender, ACodePage437TerminalGetsOneByteACellAndNoControlForAGlyph) {
     // Written out, so that a wrong table in the renderer cannot agree with itself.
     const std::map<int, int> standIns = {
-        {0, ' '},  {7, 249},  {8, 219},  {9, 'o'},  {10, 219},  {11, 229},  {12, 237}, {13, 'd'},
+        {0, ' '},  {7, 249},  {8, 219},  {9, 'o'},  {10, 219}, {11, 229},  {12, 237},  {13, 'd'},
         {14, 227}, {15, '*'}, {24, '^'}, {26, '>'}, {27, '<'}, {127, 239}, {155, 'c'},
     };
     for (int code = 0; code < 256; ++code) {
@@ -710,9 +709,11 @@ TEST(TerminalKeys, EachEndingIsToldApart) {
         std::function<void(PipeFixture&)> end;
         TerminalEnd expected;
     } cases[] = {
-        {"Ctrl+C from a pipe", [](PipeFixture& f) { f.Type("\x03"); },
+        {"Ctrl+C from a pipe",
+         [](PipeFixture& f) { f.Type("\x03"); },
          {TerminalEnding::kBreakKey, 0}},
-        {"the end of key input", [](PipeFixture& f) { f.EndInput(); },
+        {"the end of key input",
+         [](PipeFixture& f) { f.EndInput(); },
          {TerminalEnding::kHangUp, 0}},
         {"SIGTERM", [](PipeFixture&) { raise(SIGTERM); }, {TerminalEnding::kBreakSignal, SIGTERM}},
         {"SIGHUP", [](PipeFixture&) { raise(SIGHUP); }, {TerminalEnding::kBreakSignal, SIGHUP}},
@@ -913,8 +914,8 @@ TEST(TerminalModes, RawWhileRunningAndRestoredExactlyAfter) {
             RenderToTerminal(terminal, console);
             termios running{};
             tcgetattr(pty.slave, &running);
-            if ((running.c_lflag & (ICANON | ECHO)) != 0 || (running.c_iflag & (ICRNL | IXON)) != 0 ||
-                running.c_cc[VMIN] != 1) {
+            if ((running.c_lflag & (ICANON | ECHO)) != 0 ||
+                (running.c_iflag & (ICRNL | IXON)) != 0 || running.c_cc[VMIN] != 1) {
                 failed |= 2;
             }
             if (((running.c_lflag & ISIG) != 0) != controlling) failed |= 4;
@@ -924,9 +925,9 @@ TEST(TerminalModes, RawWhileRunningAndRestoredExactlyAfter) {
             while (!BreakRequested(terminal) && ReadTerminalKeys(terminal, keys)) {
             }
             const TerminalEnd end = HowTerminalEnded(terminal);
-            const TerminalEnd expected =
-                controlling ? TerminalEnd{TerminalEnding::kBreakSignal, SIGINT}
-                            : TerminalEnd{TerminalEnding::kBreakKey, 0};
+            const TerminalEnd expected = controlling
+                                             ? TerminalEnd{TerminalEnding::kBreakSignal, SIGINT}
+                                             : TerminalEnd{TerminalEnding::kBreakKey, 0};
             if (end.how != expected.how || end.signal != expected.signal) failed |= 16;
             // (A signal's Ctrl+C flushes what was typed before it.)
             if (!controlling && keys != std::deque<int>{'x'}) failed |= 32;
@@ -1188,7 +1189,9 @@ TEST(TerminalShortScreen, TwentyFourRowsShowTheWindowThatHoldsTheCursor) {
              WriteLine(c, "row 1");
              for (int row = 2; row <= 23; ++row) WriteLine(c, "row " + std::to_string(row));
          },
-         1, {}, true},
+         1,
+         {},
+         true},
         {"the cursor on row 24", [](Console& c) { Write(c, "row 24"); }, 1, {}, false},
         {"the cursor on row 25", [](Console& c) { WriteLine(c); }, 2, {"row 1"}, false},
         {"the pause prompt there", [](Console& c) { Write(c, "PAUSE "); }, 2, {"row 1"}, false},
@@ -1198,30 +1201,43 @@ TEST(TerminalShortScreen, TwentyFourRowsShowTheWindowThatHoldsTheCursor) {
              ClearToLineEnd(c);
              for (int line = 1; line <= 3; ++line) WriteLine(c, "more " + std::to_string(line));
          },
-         2, {"row 1", "row 2", "row 3", "row 4"}, false},
+         2,
+         {"row 1", "row 2", "row 3", "row 4"},
+         false},
         {"a clear goes back to row 1",
          [](Console& c) {
              ClearScreen(c);
              Write(c, "new page");
          },
-         1, {"row 1", "row 2", "row 3", "row 4"}, false},
+         1,
+         {"row 1", "row 2", "row 3", "row 4"},
+         false},
         {"the cursor on row 25 again",
          [](Console& c) {
              MoveCursor(c, 1, 25);
              Write(c, "bottom");
          },
-         2, {"row 1", "row 2", "row 3", "row 4", "new page"}, false},
+         2,
+         {"row 1", "row 2", "row 3", "row 4", "new page"},
+         false},
         {"the cursor above row 25 again: the top rows",
-         [](Console& c) { MoveCursor(c, 5, 12); }, 1,
-         {"row 1", "row 2", "row 3", "row 4", "new page"}, false},
-        {"and on row 25 once more", [](Console& c) { MoveCursor(c, 80, 25); }, 2,
-         {"row 1", "row 2", "row 3", "row 4", "new page", "new page"}, false},
+         [](Console& c) { MoveCursor(c, 5, 12); },
+         1,
+         {"row 1", "row 2", "row 3", "row 4", "new page"},
+         false},
+        {"and on row 25 once more",
+         [](Console& c) { MoveCursor(c, 80, 25); },
+         2,
+         {"row 1", "row 2", "row 3", "row 4", "new page", "new page"},
+         false},
         {"forty lines at once",
          [](Console& c) {
              MoveCursor(c, 1, 25);
              for (int line = 1; line <= 40; ++line) WriteLine(c, "line " + std::to_string(line));
          },
-         2, {"row 1", "row 2", "row 3", "row 4", "new page", "new page"}, false},
+         2,
+         {"row 1", "row 2", "row 3", "row 4", "new page", "new page"},
+         false},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -1417,8 +1433,7 @@ TEST(TerminalTelnet, AreYouThereIsAnsweredAtTheCursor) {
         const std::string answer = f.Drain();
         f.screen.Feed(answer);
         for (std::size_t at = 0; at < c.answer.size(); ++at) {
-            const MiniScreen::Shown& shown =
-                f.screen.At(c.column + static_cast<int>(at), 1);
+            const MiniScreen::Shown& shown = f.screen.At(c.column + static_cast<int>(at), 1);
             EXPECT_EQ(shown.glyph, static_cast<char32_t>(c.answer[at])) << at;
             EXPECT_EQ(shown.foreground, 37);
             EXPECT_EQ(shown.background, 40);

@@ -163,7 +163,8 @@ TEST_F(DropFileFixture, TheNameInAReasonShowsGlyphs) {
     std::string reason;
     const std::string name = (directory / "A\x1b]0;x\a\x1b[2J\nB.SYS").string();
     EXPECT_FALSE(ReadDropFile(FsPath{name}, dropFile, reason));
-    EXPECT_NE(reason.find("A\xe2\x86\x90]0;x\xe2\x80\xa2\xe2\x86\x90[2J\xe2\x97\x99" "B.SYS"),
+    EXPECT_NE(reason.find("A\xe2\x86\x90]0;x\xe2\x80\xa2\xe2\x86\x90[2J\xe2\x97\x99"
+                          "B.SYS"),
               std::string::npos)
         << reason;
     for (char byte : reason) EXPECT_GE(static_cast<unsigned char>(byte), 0x20) << reason;
