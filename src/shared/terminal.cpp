@@ -325,21 +325,23 @@ void ShowSizeMessage(Terminal& terminal, TerminalSize size) {
     terminal.shownRow = 0;
 }
 
-// The key data of bytes received: telnet commands taken out and, where
-// Ctrl+C is no signal, cut before a byte 3, which requests the break.
+// Key data cut before a byte 3 where Ctrl+C is no signal: that byte
+// requests the break, and what follows it is dropped.
+std::string_view CutAtBreak(Terminal& terminal, std::string_view data) {
+    if (terminal.breakIsSignal) return data;
+    std::size_t breakAt = data.find('\x03');
+    if (breakAt == std::string_view::npos) return data;
+    RequestBreak(terminal, TerminalEnding::kBreakKey);
+    return data.substr(0, breakAt);
+}
+
+// The key data of bytes received: telnet commands taken out, then cut at a break.
 std::string_view KeyData(Terminal& terminal, std::string_view received, std::string& data) {
     if (terminal.telnet) {
         FilterTelnetInput(terminal.telnetInput, received, data);
         received = data;
     }
-    if (!terminal.breakIsSignal) {
-        std::size_t breakAt = received.find('\x03');
-        if (breakAt != std::string_view::npos) {
-            received = received.substr(0, breakAt);
-            RequestBreak(terminal, TerminalEnding::kBreakKey);
-        }
-    }
-    return received;
+    return CutAtBreak(terminal, received);
 }
 
 // Ends the wait as a break when a time limit of the caller has passed: the
@@ -910,7 +912,7 @@ void RenderToTerminal(Terminal& terminal, Console& console) {
 
 namespace {
 
-// Decodes the key data received into keys; false when the caller must hear
+// Decodes the key data received into keys; true when the caller must hear
 // at once (a key, a break, a new window size).
 bool TakeKeyData(Terminal& terminal, std::string_view received, std::size_t keysBefore,
                  std::deque<int>& keys) {
@@ -944,16 +946,7 @@ bool ReadTerminalKeys(Terminal& terminal, std::deque<int>& keys) {
     if (!terminal.earlyInput.empty()) {
         const std::string early = std::move(terminal.earlyInput);
         terminal.earlyInput.clear();
-        std::string data;
-        std::string_view received = early;
-        if (!terminal.breakIsSignal) {
-            std::size_t breakAt = received.find('\x03');
-            if (breakAt != std::string_view::npos) {
-                received = received.substr(0, breakAt);
-                RequestBreak(terminal, TerminalEnding::kBreakKey);
-            }
-        }
-        DecodeKeys(terminal.decoder, received, keys);
+        DecodeKeys(terminal.decoder, CutAtBreak(terminal, early), keys);
         if (terminal.breakRequested || keys.size() > keysBefore) return true;
     }
     if (terminal.telnetInput.areYouThere) AnswerAreYouThere(terminal);
