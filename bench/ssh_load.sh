@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Many SSH callers at once, each paging through a 400-page bulletin: OpenSSH's
+# Many SSH callers at once, each paging through a 400-page bulletin of its own: OpenSSH's
 # sshd on 127.0.0.1 with a configuration, port, host key and caller key of its
 # own and the bulletin account's block of docs/callers.md, for the user who
 # runs this (as root, or as the user sshd then serves). The callers and the
@@ -42,7 +42,8 @@ KbdInteractiveAuthentication no
 PermitRootLogin prohibit-password
 MaxStartups $((callers * 2))
 Match User $user
-    ForceCommand $build/bin/tackvue $work/bulletin/NEWS.SCR
+    # Each caller names its own bulletin (the benchmark's callers only).
+    ForceCommand exec $build/bin/tackvue "\$SSH_ORIGINAL_COMMAND"
     PermitTTY yes
     AllowTcpForwarding no
     X11Forwarding no
@@ -58,4 +59,4 @@ done
 TACK_LOAD_DIRECTORY=$work/bulletin "$build/bin/door_load_bench" "$callers" "$pages" -- \
     /usr/bin/ssh -tt -F /dev/null -i "$work/caller_key" -p "$port" \
     -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -o BatchMode=yes -o LogLevel=ERROR \
-    "$user@127.0.0.1"
+    "$user@127.0.0.1" {}

@@ -185,4 +185,32 @@ std::uint8_t AnsiCharacter(std::uint8_t code) {
     }
 }
 
+std::uint8_t TerminalCharacter(std::uint8_t code) {
+    switch (code) {
+        case 11:
+            return 229;  // ♂ as σ
+        case 12:
+            return 237;  // ♀ as φ
+        case 13:
+            return 'd';  // ♪
+        case 14:
+            return 227;  // ♫ as π
+        case 15:
+            return '*';  // ☼
+        case 24:
+            return '^';  // ↑
+        case 26:
+            return '>';  // →
+        case 27:
+            return '<';  // ←
+        case 127:
+            return 239;  // ⌂ as ∩
+        case 155:
+            return 'c';  // ¢
+        default:
+            // 0, 7, 8, 9 and 10 as art readers are sent them; every other code is itself.
+            return AnsiCharacter(code);
+    }
+}
+
 }  // namespace tack

@@ -22,6 +22,12 @@ int Cp437FromCodePoint(char32_t codePoint);
 // Every other code is itself.
 std::uint8_t AnsiCharacter(std::uint8_t code);
 
+// The byte a code page 437 terminal is sent for a code: the code itself,
+// except where the terminals of callers, the Linux console or luit act on the
+// byte (0, 7 to 15, 24, 26, 27, 127, 155): there the nearest glyph that is no
+// control byte at all.
+std::uint8_t TerminalCharacter(std::uint8_t code);
+
 // An ASCII letter in upper or lower case; every other code (the letters of
 // the upper half among them, and key codes above 255) stays as it is.
 constexpr int UpperAscii(int code) { return code >= 'a' && code <= 'z' ? code - 32 : code; }

@@ -34,6 +34,8 @@ struct ConsoleOptions {
     bool telnet = false;
     TerminalClock::duration idleLimit{};
     TerminalClock::time_point endOfTime = TerminalClock::time_point::max();
+    int minimumRows = kScreenRows;  // 24: the screen may show the 24 rows that hold the cursor
+    TerminalEnd* ending = nullptr;  // when set, told how the run ended
 };
 
 // The options of a program on standard input and output, with the character
@@ -45,6 +47,7 @@ bool StandardConsoleOptions(ConsoleOptions& options);
 // memory left gives runtime error 203. Either way the files being written
 // were removed on the way out and the terminal is given back. A refused
 // TACK_CHARSET ends the program with exit code 1 before anything is shown.
+// The options' ending, when set, is told how the run ended.
 template <typename Run>
 int RunConsoleProgram(Run run, const ConsoleOptions* given = nullptr) {
     InstallSignalHandlers();
@@ -62,14 +65,18 @@ int RunConsoleProgram(Run run, const ConsoleOptions* given = nullptr) {
     terminal.telnet = options.telnet;
     terminal.idleLimit = options.idleLimit;
     terminal.endOfTime = options.endOfTime;
+    terminal.minimumRows = options.minimumRows;
     TerminalGuard guard{console, terminal};
+    int exitCode = 0;
     try {
-        return run(console);
+        exitCode = run(console);
     } catch (const ProgramEnd& end) {
-        return end.exitCode;
+        exitCode = end.exitCode;
     } catch (const std::bad_alloc&) {
-        return ReportNoMemory(console);
+        exitCode = ReportNoMemory(console);
     }
+    if (options.ending != nullptr) *options.ending = HowTerminalEnded(terminal);
+    return exitCode;
 }
 
 }  // namespace tack

@@ -16,6 +16,7 @@ namespace {
 
 // Everything a handler touches is plain memory set up before it can run.
 volatile sig_atomic_t gBreaks = 0;  // SIGINT, SIGTERM, SIGHUP since the terminal started
+volatile sig_atomic_t gBreakSignal = 0;  // the first of them
 volatile sig_atomic_t gResized = 0;
 volatile sig_atomic_t gResumed = 0;
 volatile sig_atomic_t gRefusedSuspension = 0;
@@ -153,6 +154,7 @@ void OnBreak(int signalNumber) {
         return;
     }
     if (gBreaks == 0) {
+        gBreakSignal = signalNumber;
         gBreaks = 1;
         Wake();
         return;
@@ -244,6 +246,7 @@ void SetActiveTerminal(TerminalRestore* restore) {
     sigset_t previous = BlockNotedSignals();
     gActive = restore;
     gBreaks = 0;
+    gBreakSignal = 0;
     gResized = 0;
     gResumed = 0;
     gRefusedSuspension = 0;
@@ -262,6 +265,8 @@ void SetActiveTerminal(TerminalRestore* restore) {
 void RestoreActiveTerminal() { GiveBack(gActive, false); }
 
 bool BreakSignalled() { return gActive != nullptr && gBreaks != 0; }
+
+int BreakSignalNumber() { return BreakSignalled() ? static_cast<int>(gBreakSignal) : 0; }
 
 bool TakeResize() {
     if (gResized == 0) return false;

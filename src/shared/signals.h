@@ -43,6 +43,7 @@ void RestoreActiveTerminal();
 
 // What the handlers noted since the terminal became active.
 bool BreakSignalled();
+int BreakSignalNumber();  // the signal of that break (SIGINT, SIGTERM or SIGHUP); 0 when none
 bool TakeResize();  // true once per SIGWINCH
 bool TakeResume();  // true once per SIGCONT
 bool SignalNoted();  // any of the three (or a refused suspension) is waiting

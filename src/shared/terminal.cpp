@@ -32,6 +32,13 @@ namespace tack {
 namespace {
 
 constexpr long kPendingKeyWaitNanoseconds = 50'000'000;
+// A telnet client answers the request for its window size at once (its size,
+// or a refusal); the screen waits for the answer this long at most, then
+// counts as 80 x 25.
+constexpr auto kWindowSizeAnswerWait = std::chrono::seconds(1);
+// A terminal whose resizes are not signalled is asked for its size this
+// often while a key is awaited.
+constexpr auto kUnsignalledSizeLook = std::chrono::seconds(1);
 
 // Writes a row or column number (1 to 999) at the given place; returns its end.
 char* PutNumber(char* at, int value) {
@@ -82,7 +89,13 @@ void SetRawMode(Terminal& terminal) {
     // 26 elsewhere.
     raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP | INPCK);
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
-    raw.c_lflag |= ISIG;
+    // A terminal that is not the program's controlling one would send its
+    // Ctrl+C to another session's foreground: here it arrives as the byte 3.
+    if (terminal.breakIsSignal) {
+        raw.c_lflag |= ISIG;
+    } else {
+        raw.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+    }
     // The screen goes out as it is: every line end the renderer sends is its
     // own CR LF, and the kernel need not look at each byte.
     raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -93,23 +106,38 @@ void SetRawMode(Terminal& terminal) {
     tcsetattr(terminal.inputFd, TCSANOW, &raw);
 }
 
-// The screen is sent as UTF-8 whatever the locale says; a locale that names
-// another character set is told once, before the screen starts, how to choose
-// a code page 437 terminal instead.
-void NoteLocaleCharacterSet(const Terminal& terminal) {
+// The notice that the screen is sent as UTF-8 although the locale names
+// another character set, and how to choose code page 437 instead; empty for
+// a UTF-8 or plain ASCII locale.
+const std::string& LocaleNotice() {
+    static const std::string notice = [] {
+        std::string previous = std::setlocale(LC_CTYPE, nullptr);
+        std::setlocale(LC_CTYPE, "");
+        std::string characterSet = nl_langinfo(CODESET);
+        std::setlocale(LC_CTYPE, previous.c_str());
+        if (characterSet == "UTF-8" || characterSet == "ANSI_X3.4-1968") return std::string();
+        return std::string(program_invocation_short_name) + ": the locale's character set is " +
+               characterSet +
+               "; the screen is sent as UTF-8 (TACK_CHARSET=cp437 sends code page 437)\n";
+    }();
+    return notice;
+}
+
+void WriteLocaleNotice() {
+    const std::string& notice = LocaleNotice();
+    ssize_t ignored = write(STDERR_FILENO, notice.data(), notice.size());
+    (void)ignored;
+}
+
+// Told once, before the screen starts; the screen's first clear wipes it
+// from view, so closing tells it again.
+void NoteLocaleCharacterSet(Terminal& terminal) {
     static bool told = false;
     if (told || !terminal.outputIsTerminal || terminal.charset == Charset::kCp437) return;
     told = true;
-    std::string previous = std::setlocale(LC_CTYPE, nullptr);
-    std::setlocale(LC_CTYPE, "");
-    std::string characterSet = nl_langinfo(CODESET);
-    std::setlocale(LC_CTYPE, previous.c_str());
-    if (characterSet == "UTF-8" || characterSet == "ANSI_X3.4-1968") return;
-    std::string notice = std::string(program_invocation_short_name) +
-                         ": the locale's character set is " + characterSet +
-                         "; the screen is sent as UTF-8 (TACK_CHARSET=cp437 sends code page 437)\n";
-    ssize_t ignored = write(STDERR_FILENO, notice.data(), notice.size());
-    (void)ignored;
+    if (LocaleNotice().empty()) return;
+    WriteLocaleNotice();
+    terminal.localeNoted = true;
 }
 
 // Whether every later change of the output's size will be signalled: see
@@ -124,6 +152,14 @@ bool SizeChangesSignalled(const Terminal& terminal) {
     }
     return tcgetpgrp(terminal.outputFd) == getpgrp();
 }
+
+// The first cause of a break is the one the run ends by.
+void RequestBreak(Terminal& terminal, TerminalEnding cause) {
+    if (!terminal.breakRequested) terminal.ending = cause;
+    terminal.breakRequested = true;
+}
+
+void AwaitWindowSize(Terminal& terminal);
 
 void Start(Terminal& terminal) {
     if (terminal.started || terminal.closed) return;
@@ -141,6 +177,7 @@ void Start(Terminal& terminal) {
     terminal.shownValid = false;
     terminal.sizeSignalled = SizeChangesSignalled(terminal);
     terminal.knownColumns = 0;
+    if (terminal.telnet) AwaitWindowSize(terminal);
 }
 
 bool BreakSignalled(const Terminal& terminal) { return gOwner == &terminal && tack::BreakSignalled(); }
@@ -165,12 +202,21 @@ bool TakeSignals(Terminal& terminal) {
     return redraw;
 }
 
-void Send(Terminal& terminal, std::string_view bytes) {
-    std::string doubled;
-    if (terminal.telnet && bytes.find('\xff') != std::string_view::npos) {
-        AppendTelnetOutput(doubled, bytes);
-        bytes = doubled;
+// Takes in a new window size from a telnet client (or a return from
+// suspension, a resize); true when the screen must be drawn again.
+bool TakeSizeChanges(Terminal& terminal) {
+    bool redraw = TakeSignals(terminal);
+    if (terminal.telnetInput.windowSizeChanged) {
+        terminal.telnetInput.windowSizeChanged = false;
+        terminal.knownColumns = 0;
+        terminal.shownValid = false;
+        redraw = true;
     }
+    return redraw;
+}
+
+// Writes bytes as they are: the screen's, or a telnet command.
+void SendRaw(Terminal& terminal, std::string_view bytes) {
     const char* data = bytes.data();
     std::size_t size = bytes.size();
     while (size > 0 && !terminal.outputFailed) {
@@ -185,12 +231,23 @@ void Send(Terminal& terminal, std::string_view bytes) {
             // Nobody sees the screen any more: the program ends as on a break.
             terminal.outputFailed = true;
             terminal.restore.outputFailed = 1;
-            terminal.breakRequested = true;
+            RequestBreak(terminal, TerminalEnding::kHangUp);
             return;
         }
         data += written;
         size -= static_cast<std::size_t>(written);
     }
+}
+
+// Sends screen bytes: on a telnet connection every 255 goes twice.
+void Send(Terminal& terminal, std::string_view bytes) {
+    if (!terminal.telnet || bytes.find('\xff') == std::string_view::npos) {
+        SendRaw(terminal, bytes);
+        return;
+    }
+    std::string doubled;
+    AppendTelnetOutput(doubled, bytes);
+    SendRaw(terminal, doubled);
 }
 
 struct TerminalSize {
@@ -200,6 +257,13 @@ struct TerminalSize {
 
 TerminalSize MeasureTerminal(Terminal& terminal) {
     TerminalSize size;
+    if (terminal.telnet) {
+        // What the client last reported (NAWS); a part it gives as 0 is unknown.
+        const TelnetInput& reported = terminal.telnetInput;
+        if (reported.windowColumns > 0) size.columns = reported.windowColumns;
+        if (reported.windowRows > 0) size.rows = reported.windowRows;
+        return size;
+    }
     if (terminal.sizeSignalled && terminal.knownColumns > 0) {
         size.columns = terminal.knownColumns;
         size.rows = terminal.knownRows;
@@ -219,7 +283,8 @@ TerminalSize MeasureTerminal(Terminal& terminal) {
 // The too-small message, broken between words to the width the terminal has
 // and cut to its rows.
 void ShowSizeMessage(Terminal& terminal, TerminalSize size) {
-    std::string text = "This program needs a terminal of 80 x 25; this one is " +
+    std::string text = "This program needs a terminal of 80 x " +
+                       std::to_string(terminal.minimumRows) + "; this one is " +
                        std::to_string(size.columns) + " x " + std::to_string(size.rows) +
                        ". Please make it larger.";
     std::string out = "\x1b[0m\x1b[r\x1b[?7l\x1b[2J\x1b[H";
@@ -249,6 +314,7 @@ void ShowSizeMessage(Terminal& terminal, TerminalSize size) {
     }
     if (!line.empty() && rows < size.rows) endLine();
     Send(terminal, out);
+    if (!terminal.sizeMessageShown) terminal.sizeMessageSince = TerminalClock::now();
     terminal.sizeMessageShown = true;
     terminal.sizeMessageColumns = size.columns;
     terminal.sizeMessageRows = size.rows;
@@ -259,15 +325,72 @@ void ShowSizeMessage(Terminal& terminal, TerminalSize size) {
     terminal.shownRow = 0;
 }
 
+// Key data cut before a byte 3 where Ctrl+C is no signal: that byte
+// requests the break, and what follows it is dropped.
+std::string_view CutAtBreak(Terminal& terminal, std::string_view data) {
+    if (terminal.breakIsSignal) return data;
+    std::size_t breakAt = data.find('\x03');
+    if (breakAt == std::string_view::npos) return data;
+    RequestBreak(terminal, TerminalEnding::kBreakKey);
+    return data.substr(0, breakAt);
+}
+
+// The key data of bytes received: telnet commands taken out, then cut at a break.
+std::string_view KeyData(Terminal& terminal, std::string_view received, std::string& data) {
+    if (terminal.telnet) {
+        FilterTelnetInput(terminal.telnetInput, received, data);
+        received = data;
+    }
+    return CutAtBreak(terminal, received);
+}
+
+// Ends the wait as a break when a time limit of the caller has passed: the
+// end of the caller's time, or the idle limit counted from idleStart.
+bool TimeLimitPassed(Terminal& terminal, TerminalClock::time_point idleStart) {
+    const TerminalClock::time_point now = TerminalClock::now();
+    const bool idle = terminal.idleLimit.count() > 0 && now - idleStart >= terminal.idleLimit;
+    if (now < terminal.endOfTime && !idle) return false;
+    terminal.timedOut = true;
+    RequestBreak(terminal,
+                 now >= terminal.endOfTime ? TerminalEnding::kTimeUp : TerminalEnding::kIdle);
+    return true;
+}
+
+// How long the next wait may last: the short wait for the rest of a key, the
+// caller's time limits (the idle limit counted from idleStart), and the next
+// look at a size that is not signalled. Null: no limit.
+const timespec* WaitLimit(const Terminal& terminal, TerminalClock::time_point idleStart,
+                          bool pending, timespec& limit) {
+    const TerminalClock::time_point now = TerminalClock::now();
+    TerminalClock::time_point end = terminal.endOfTime;
+    if (terminal.idleLimit.count() > 0) end = std::min(end, idleStart + terminal.idleLimit);
+    if (pending) end = std::min(end, now + std::chrono::nanoseconds(kPendingKeyWaitNanoseconds));
+    if (terminal.outputIsTerminal && !terminal.sizeSignalled) {
+        end = std::min(end, now + kUnsignalledSizeLook);
+    }
+    if (end == TerminalClock::time_point::max()) return nullptr;
+    auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(end - now);
+    if (left.count() < 0) left = std::chrono::nanoseconds(0);
+    limit.tv_sec = static_cast<time_t>(left.count() / 1'000'000'000);
+    limit.tv_nsec = static_cast<long>(left.count() % 1'000'000'000);
+    return &limit;
+}
+
 // Waits for a resize (or a break) while the too-small message stands. Keys
 // typed meanwhile are dropped, so none reaches the prompt the message hides;
-// the end of key input is a break, and so is Ctrl+C from input that is not a
-// terminal.
+// the end of key input is a break, and so is Ctrl+C read as a byte. A
+// telnet client's new window size comes in here too, and the caller's time
+// limits still hold.
 void WaitWhileTooSmall(Terminal& terminal) {
+    if (TimeLimitPassed(terminal, terminal.sizeMessageSince)) return;
     sigset_t previous = BlockNotedSignals();
     int ready = -1;
     pollfd input{terminal.inputFd, POLLIN, 0};
-    if (!SignalNoted()) ready = ppoll(&input, terminal.inputEnded ? 0 : 1, nullptr, &previous);
+    timespec limit{};
+    if (!SignalNoted()) {
+        ready = ppoll(&input, terminal.inputEnded ? 0 : 1,
+                      WaitLimit(terminal, terminal.sizeMessageSince, false, limit), &previous);
+    }
     UnblockSignals(previous);
     if (ready <= 0 || terminal.inputEnded) return;
     char bytes[512];
@@ -275,15 +398,13 @@ void WaitWhileTooSmall(Terminal& terminal) {
     if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
     if (count <= 0) {
         terminal.inputEnded = true;
-        terminal.breakRequested = true;
+        RequestBreak(terminal, TerminalEnding::kHangUp);
         return;
     }
-    if (!terminal.inputIsTerminal &&
-        std::string_view(bytes, static_cast<std::size_t>(count)).find('\x03') !=
-            std::string_view::npos) {
-        terminal.breakRequested = true;
-    }
+    std::string data;
+    KeyData(terminal, std::string_view(bytes, static_cast<std::size_t>(count)), data);
     terminal.decoder = KeyDecoder{};  // a key half received is dropped too
+    terminal.decoder.cp437 = terminal.charset == Charset::kCp437;
 }
 
 // The UTF-8 bytes of each code's glyph, made once: at most three bytes, and
@@ -395,7 +516,7 @@ const GlyphTable& Glyphs(Charset charset) {
     static const GlyphTable cp437Table = [] {
         GlyphTable glyphs;
         for (int c = 0; c < 256; ++c) {
-            const char code = static_cast<char>(AnsiCharacter(static_cast<std::uint8_t>(c)));
+            const char code = static_cast<char>(TerminalCharacter(static_cast<std::uint8_t>(c)));
             SetGlyph(glyphs, c, std::string_view(&code, 1));
         }
         glyphs.asciiAsItself = AsciiAsItself(glyphs);
@@ -501,19 +622,21 @@ void AppendMove(Terminal& terminal, std::string& out, int column, int row) {
 // Rows that must be drawn whole, whatever the terminal is thought to show.
 using RowsToDraw = std::array<bool, kScreenRows>;
 
-// Scrolls the terminal's rows 1 to 25 up as the model scrolled, so that only
-// the new bottom rows are drawn. True for the rows that must be drawn whole.
+// Scrolls the terminal's rows (1 to 25, or 1 to 24) up as far as the model
+// scrolled and the window moved down it, so that only the new bottom rows are
+// drawn. True for the rows that must be drawn whole.
 void ScrollShown(Terminal& terminal, std::string& out, int scrolls, RowsToDraw& drawRow) {
-    AppendMove(terminal, out, 1, kScreenRows);
+    const int rows = terminal.viewRows;
+    AppendMove(terminal, out, 1, rows);
     // A terminal wider than the screen fills the new rows beyond column 80
     // too, in the colours in force: they must be its own, as around the screen.
     out += "\x1b[0m";
     terminal.shownAttribute = -1;
     out.append(static_cast<std::size_t>(scrolls), '\n');
-    std::copy(terminal.shown.begin() + scrolls * kScreenColumns, terminal.shown.end(),
-              terminal.shown.begin());
+    std::copy(terminal.shown.begin() + scrolls * kScreenColumns,
+              terminal.shown.begin() + rows * kScreenColumns, terminal.shown.begin());
     // What the terminal fills the new rows with depends on the terminal: draw them whole.
-    for (int row = kScreenRows - scrolls + 1; row <= kScreenRows; ++row) drawRow[row - 1] = true;
+    for (int row = rows - scrolls + 1; row <= rows; ++row) drawRow[row - 1] = true;
 }
 
 }  // namespace
@@ -528,8 +651,8 @@ bool CharsetFromEnvironment(Charset fallback, Charset& chosen, std::string& mess
     } else if (name == "cp437") {
         chosen = Charset::kCp437;
     } else {
-        message = "TACK_CHARSET must be utf8 or cp437, not \"" + ShownName(FsPath{std::string(name)}) +
-                  "\"";
+        message = "TACK_CHARSET must be utf8 or cp437, not \"" +
+                  Cp437ToUtf8(ShownName(FsPath{std::string(name)})) + "\"";
         return false;
     }
     return true;
@@ -540,18 +663,23 @@ void AttachTerminal(Console& console, Terminal& terminal, int inputFd, int outpu
     terminal.outputFd = outputFd;
     terminal.inputIsTerminal = isatty(inputFd) == 1;
     terminal.outputIsTerminal = isatty(outputFd) == 1;
+    // Only the controlling terminal sends its Ctrl+C to this program's
+    // session (tcgetpgrp fails on any other).
+    terminal.breakIsSignal = terminal.inputIsTerminal && tcgetpgrp(inputFd) != -1;
     console.terminal = &terminal;
 }
 
 namespace {
 
-// Waits while the terminal is smaller than the screen, the size message
-// standing in the meantime. False when the program is to end instead.
+// Waits while the terminal is smaller than the program needs, the size
+// message standing in the meantime; then knows how many rows to show. False
+// when the program is to end instead.
 bool WaitForScreenSize(Terminal& terminal) {
+    TerminalSize size;
     for (;;) {
-        TakeSignals(terminal);
-        TerminalSize size = MeasureTerminal(terminal);
-        if (size.columns >= kScreenColumns && size.rows >= kScreenRows) break;
+        TakeSizeChanges(terminal);
+        size = MeasureTerminal(terminal);
+        if (size.columns >= kScreenColumns && size.rows >= terminal.minimumRows) break;
         if (!terminal.sizeMessageShown || terminal.sizeMessageColumns != size.columns ||
             terminal.sizeMessageRows != size.rows) {
             ShowSizeMessage(terminal, size);
@@ -563,76 +691,120 @@ bool WaitForScreenSize(Terminal& terminal) {
         terminal.sizeMessageShown = false;
         UpdateRestoreSequence(terminal);
     }
+    const int rows = std::min(size.rows, kScreenRows);
+    if (rows != terminal.viewRows) {
+        terminal.viewRows = rows;
+        terminal.shownValid = false;
+    }
     return true;
 }
 
+// The first model row the terminal shows: with fewer rows than the model,
+// the top rows, unless the cursor stands below them; then the rows down to
+// the cursor's, as a screen of the model's height scrolled by the rows the
+// terminal lacks. (A clear, which puts the cursor on row 1, brings the top
+// rows back.)
+int ViewTop(const Terminal& terminal, const Console& console) {
+    return std::max(1, console.row - terminal.viewRows + 1);
+}
+
+// Draws the cells of a model row that differ from what a terminal row shows
+// (every cell when whole): the changed cells of one colour go out as one run
+// of glyphs.
+void DrawRow(Terminal& terminal, const Console& console, std::string& out, int row, int modelRow,
+             bool whole) {
+    const Cell* cells =
+        console.cells.data() + static_cast<std::size_t>((modelRow - 1) * kScreenColumns);
+    Cell* shown = terminal.shown.data() + static_cast<std::size_t>((row - 1) * kScreenColumns);
+    if (!whole && std::equal(cells, cells + kScreenColumns, shown)) return;
+    const GlyphTable& glyphs = Glyphs(terminal.charset);
+    int index = 0;  // the column less one
+    while (index < kScreenColumns) {
+        if (!whole && cells[index] == shown[index]) {
+            ++index;
+            continue;
+        }
+        const int column = index + 1;
+        if (terminal.shownRow != row || terminal.shownColumn != column) {
+            AppendMove(terminal, out, column, row);
+        }
+        const std::uint8_t attribute = cells[index].attribute;
+        AppendColours(terminal, out, attribute);
+        // The run: this cell and those that follow in the same colours
+        // (and differ from what is shown, in a row not drawn whole).
+        int runEnd = index + 1;
+        if (whole) {
+            runEnd = ColourRunEnd(cells, runEnd, attribute);
+        } else {
+            while (runEnd < kScreenColumns && cells[runEnd].attribute == attribute &&
+                   !(cells[runEnd] == shown[runEnd])) {
+                ++runEnd;
+            }
+        }
+        char run[4 * kScreenColumns + 16];
+        char* end = run;
+        end = PutGlyphs(glyphs, cells + index, cells + runEnd, end);
+        out.append(run, static_cast<std::size_t>(end - run));
+        std::copy(cells + index, cells + runEnd, shown + index);
+        // Autowrap is off: the cursor stays in column 80, but not every
+        // terminal agrees, so the next move is absolute.
+        if (runEnd == kScreenColumns) {
+            terminal.shownColumn = 0;
+            terminal.shownRow = 0;
+        } else {
+            terminal.shownColumn += runEnd - index;
+        }
+        index = runEnd;
+    }
+}
+
 // Brings what the terminal shows up to the model's whole-screen changes: the
-// first screen cleared and drawn whole, or the model's scrolls done by the
-// terminal itself.
+// first screen cleared and drawn whole, or the model's scrolls (and the
+// window's moves down the model) done by the terminal itself. The rows that
+// leave the terminal's top go into its scrollback showing what the model
+// holds, as they would on a screen of the model's height scrolled by the
+// rows the terminal lacks.
 void PrepareRender(Terminal& terminal, Console& console, std::string& out, RowsToDraw& drawRow) {
+    const int top = ViewTop(terminal, console);
     if (!terminal.shownValid) {
-        out += "\x1b[?7l\x1b[1;25r\x1b[0m\x1b[2J\x1b[H";
+        out += "\x1b[?7l\x1b[1;";
+        AppendNumber(out, terminal.viewRows);
+        out += "r\x1b[0m\x1b[2J\x1b[H";
         terminal.shownAttribute = -1;
         terminal.shownColumn = 1;
         terminal.shownRow = 1;
         drawRow.fill(true);
-    } else if (console.scrollsSinceRender >= 1 && console.scrollsSinceRender < kScreenRows) {
-        ScrollShown(terminal, out, console.scrollsSinceRender, drawRow);
+        // The rows the window has just moved past, scrolled up and away first.
+        const int above = top - terminal.viewTop;
+        if (above > 0) {
+            for (int row = 1; row <= above; ++row) {
+                DrawRow(terminal, console, out, row, terminal.viewTop + row - 1, true);
+            }
+            ScrollShown(terminal, out, above, drawRow);
+        }
+    } else {
+        const int scrolls = console.scrollsSinceRender + top - terminal.viewTop;
+        // Otherwise the terminal keeps its rows, and the cells that differ are drawn.
+        if (scrolls >= 1 && scrolls < kScreenRows) {
+            const int leaving = std::min(scrolls, terminal.viewRows);
+            for (int row = 1; row <= leaving; ++row) {
+                const int modelRow = row + terminal.viewTop - 1 - console.scrollsSinceRender;
+                if (modelRow >= 1) DrawRow(terminal, console, out, row, modelRow, false);
+            }
+            ScrollShown(terminal, out, leaving, drawRow);
+        }
     }
+    terminal.viewTop = top;
     console.scrollsSinceRender = 0;
 }
 
 // Draws every cell that differs from what the terminal shows (every cell of a
-// row to draw whole): unchanged rows are skipped whole, and the changed cells
-// of one colour go out as one run of glyphs.
+// row to draw whole); unchanged rows are skipped whole.
 void DrawChangedCells(Terminal& terminal, const Console& console, std::string& out,
                       const RowsToDraw& drawRow) {
-    const GlyphTable& glyphs = Glyphs(terminal.charset);
     out.reserve(out.size() + 8 * sizeof console.cells);
-    for (int row = 1; row <= kScreenRows; ++row) {
-        const std::size_t rowStart = static_cast<std::size_t>((row - 1) * kScreenColumns);
-        const Cell* cells = console.cells.data() + rowStart;
-        Cell* shown = terminal.shown.data() + rowStart;
-        const bool whole = drawRow[row - 1];
-        if (!whole && std::equal(cells, cells + kScreenColumns, shown)) continue;
-        int index = 0;  // the column less one
-        while (index < kScreenColumns) {
-            if (!whole && cells[index] == shown[index]) {
-                ++index;
-                continue;
-            }
-            const int column = index + 1;
-            if (terminal.shownRow != row || terminal.shownColumn != column) {
-                AppendMove(terminal, out, column, row);
-            }
-            const std::uint8_t attribute = cells[index].attribute;
-            AppendColours(terminal, out, attribute);
-            // The run: this cell and those that follow in the same colours
-            // (and differ from what is shown, in a row not drawn whole).
-            int runEnd = index + 1;
-            if (whole) {
-                runEnd = ColourRunEnd(cells, runEnd, attribute);
-            } else {
-                while (runEnd < kScreenColumns && cells[runEnd].attribute == attribute &&
-                       !(cells[runEnd] == shown[runEnd])) {
-                    ++runEnd;
-                }
-            }
-            char run[4 * kScreenColumns + 16];
-            char* end = run;
-            end = PutGlyphs(glyphs, cells + index, cells + runEnd, end);
-            out.append(run, static_cast<std::size_t>(end - run));
-            std::copy(cells + index, cells + runEnd, shown + index);
-            // Autowrap is off: the cursor stays in column 80, but not every
-            // terminal agrees, so the next move is absolute.
-            if (runEnd == kScreenColumns) {
-                terminal.shownColumn = 0;
-                terminal.shownRow = 0;
-            } else {
-                terminal.shownColumn += runEnd - index;
-            }
-            index = runEnd;
-        }
+    for (int row = 1; row <= terminal.viewRows; ++row) {
+        DrawRow(terminal, console, out, row, row + terminal.viewTop - 1, drawRow[row - 1]);
     }
     terminal.shownValid = true;
 }
@@ -644,12 +816,82 @@ void PlaceCursor(Terminal& terminal, Console& console, std::string& out) {
         out += '\a';
         console.bellsSinceRender = 0;
     }
-    AppendMove(terminal, out, console.column, console.row);
-    if (terminal.modelColumn != console.column || terminal.modelRow != console.row) {
+    const int row = console.row - terminal.viewTop + 1;
+    AppendMove(terminal, out, console.column, row);
+    if (terminal.modelColumn != console.column || terminal.modelRow != row) {
         terminal.modelColumn = console.column;
-        terminal.modelRow = console.row;
+        terminal.modelRow = row;
         UpdateRestoreSequence(terminal);
     }
+}
+
+// "Are you there?" from a telnet client gets a short answer at the cursor,
+// which the terminal then shows until the next render puts the model back.
+void AnswerAreYouThere(Terminal& terminal) {
+    terminal.telnetInput.areYouThere = false;
+    constexpr std::string_view kAnswer = "[Yes]";
+    if (!terminal.shownValid || terminal.shownRow == 0) {
+        Send(terminal, kAnswer);  // on the size message, or before the first screen
+        return;
+    }
+    std::string out;
+    AppendColours(terminal, out, kStartAttribute);
+    const std::size_t room = static_cast<std::size_t>(kScreenColumns - terminal.shownColumn + 1);
+    const std::string_view answer = kAnswer.substr(0, std::min(room, kAnswer.size()));
+    out += answer;
+    for (char character : answer) {
+        CellAt(terminal.shown, terminal.shownColumn, terminal.shownRow) =
+            Cell{static_cast<std::uint8_t>(character), kStartAttribute};
+        if (terminal.shownColumn < kScreenColumns) ++terminal.shownColumn;
+    }
+    if (answer.size() == room) terminal.shownColumn = 0;  // at column 80: not every terminal agrees
+    if (terminal.shownColumn == 0) terminal.shownRow = 0;
+    // The cursor goes back where the model has it.
+    if (terminal.shownRow == 0) {
+        out += "\x1b[";
+        AppendNumber(out, terminal.modelRow);
+        out += ';';
+        AppendNumber(out, terminal.modelColumn);
+        out += 'H';
+        terminal.shownRow = terminal.modelRow;
+        terminal.shownColumn = terminal.modelColumn;
+    } else {
+        AppendMove(terminal, out, terminal.modelColumn, terminal.modelRow);
+    }
+    Send(terminal, out);
+}
+
+// Waits for a telnet client's answer to the request for its window size
+// (its size, or a refusal), at most a short while; keys typed meanwhile are
+// kept for the first key wait.
+void AwaitWindowSize(Terminal& terminal) {
+    SendRaw(terminal, kTelnetAskWindowSize);
+    const TerminalClock::time_point giveUp = TerminalClock::now() + kWindowSizeAnswerWait;
+    const TelnetInput& telnet = terminal.telnetInput;
+    while (!telnet.windowSizeReported && !telnet.windowSizeRefused && !terminal.inputEnded &&
+           !BreakRequested(terminal) && terminal.earlyInput.find('\x03') == std::string::npos) {
+        const auto left = giveUp - TerminalClock::now();
+        if (left <= TerminalClock::duration::zero()) break;
+        const int wakeFd = SignalWakeFd();
+        pollfd waits[2] = {{terminal.inputFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+        int ready = poll(waits, wakeFd < 0 ? 1 : 2, static_cast<int>(milliseconds));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        if (waits[1].revents != 0) {
+            TakeWakes();  // a break is looked at above; nothing else matters yet
+            continue;
+        }
+        char bytes[512];
+        ssize_t count = read(terminal.inputFd, bytes, sizeof bytes);
+        if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+        if (count <= 0) break;  // the first key wait finds the end again
+        FilterTelnetInput(terminal.telnetInput,
+                          std::string_view(bytes, static_cast<std::size_t>(count)),
+                          terminal.earlyInput);
+    }
+    // The first screen is drawn for this size: it is no change.
+    terminal.telnetInput.windowSizeChanged = false;
 }
 
 }  // namespace
@@ -670,20 +912,28 @@ void RenderToTerminal(Terminal& terminal, Console& console) {
 
 namespace {
 
-// How long the next wait may last: the short wait for the rest of a key,
-// and the caller's time limits. Null: no limit.
-const timespec* WaitLimit(const Terminal& terminal, TerminalClock::time_point idleEnd,
-                          bool pending, timespec& limit) {
-    TerminalClock::time_point end = std::min(idleEnd, terminal.endOfTime);
-    if (pending) {
-        end = std::min(end, TerminalClock::now() + std::chrono::nanoseconds(kPendingKeyWaitNanoseconds));
-    }
-    if (end == TerminalClock::time_point::max()) return nullptr;
-    auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(end - TerminalClock::now());
-    if (left.count() < 0) left = std::chrono::nanoseconds(0);
-    limit.tv_sec = static_cast<time_t>(left.count() / 1'000'000'000);
-    limit.tv_nsec = static_cast<long>(left.count() % 1'000'000'000);
-    return &limit;
+// Decodes the key data received into keys; true when the caller must hear
+// at once (a key, a break, a new window size).
+bool TakeKeyData(Terminal& terminal, std::string_view received, std::size_t keysBefore,
+                 std::deque<int>& keys) {
+    std::string data;
+    received = KeyData(terminal, received, data);
+    DecodeKeys(terminal.decoder, received, keys);
+    if (terminal.telnetInput.areYouThere) AnswerAreYouThere(terminal);
+    return terminal.breakRequested || keys.size() > keysBefore ||
+           terminal.telnetInput.windowSizeChanged;
+}
+
+// A terminal whose resizes are not signalled, looked at again: true (the
+// screen to be drawn again) when its size has changed.
+bool UnsignalledSizeChanged(Terminal& terminal) {
+    if (!terminal.outputIsTerminal || terminal.sizeSignalled) return false;
+    const int columns = terminal.knownColumns;
+    const int rows = terminal.knownRows;
+    TerminalSize size = MeasureTerminal(terminal);
+    if (size.columns == columns && size.rows == rows) return false;
+    terminal.shownValid = false;
+    return true;
 }
 
 }  // namespace
@@ -692,11 +942,17 @@ bool ReadTerminalKeys(Terminal& terminal, std::deque<int>& keys) {
     if (terminal.closed || terminal.inputEnded) return false;
     Start(terminal);
     std::size_t keysBefore = keys.size();
-    const TerminalClock::time_point idleEnd = terminal.idleLimit.count() > 0
-                                                  ? TerminalClock::now() + terminal.idleLimit
-                                                  : TerminalClock::time_point::max();
+    const TerminalClock::time_point idleStart = TerminalClock::now();
+    if (!terminal.earlyInput.empty()) {
+        const std::string early = std::move(terminal.earlyInput);
+        terminal.earlyInput.clear();
+        DecodeKeys(terminal.decoder, CutAtBreak(terminal, early), keys);
+        if (terminal.breakRequested || keys.size() > keysBefore) return true;
+    }
+    if (terminal.telnetInput.areYouThere) AnswerAreYouThere(terminal);
     for (;;) {
         if (TakeSignals(terminal)) return true;  // the caller draws again, then waits again
+        if (terminal.telnetInput.windowSizeChanged) return true;  // so does a new window size
         if (BreakRequested(terminal)) return true;
         if (TakeRefusedSuspension()) {
             // From now on Ctrl+Z arrives as its byte; this one is the key itself.
@@ -704,13 +960,8 @@ bool ReadTerminalKeys(Terminal& terminal, std::deque<int>& keys) {
             keys.push_back(26);
             return true;
         }
-        const TerminalClock::time_point deadline = std::min(idleEnd, terminal.endOfTime);
-        if (deadline != TerminalClock::time_point::max() && TerminalClock::now() >= deadline) {
-            // The caller's time is up, or nobody pressed a key for too long.
-            terminal.timedOut = true;
-            terminal.breakRequested = true;
-            return true;
-        }
+        // The caller's time is up, or nobody pressed a key for too long.
+        if (TimeLimitPassed(terminal, idleStart)) return true;
         timespec limit{};
         bool pending = HasPendingBytes(terminal.decoder);
         // A signal noted after the look at the flags makes the wake
@@ -726,7 +977,7 @@ bool ReadTerminalKeys(Terminal& terminal, std::deque<int>& keys) {
             ready = -1;
             waitError = EINTR;
         } else {
-            ready = ppoll(waits, wakeFd < 0 ? 1 : 2, WaitLimit(terminal, idleEnd, pending, limit),
+            ready = ppoll(waits, wakeFd < 0 ? 1 : 2, WaitLimit(terminal, idleStart, pending, limit),
                           wakeFd < 0 ? &previous : nullptr);
             if (ready < 0) waitError = errno;
         }
@@ -744,6 +995,7 @@ bool ReadTerminalKeys(Terminal& terminal, std::deque<int>& keys) {
         if (ready == 0) {
             if (pending) FinishPendingKeys(terminal.decoder, keys);
             if (keys.size() > keysBefore) return true;
+            if (UnsignalledSizeChanged(terminal)) return true;
             continue;
         }
         char bytes[512];
@@ -754,27 +1006,22 @@ bool ReadTerminalKeys(Terminal& terminal, std::deque<int>& keys) {
             terminal.inputEnded = true;
             return false;
         }
-        std::string_view received(bytes, static_cast<std::size_t>(count));
-        std::string data;
-        if (terminal.telnet) {
-            FilterTelnetInput(terminal.telnetInput, received, data);
-            received = data;
+        if (TakeKeyData(terminal, std::string_view(bytes, static_cast<std::size_t>(count)),
+                        keysBefore, keys)) {
+            return true;
         }
-        if (!terminal.inputIsTerminal) {
-            // No terminal turns Ctrl+C into a signal here: the byte itself is the break.
-            std::size_t breakAt = received.find('\x03');
-            if (breakAt != std::string_view::npos) {
-                received = received.substr(0, breakAt);
-                terminal.breakRequested = true;
-            }
-        }
-        DecodeKeys(terminal.decoder, received, keys);
-        if (terminal.breakRequested || keys.size() > keysBefore) return true;
     }
 }
 
 bool BreakRequested(const Terminal& terminal) {
     return terminal.breakRequested || BreakSignalled(terminal);
+}
+
+TerminalEnd HowTerminalEnded(const Terminal& terminal) {
+    if (terminal.breakRequested) return {terminal.ending, 0};
+    if (BreakSignalled(terminal)) return {TerminalEnding::kBreakSignal, BreakSignalNumber()};
+    if (terminal.inputEnded || terminal.outputFailed) return {TerminalEnding::kHangUp, 0};
+    return {};
 }
 
 void CloseTerminal(Terminal& terminal) {
@@ -793,6 +1040,8 @@ void CloseTerminal(Terminal& terminal) {
         SetActiveTerminal(nullptr);
         gOwner = nullptr;
     }
+    // The screen took the notice from view at once: now it can be read.
+    if (terminal.localeNoted && isatty(STDERR_FILENO) == 1) WriteLocaleNotice();
 }
 
 }  // namespace tack

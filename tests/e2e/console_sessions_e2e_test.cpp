@@ -191,5 +191,62 @@ TEST_F(ConsoleSession, ALocaleOfAnotherCharacterSetIsToldOnceHowTheScreenIsSent)
     }
 }
 
+// Started by setsid from an interactive shell, the viewer's terminal is no
+// longer its controlling one: Ctrl+C there would stop setsid, not the viewer.
+// It arrives as the byte 3 and is the viewer's break; the shell gets the
+// terminal back in its own modes, and the viewer follows a resize by asking
+// for the size, since none is signalled to it.
+TEST_F(ConsoleSession, UnderSetsidCtrlCEndsTheViewerAndTheShellGetsItsTerminalBack) {
+    if (access("/usr/bin/setsid", X_OK) != 0) GTEST_SKIP() << "/usr/bin/setsid is not installed";
+    e2e::Session shell;
+    if (!StartJobShell(shell)) GTEST_SKIP() << "no shell to start: " << shell.error;
+    ASSERT_TRUE(e2e::WaitForText(shell, "$")) << e2e::ScreenText(shell);
+    e2e::TypeKeys(shell, "setsid -w tackvue P.SCR; echo viewer ended $?\r");
+    ASSERT_TRUE(e2e::WaitForScreen(shell, [](const e2e::Session& s) {
+        return e2e::RowText(s, 3) == "PAUSE" && e2e::Cursor(s) == e2e::CursorPosition{7, 3};
+    })) << e2e::ScreenText(shell);
+    e2e::Resize(shell, 79, 25);
+    EXPECT_TRUE(e2e::WaitForText(shell, "this one is 79 x 25")) << e2e::ScreenText(shell);
+    e2e::Resize(shell, 80, 25);
+    ASSERT_TRUE(e2e::WaitForText(shell, "PAUSE")) << e2e::ScreenText(shell);
+    e2e::TypeKeys(shell, "\x03");
+    EXPECT_TRUE(e2e::WaitForText(shell, "viewer ended 255")) << e2e::ScreenText(shell);
+    EXPECT_NE(e2e::ScreenText(shell).find("PAUSE ^C"), std::string::npos) << e2e::ScreenText(shell);
+    // The shell reads its own keys again, echoed in its own modes.
+    e2e::TypeKeys(shell, "echo back $((40 + 2))\r");
+    EXPECT_TRUE(e2e::WaitForText(shell, "back 42")) << e2e::ScreenText(shell);
+    e2e::TypeKeys(shell, "exit\r");
+    EXPECT_EQ(e2e::WaitForExit(shell).code, 0);
+    EXPECT_EQ(e2e::ModeDifferences(shell.modesBefore, shell.modesAfter), "");
+}
+
+// The locale notice, which the first screen takes from view at once, is
+// written again once the program has given the terminal back.
+TEST_F(ConsoleSession, TheLocaleNoticeStandsBelowTheLastScreen) {
+    const fs::path locales = scratch.path / "locales";
+    fs::create_directory(locales);
+    RunResult made =
+        RunProgram("/usr/bin/localedef",
+                   {{"-i", "en_US", "-f", "ISO-8859-1", (locales / "en_US.ISO-8859-1").string()},
+                    scratch.path,
+                    "",
+                    true});
+    if (made.exitCode != 0) {
+        GTEST_SKIP() << "no ISO-8859-1 locale can be made here (package locales?): " << made.err;
+    }
+    e2e::Session session;
+    e2e::LaunchOptions options = Options("tackvue", {"P.SCR"});
+    options.environment = {"LOCPATH=" + locales.string(), "LC_ALL=en_US.ISO-8859-1"};
+    ASSERT_TRUE(e2e::Start(session, options)) << session.error;
+    ASSERT_TRUE(e2e::WaitForText(session, "PAUSE"));
+    e2e::TypeKeys(session, "x");
+    EXPECT_EQ(e2e::WaitForExit(session).code, 0);
+    EXPECT_EQ(e2e::RowText(session, 2), "shown");
+    EXPECT_EQ(e2e::RowText(session, 4), "after");
+    EXPECT_EQ(
+        e2e::RowText(session, 5).rfind("tackvue: the locale's character set is ISO-8859-1", 0), 0u)
+        << e2e::ScreenText(session);
+}
+
 }  // namespace
 }  // namespace tack::fault

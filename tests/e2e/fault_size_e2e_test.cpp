@@ -1,6 +1,7 @@
-// Terminals too small for the 80 x 25 screen: each interactive program shows
-// what size it needs and has, waits, and once the terminal is 80 x 25 shows
-// exactly the screen it would have shown at that size, then goes on.
+// Terminals too small for the screen (80 x 25 for the creator and the editor,
+// 80 x 24 for the viewer): each interactive program shows what size it needs
+// and has, waits, and once the terminal is 80 x 25 shows exactly the screen
+// it would have shown at that size, then goes on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@ struct Scenario {
     std::vector<std::string> arguments;
     std::string prompt;          // the text of its first screen that waits for a key
     e2e::CursorPosition cursor;  // where the cursor stands on that screen
+    int rowsNeeded;
 };
 
 struct Size {
@@ -27,9 +29,10 @@ struct Size {
     bool shrunkWhileRunning;  // otherwise the program starts at this size
 };
 
-std::string SizeMessage(int columns, int rows) {
-    return "This program needs a terminal of 80 x 25; this one is " + std::to_string(columns) +
-           " x " + std::to_string(rows) + ". Please make it larger.";
+std::string SizeMessage(int columns, int rows, int rowsNeeded = 25) {
+    return "This program needs a terminal of 80 x " + std::to_string(rowsNeeded) +
+           "; this one is " + std::to_string(columns) + " x " + std::to_string(rows) +
+           ". Please make it larger.";
 }
 
 // The screen's rows joined by blanks: the size message as one line.
@@ -45,12 +48,14 @@ TEST(SmallTerminal, SizeMessageThenTheRightScreenOnceLargeEnough) {
     WriteFile(scratch / "NEWS.DAT", ReadFile(std::string(TACK_E2E_DATA) + "/edit/news.dat"));
     WriteFile(scratch / "P.SCR", "@CLS@\r\n@1E@shown in colour\r\n@PAUSE@\r\nafter\r\n");
     const Scenario scenarios[] = {
-        {"viewer", "tackvue", {"P.SCR"}, "PAUSE", {7, 3}},
-        {"creator", "tackmake", {}, "Batch File Name you Wish to Create", {1, 12}},
-        {"editor", "tackedit", {"NEWS"}, "Change what Item?", {55, 14}},
+        {"viewer", "tackvue", {"P.SCR"}, "PAUSE", {7, 3}, 24},
+        {"creator", "tackmake", {}, "Batch File Name you Wish to Create", {1, 12}, 25},
+        {"editor", "tackedit", {"NEWS"}, "Change what Item?", {55, 14}, 25},
     };
-    const Size sizes[] = {{79, 25, false}, {80, 24, false}, {79, 24, true}};
     for (const Scenario& scenario : scenarios) {
+        const Size sizes[] = {{79, 25, false},
+                              {80, scenario.rowsNeeded - 1, false},
+                              {79, scenario.rowsNeeded - 1, true}};
         // The screen at the right size, to compare with.
         e2e::Session reference;
         e2e::LaunchOptions options = e2e::Program(Program(scenario.program), scenario.arguments);
@@ -82,7 +87,7 @@ TEST(SmallTerminal, SizeMessageThenTheRightScreenOnceLargeEnough) {
                 e2e::Resize(session, size.columns, size.rows);
             }
             // The message is broken between words to the terminal's width.
-            const std::string message = SizeMessage(size.columns, size.rows);
+            const std::string message = SizeMessage(size.columns, size.rows, scenario.rowsNeeded);
             ASSERT_TRUE(e2e::WaitForScreen(session, [&](const e2e::Session& s) {
                 return MessageText(s) == message;
             })) << e2e::ScreenText(session);

@@ -206,11 +206,11 @@ inline pid_t Launch(const std::string& program, const std::vector<std::string>& 
 }
 
 // A control sequence the renderer itself sends: colours, cursor positions and
-// moves (right and left), clearing, the scroll region, autowrap and cursor visibility, and the
-// plain CR, LF, BS and BEL.
+// moves (right and left), clearing, the scroll region (25 rows, or 24), autowrap and cursor
+// visibility, and the plain CR, LF, BS and BEL.
 inline bool IsRendererSequence(const std::string& sequence) {
     static const std::regex kOwn(
-        "\r|\n|\b|\a|\x1b\\[[0-9;]*[mHCDJK]|\x1b\\[(1;25)?r|\x1b\\[\\?(7|25)[hl]");
+        "\r|\n|\b|\a|\x1b\\[[0-9;]*[mHCDJK]|\x1b\\[(1;2[45])?r|\x1b\\[\\?(7|25)[hl]");
     return std::regex_match(sequence, kOwn);
 }
 

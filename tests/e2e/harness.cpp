@@ -61,6 +61,22 @@ void OnTerminalReply(const char* bytes, size_t length, void* user) {
     static_cast<Session*>(user)->replies.append(bytes, length);
 }
 
+// A row that leaves the top of the screen, kept as a terminal's scrollback keeps it.
+int OnScrollbackPush(int columns, const VTermScreenCell* cells, void* user) {
+    std::string text;
+    for (int column = 0; column < columns; ++column) {
+        const uint32_t character = cells[column].chars[0];
+        if (character == 0) {
+            text += ' ';
+        } else if (character != 0xFFFFFFFF) {
+            AppendUtf8(text, character);
+        }
+    }
+    static_cast<Session*>(user)->scrollback.push_back(
+        text.substr(0, text.find_last_not_of(' ') + 1));
+    return 1;
+}
+
 const VTermScreenCallbacks kScreenCallbacks = {
     .damage = nullptr,
     .moverect = nullptr,
@@ -68,7 +84,7 @@ const VTermScreenCallbacks kScreenCallbacks = {
     .settermprop = OnTermProperty,
     .bell = OnBell,
     .resize = nullptr,
-    .sb_pushline = nullptr,
+    .sb_pushline = OnScrollbackPush,
     .sb_popline = nullptr,
 };
 
@@ -157,20 +173,44 @@ void FeedScreen(Session& session, std::string_view bytes) {
     session.received.append(bytes);
     std::string decoded;
     if (session.boardScreen) {
-        // A code page 437 terminal: escape sequences and the codes it acts on
-        // as they are, every other byte its glyph; IAC IAC is one 255.
+        // A code page 437 terminal on a telnet connection: IAC IAC is one 255,
+        // and other commands are taken out (a request for the window size
+        // answered); escape sequences and the codes such terminals act on go
+        // as they are, every other byte shows its glyph.
+        constexpr unsigned char kIac = 0xFF, kWill = 0xFB, kDo = 0xFD, kDont = 0xFE, kNaws = 0x1F;
         for (char character : bytes) {
             auto byte = static_cast<unsigned char>(character);
-            if (byte == 0xFF && !session.iacPending) {
-                session.iacPending = true;
+            if (session.telnetState == 0 && byte == kIac) {
+                session.telnetState = 1;
                 continue;
             }
-            session.iacPending = false;
-            bool acts = byte == 7 || byte == 8 || byte == 10 || byte == 13 || byte == 27;
-            if (byte >= 0x20 && byte < 0x7F) {
+            if (session.telnetState == 1 && byte != kIac) {
+                session.telnetState = byte >= kWill && byte <= kDont ? byte : 0;
+                continue;
+            }
+            if (session.telnetState > 1) {
+                if (session.telnetState == kDo && byte == kNaws && session.answersWindowSize) {
+                    int rows = 0, columns = 0;
+                    vterm_get_size(session.terminal, &rows, &columns);
+                    session.replies += "\xff\xfb\x1f\xff\xfa\x1f";
+                    for (int value : {columns, rows}) {
+                        for (int part : {value / 256, value % 256}) {
+                            session.replies += static_cast<char>(part);
+                            if (part == 0xFF) session.replies += static_cast<char>(part);
+                        }
+                    }
+                    session.replies += "\xff\xf0";
+                }
+                session.telnetState = 0;
+                continue;
+            }
+            session.telnetState = 0;
+            const bool acts = byte == 0 || (byte >= 7 && byte <= 15) || byte == 24 || byte == 26 ||
+                              byte == 27 || byte == 127;
+            if ((byte >= 0x20 && byte < 0x7F) || acts) {
                 decoded += character;
-            } else if (acts) {
-                decoded += character;
+            } else if (byte == 155) {
+                decoded += "\xc2\x9b";  // the 8-bit CSI, as such terminals take it
             } else {
                 AppendUtf8(decoded, Cp437Glyph(byte));
             }
@@ -348,6 +388,7 @@ bool Start(Session& session, const LaunchOptions& options) {
         session.master = ends[0];
         session.slave = ends[1];
         session.boardScreen = true;
+        session.answersWindowSize = options.answersWindowSize;
     } else if (openpty(&session.master, &session.slave, nullptr, nullptr, &size) != 0) {
         session.error = std::string("openpty: ") + strerror(errno);
         return false;

@@ -41,8 +41,11 @@ struct LaunchOptions {
     // a socket pair is its descriptor kBoardHandle (standard input and output
     // are /dev/null), and the screen reads what comes through the other end
     // as a code page 437 terminal on a telnet connection would (the byte 255
-    // doubled). TypeKeys writes into that end as it is.
+    // doubled). TypeKeys writes into that end as it is. Asked for its window
+    // size (IAC DO NAWS), the screen answers as a telnet client does, with
+    // its columns and rows, unless answersWindowSize is false.
     bool boardConnection = false;
+    bool answersWindowSize = true;
 };
 
 // The program's descriptor of the board's connection.
@@ -87,7 +90,9 @@ struct Session {
     bool altScreen = false;
     std::string replies;  // answers of the terminal to queries, still to be sent
     bool boardScreen = false;  // the screen is a code page 437 telnet terminal
-    bool iacPending = false;   // a 255 received whose second half is still to come
+    bool answersWindowSize = true;
+    int telnetState = 0;  // 0 data; 1 after IAC; else the WILL, WONT, DO or DONT before an option
+    std::vector<std::string> scrollback;  // rows that scrolled off the top, as RowText gives them
 };
 
 // Starts the program; false (with session.error) when it cannot be started.

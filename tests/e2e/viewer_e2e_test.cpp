@@ -428,5 +428,94 @@ TEST_F(ViewerSession, CaseBlindNameAndHelpAndVersion) {
     }
 }
 
+// The rows of a screen as RowText gives them.
+std::vector<std::string> RowTexts(const Session& session, int from, int to) {
+    std::vector<std::string> rows;
+    for (int row = from; row <= to; ++row) rows.push_back(RowText(session, row));
+    return rows;
+}
+
+// Every cell of the rows from..to.
+std::vector<ScreenCell> RowCells(const Session& session, int from, int to) {
+    std::vector<ScreenCell> cells;
+    for (int row = from; row <= to; ++row) {
+        for (int column = 1; column <= 80; ++column) cells.push_back(CellAt(session, column, row));
+    }
+    return cells;
+}
+
+// On a terminal of 80 x 24, the most common size, each screen is the 25-row
+// screen scrolled by one where the cursor stands on row 25: at the pause
+// rows 2 to 25 with the prompt on the last row, the first row in the
+// terminal's scrollback, and every row that leaves after it too.
+TEST_F(ViewerSession, OnATerminalOf80x24TheScreenIsScrolledByOneRow) {
+    fs::copy_file(std::string(TACK_E2E_DATA) + "/view/news.scr", directory_ / "NEWS.SCR");
+    ASSERT_NO_FATAL_FAILURE(StartViewer({"NEWS.SCR"}));
+    LaunchOptions options = Program(std::string(TACK_BIN_DIR) + "/tackvue", {"NEWS.SCR"});
+    options.workingDirectory = directory_.string();
+    options.rows = 24;
+    Session shorter;
+    ASSERT_TRUE(Start(shorter, options)) << shorter.error;
+    ASSERT_NO_FATAL_FAILURE(WaitForPause(25));
+    ASSERT_TRUE(WaitForScreen(shorter, [](const Session& s) { return IsPauseOnRow(s, 24); }))
+        << ScreenText(shorter);
+    EXPECT_TRUE(RowCells(shorter, 1, 24) == RowCells(view_, 2, 25)) << ScreenText(shorter);
+    EXPECT_EQ(shorter.scrollback, RowTexts(view_, 1, 1));
+    const std::vector<std::string> leaving = RowTexts(view_, 1, 10);
+    TypeKeys(view_, " ");
+    TypeKeys(shorter, " ");
+    ASSERT_NO_FATAL_FAILURE(ExpectExit(0));
+    ExitStatus status = WaitForExit(shorter);
+    ASSERT_TRUE(status.ended);
+    EXPECT_EQ(status.code, 0);
+    EXPECT_TRUE(RowCells(shorter, 1, 24) == RowCells(view_, 2, 25)) << ScreenText(shorter);
+    EXPECT_EQ(Cursor(shorter), (CursorPosition{1, 24}));
+    // The nine lines after the pause scrolled rows 2 to 10 away as well.
+    EXPECT_EQ(shorter.scrollback, leaving);
+    EXPECT_EQ(ModeDifferences(shorter.modesBefore, shorter.modesAfter), "");
+    EXPECT_EQ(StateOf(shorter).scrollBottom, 24);
+    EXPECT_TRUE(StateOf(shorter).autowrap);
+}
+
+// Resized at a pause, the screen follows: 24 rows show the window that
+// holds the cursor, 25 the whole screen, and fewer than 24 get the message
+// that the viewer needs 80 x 24.
+TEST_F(ViewerSession, ResizedBetween24And25RowsTheScreenFollows) {
+    WriteFile("P.SCR", CountedLines(24));
+    ASSERT_NO_FATAL_FAILURE(StartViewer({"P.SCR"}));
+    ASSERT_NO_FATAL_FAILURE(WaitForPause(25));
+    const std::vector<ScreenCell> whole = RowCells(view_, 1, 25);
+    Resize(view_, 80, 24);
+    EXPECT_TRUE(WaitForScreen(view_, [&](const Session& s) {
+        return IsPauseOnRow(s, 24) &&
+               RowCells(s, 1, 24) == std::vector<ScreenCell>(whole.begin() + 80, whole.end());
+    })) << ScreenText(view_);
+    Resize(view_, 80, 23);
+    EXPECT_TRUE(
+        WaitForText(view_, "This program needs a terminal of 80 x 24; this one is 80 x 23."))
+        << ScreenText(view_);
+    Resize(view_, 80, 25);
+    EXPECT_TRUE(WaitForScreen(view_, [&](const Session& s) {
+        return IsPauseOnRow(s, 25) && RowCells(s, 1, 25) == whole;
+    })) << ScreenText(view_);
+    TypeKeys(view_, " ");
+    ASSERT_NO_FATAL_FAILURE(ExpectExit(0));
+}
+
+// TACK_IDLE_MINUTES ends the viewer outside a door too (an SSH caller who
+// walks away), with one line for the caller; it is never by default.
+TEST_F(ViewerSession, TheIdleLimitHoldsOutsideADoorToo) {
+    WriteFile("P.SCR", {"@CLS@", "@1E@shown", "@PAUSE@", "never shown"});
+    LaunchOptions options = Program(std::string(TACK_BIN_DIR) + "/tackvue", {"P.SCR"});
+    options.workingDirectory = directory_.string();
+    options.environment = {"TACK_IDLE_MINUTES=0.005"};
+    ASSERT_TRUE(Start(view_, options)) << view_.error;
+    ASSERT_NO_FATAL_FAILURE(ExpectExit(255));
+    EXPECT_EQ(RowText(view_, 3), "PAUSE");
+    EXPECT_EQ(RowText(view_, 4), "No key was pressed for too long. Goodbye!");
+    EXPECT_EQ(view_.received.find("^C"), std::string::npos);
+    EXPECT_EQ(ScreenText(view_).find("never"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tack::e2e

@@ -315,5 +315,39 @@ TEST(KeyDecoder, ArbitraryBytesGiveOnlyWellFormedKeys) {
     }
 }
 
+// From a code page 437 terminal the bytes 128-255 are keys as they are. An
+// Esc that comes together with one is Alt held with that character, which
+// has no PC code: both are dropped, as Alt with any character outside ASCII.
+// An Esc alone within the short wait stays the Esc key.
+TEST(KeyDecoder, AnEscBeforeACodePage437CharacterIsAltWithIt) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> reads;  // each read followed by the short wait passing
+        Keys keys;
+    } cases[] = {
+        {"the characters alone", {"\x82\xb0\xff"}, {130, 176, 255}},
+        {"Esc together with one",
+         {"a\x1b\x82"
+          "b"},
+         {'a', 'b'}},
+        {"Esc, the wait, then the character", {"\x1b", "\x82"}, {27, 130}},
+        {"Esc twice, then one", {"\x1b\x1b\x82"}, {27}},
+        {"Esc [ broken off by one", {"\x1b[\x82"}, {130}},
+        {"Alt with an ASCII key beside it", {"\x1bq\x1b\xe9"}, {0, 16}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KeyDecoder decoder;
+        decoder.cp437 = true;
+        std::deque<int> keys;
+        for (const std::string& read : c.reads) {
+            // However the read is split, as long as no wait passes between.
+            for (char byte : read) DecodeKeys(decoder, std::string_view(&byte, 1), keys);
+            FinishPendingKeys(decoder, keys);
+        }
+        EXPECT_EQ(ToKeys(keys), c.keys);
+    }
+}
+
 }  // namespace
 }  // namespace tack

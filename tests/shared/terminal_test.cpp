@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-
-#include <functional>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -18,6 +16,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <random>
 #include <string>
@@ -35,9 +35,9 @@ constexpr std::string_view kGiveBack = "\x1b[0m\x1b[?7h\x1b[r\x1b[?25h";
 // the renderer: PC blue 1 is terminal blue 4, PC red 4 terminal red 1.
 constexpr int kTerminalColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// A small 80 x 25 terminal that understands exactly what the renderer may send
-// and records anything else as an error, so a test can compare what a real
-// terminal would show with the model.
+// A small terminal of 80 x 25 (or fewer rows) that understands exactly what
+// the renderer may send and records anything else as an error, so a test can
+// compare what a real terminal would show with the model.
 struct MiniScreen {
     struct Shown {
         char32_t glyph = U' ';
@@ -52,15 +52,25 @@ struct MiniScreen {
     int background = -1;
     bool blink = false;
     bool autowrap = true;
+    int rows = kScreenRows;
     int top = 1;
     int bottom = kScreenRows;
     int bells = 0;
     std::vector<int> scrollFills;  // the background each scroll filled its new row with
+    std::vector<std::u32string> scrollback;  // rows scrolled off the top, as their glyphs
     std::string errors;
+
+    MiniScreen() = default;
+    explicit MiniScreen(int rowCount) : rows(rowCount), bottom(rowCount) {}
 
     Shown& At(int c, int r) { return cells[(r - 1) * kScreenColumns + (c - 1)]; }
 
     void ScrollRegionUp() {
+        if (top == 1) {
+            std::u32string kept;
+            for (int c = 1; c <= kScreenColumns; ++c) kept += At(c, 1).glyph;
+            scrollback.push_back(kept);
+        }
         for (int r = top; r < bottom; ++r) {
             for (int c = 1; c <= kScreenColumns; ++c) At(c, r) = At(c, r + 1);
         }
@@ -92,6 +102,7 @@ struct MiniScreen {
         } else if (final == 'H') {
             row = number(0, 1);
             column = number(1, 1);
+            if (row > rows) errors += "cursor below the screen;";
         } else if (final == 'C') {
             column = std::min(kScreenColumns, column + number(0, 1));
         } else if (final == 'D') {
@@ -100,7 +111,8 @@ struct MiniScreen {
             for (Shown& cell : cells) cell = Shown{U' ', -1, background};
         } else if (final == 'r') {
             top = number(0, 1);
-            bottom = number(1, kScreenRows);
+            bottom = number(1, rows);
+            if (bottom > rows) errors += "scroll region below the screen;";
             row = 1;
             column = 1;
         } else if (final == 'm') {
@@ -157,7 +169,7 @@ struct MiniScreen {
             } else if (byte == '\n') {
                 if (row == bottom) {
                     ScrollRegionUp();
-                } else if (row < kScreenRows) {
+                } else if (row < rows) {
                     ++row;
                 }
                 ++at;
@@ -182,12 +194,13 @@ struct MiniScreen {
     }
 };
 
-// Empty when the mini screen shows the model exactly; else where it differs.
-std::string CompareWithModel(MiniScreen& screen, const Console& console) {
+// Empty when the mini screen shows the model exactly (its rows from top on,
+// as many as the mini screen has); else where it differs.
+std::string CompareWithModel(MiniScreen& screen, const Console& console, int top = 1) {
     std::string differences = screen.errors;
-    for (int r = 1; r <= kScreenRows; ++r) {
+    for (int r = 1; r <= screen.rows; ++r) {
         for (int c = 1; c <= kScreenColumns; ++c) {
-            const Cell& cell = CellAt(console, c, r);
+            const Cell& cell = CellAt(console, c, r + top - 1);
             const MiniScreen::Shown& shown = screen.At(c, r);
             int foreground = cell.attribute & 0x0F;
             MiniScreen::Shown expected{Cp437Glyph(cell.character),
@@ -201,7 +214,7 @@ std::string CompareWithModel(MiniScreen& screen, const Console& console) {
             }
         }
     }
-    if (screen.column != console.column || screen.row != console.row) {
+    if (screen.column != console.column || screen.row != console.row - top + 1) {
         differences +=
             "cursor at " + std::to_string(screen.column) + "," + std::to_string(screen.row) + ";";
     }
@@ -364,24 +377,26 @@ TEST(TerminalRender, CellsShowGlyphsNeverControlBytes) {
     }
 }
 
-// A code page 437 terminal gets each code as its own byte, except those it
-// would act on, which go as the nearest glyph (the ANSI art table).
-TEST(TerminalRender, ACodePage437TerminalGetsOneByteACell) {
-    struct Case {
-        std::uint8_t character;
-        std::string sent;
-    } cases[] = {
-        {'A', "A"},        {0xB0, "\xb0"},  {1, "\x01"},    {155, "\x9b"}, {127, "\x7f"},
-        {0, " "},          {7, "\xf9"},     {8, "\xdb"},    {9, "o"},      {10, "\xdb"},
-        {13, "\x0e"},      {26, "\x10"},    {27, "\x11"},   {255, "\xff"},
+// A code page 437 terminal gets each code as its own byte, except those that
+// the terminals of callers, the Linux console or luit act on: those go as the
+// nearest glyph that is no control byte. Every code of the 256, each in a
+// cell of its own.
+TEST(TerminalRender, ACodePage437TerminalGetsOneByteACellAndNoControlForAGlyph) {
+    // Written out, so that a wrong table in the renderer cannot agree with itself.
+    const std::map<int, int> standIns = {
+        {0, ' '},  {7, 249},  {8, 219},  {9, 'o'},  {10, 219}, {11, 229},  {12, 237},  {13, 'd'},
+        {14, 227}, {15, '*'}, {24, '^'}, {26, '>'}, {27, '<'}, {127, 239}, {155, 'c'},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.character));
+    for (int code = 0; code < 256; ++code) {
+        SCOPED_TRACE(code);
         PipeFixture f;
         f.terminal.charset = Charset::kCp437;
+        CellAt(f.console, 1, 1).character = code == 'x' ? 'y' : 'x';
         f.Render();
-        CellAt(f.console, 1, 1).character = c.character;
-        EXPECT_EQ(f.Render(), c.sent + "\r");
+        CellAt(f.console, 1, 1).character = static_cast<std::uint8_t>(code);
+        auto standIn = standIns.find(code);
+        const int sent = standIn == standIns.end() ? code : standIn->second;
+        EXPECT_EQ(f.Render(), std::string(1, static_cast<char>(sent)) + "\r");
     }
 }
 
@@ -480,7 +495,7 @@ TEST(TerminalRender, AnOddCellAnywhereInALongRunKeepsEveryGlyph) {
                                 if (skipOdd && c == column) continue;
                                 const std::uint8_t code = CellAt(f.console, c, row).character;
                                 if (charset == Charset::kCp437) {
-                                    glyphs.push_back(static_cast<char>(AnsiCharacter(code)));
+                                    glyphs.push_back(static_cast<char>(TerminalCharacter(code)));
                                 } else {
                                     AppendUtf8(glyphs, Cp437Glyph(code));
                                 }
@@ -679,9 +694,47 @@ TEST(TerminalKeys, ACallersTimeLimitsEndTheWaitAsABreak) {
             EXPECT_EQ(end.exitCode, 255);
         }
         EXPECT_TRUE(f.terminal.timedOut);
+        EXPECT_EQ(HowTerminalEnded(f.terminal).how,
+                  c.idle ? TerminalEnding::kIdle : TerminalEnding::kTimeUp);
         f.Render();
         EXPECT_EQ(RowText(f.console, 1).substr(0, 6), "PAUSE ");
         EXPECT_EQ(RowText(f.console, 2).find("^C"), std::string::npos);
+    }
+}
+
+// Each way a run can be broken off is told apart, for a door's report.
+TEST(TerminalKeys, EachEndingIsToldApart) {
+    struct Case {
+        const char* what;
+        std::function<void(PipeFixture&)> end;
+        TerminalEnd expected;
+    } cases[] = {
+        {"Ctrl+C from a pipe",
+         [](PipeFixture& f) { f.Type("\x03"); },
+         {TerminalEnding::kBreakKey, 0}},
+        {"the end of key input",
+         [](PipeFixture& f) { f.EndInput(); },
+         {TerminalEnding::kHangUp, 0}},
+        {"SIGTERM", [](PipeFixture&) { raise(SIGTERM); }, {TerminalEnding::kBreakSignal, SIGTERM}},
+        {"SIGHUP", [](PipeFixture&) { raise(SIGHUP); }, {TerminalEnding::kBreakSignal, SIGHUP}},
+        {"a screen nobody reads any more",
+         [](PipeFixture& f) {
+             close(f.screenRead);
+             f.screenRead = open("/dev/null", O_RDONLY);
+             Write(f.console, "lost");
+         },
+         {TerminalEnding::kHangUp, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PipeFixture f;
+        f.Render();
+        EXPECT_EQ(HowTerminalEnded(f.terminal).how, TerminalEnding::kNone);
+        c.end(f);
+        EXPECT_THROW(GetKey(f.console), ProgramEnd);
+        const TerminalEnd end = HowTerminalEnded(f.terminal);
+        EXPECT_EQ(end.how, c.expected.how);
+        EXPECT_EQ(end.signal, c.expected.signal);
     }
 }
 
@@ -840,24 +893,53 @@ struct PtyFixture {
     }
 };
 
+// Raw while running and given back exactly after. On the program's
+// controlling terminal Ctrl+C stays a signal; on a terminal of another
+// session (the program started by setsid) the terminal's keys for signals
+// are off, so that Ctrl+C is the byte 3, the break, and reaches no other
+// session's job.
 TEST(TerminalModes, RawWhileRunningAndRestoredExactlyAfter) {
-    PtyFixture pty;
-    ASSERT_NO_FATAL_FAILURE(pty.Open(80, 25));
-    Console console;
-    Terminal terminal;
-    AttachTerminal(console, terminal, pty.slave, pty.slave);
-    EXPECT_TRUE(terminal.inputIsTerminal);
-    EXPECT_TRUE(terminal.outputIsTerminal);
-    EXPECT_TRUE(pty.ModesRestored());  // nothing happens before the first screen operation
-    RenderToTerminal(terminal, console);
-    termios running{};
-    tcgetattr(pty.slave, &running);
-    EXPECT_EQ(running.c_lflag & (ICANON | ECHO), 0u);
-    EXPECT_NE(running.c_lflag & ISIG, 0u);  // Ctrl+C and Ctrl+Z still signal
-    EXPECT_EQ(running.c_iflag & (ICRNL | IXON), 0u);
-    EXPECT_EQ(running.c_cc[VMIN], 1);
-    CloseTerminal(terminal);
-    EXPECT_TRUE(pty.ModesRestored());
+    for (bool controlling : {true, false}) {
+        SCOPED_TRACE(controlling ? "the controlling terminal" : "a terminal of another session");
+        PtyFixture pty;
+        ASSERT_NO_FATAL_FAILURE(pty.Open(80, 25));
+        pid_t child = fork();
+        if (child == 0) {
+            setsid();
+            if (controlling) ioctl(pty.slave, TIOCSCTTY, 0);
+            Console console;
+            Terminal terminal;
+            AttachTerminal(console, terminal, pty.slave, pty.slave);
+            int failed = terminal.breakIsSignal == controlling ? 0 : 1;
+            RenderToTerminal(terminal, console);
+            termios running{};
+            tcgetattr(pty.slave, &running);
+            if ((running.c_lflag & (ICANON | ECHO)) != 0 ||
+                (running.c_iflag & (ICRNL | IXON)) != 0 || running.c_cc[VMIN] != 1) {
+                failed |= 2;
+            }
+            if (((running.c_lflag & ISIG) != 0) != controlling) failed |= 4;
+            // Ctrl+C typed: a signal or the byte, the break either way.
+            std::deque<int> keys;
+            if (write(pty.master, "x\x03", 2) != 2) failed |= 8;
+            while (!BreakRequested(terminal) && ReadTerminalKeys(terminal, keys)) {
+            }
+            const TerminalEnd end = HowTerminalEnded(terminal);
+            const TerminalEnd expected = controlling
+                                             ? TerminalEnd{TerminalEnding::kBreakSignal, SIGINT}
+                                             : TerminalEnd{TerminalEnding::kBreakKey, 0};
+            if (end.how != expected.how || end.signal != expected.signal) failed |= 16;
+            // (A signal's Ctrl+C flushes what was typed before it.)
+            if (!controlling && keys != std::deque<int>{'x'}) failed |= 32;
+            CloseTerminal(terminal);
+            _exit(failed);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_TRUE(pty.ModesRestored());
+    }
 }
 
 TEST(TerminalSize, ATooSmallTerminalGetsAMessageAndABreakEndsTheWait) {
@@ -1052,6 +1134,334 @@ TEST(TerminalModes, WithoutAJobControlShellCtrlZIsAKey) {
     ASSERT_TRUE(WIFEXITED(status)) << "stopped or killed: " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(pty.ModesRestored());
+}
+
+// A console on a pseudo-terminal of 80 x 24, for a program whose screen may
+// show the 24 rows that hold the cursor; the mini screen follows what it sends.
+struct ShortTerminalFixture {
+    PtyFixture pty;
+    Console console;
+    Terminal terminal;
+    MiniScreen screen{24};
+
+    void Open() {
+        ASSERT_NO_FATAL_FAILURE(pty.Open(80, 24));
+        AttachTerminal(console, terminal, pty.slave, pty.slave);
+        terminal.minimumRows = 24;
+    }
+    ~ShortTerminalFixture() { CloseTerminal(terminal); }
+    std::string Render() {
+        RenderToTerminal(terminal, console);
+        std::string bytes = pty.Drain();
+        screen.Feed(bytes);
+        return bytes;
+    }
+};
+
+// The text of the mini screen's rows that scrolled into its scrollback.
+std::vector<std::string> ScrollbackText(const MiniScreen& screen) {
+    std::vector<std::string> rows;
+    for (const std::u32string& row : screen.scrollback) {
+        std::string text;
+        for (char32_t glyph : row) AppendUtf8(text, glyph);
+        rows.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
+    }
+    return rows;
+}
+
+// On 24 rows the terminal shows the model's 24 rows that hold the cursor, as
+// a 25-row screen scrolled by one would: rows 2 to 25 while the cursor is on
+// row 25 (the row that leaves goes into the terminal's scrollback, scrolled
+// there by the terminal itself), rows 1 to 24 otherwise.
+TEST(TerminalShortScreen, TwentyFourRowsShowTheWindowThatHoldsTheCursor) {
+    ShortTerminalFixture f;
+    ASSERT_NO_FATAL_FAILURE(f.Open());
+    struct Step {
+        const char* what;
+        std::function<void(Console&)> change;
+        int top;  // the model row on the terminal's first row
+        std::vector<std::string> scrollback;
+        bool redrawn;  // the whole screen sent again
+    } steps[] = {
+        {"a first screen",
+         [](Console& c) {
+             ClearScreen(c);
+             WriteLine(c, "row 1");
+             for (int row = 2; row <= 23; ++row) WriteLine(c, "row " + std::to_string(row));
+         },
+         1,
+         {},
+         true},
+        {"the cursor on row 24", [](Console& c) { Write(c, "row 24"); }, 1, {}, false},
+        {"the cursor on row 25", [](Console& c) { WriteLine(c); }, 2, {"row 1"}, false},
+        {"the pause prompt there", [](Console& c) { Write(c, "PAUSE "); }, 2, {"row 1"}, false},
+        {"three lines scroll the model",
+         [](Console& c) {
+             MoveCursor(c, 1, 25);
+             ClearToLineEnd(c);
+             for (int line = 1; line <= 3; ++line) WriteLine(c, "more " + std::to_string(line));
+         },
+         2,
+         {"row 1", "row 2", "row 3", "row 4"},
+         false},
+        {"a clear goes back to row 1",
+         [](Console& c) {
+             ClearScreen(c);
+             Write(c, "new page");
+         },
+         1,
+         {"row 1", "row 2", "row 3", "row 4"},
+         false},
+        {"the cursor on row 25 again",
+         [](Console& c) {
+             MoveCursor(c, 1, 25);
+             Write(c, "bottom");
+         },
+         2,
+         {"row 1", "row 2", "row 3", "row 4", "new page"},
+         false},
+        {"the cursor above row 25 again: the top rows",
+         [](Console& c) { MoveCursor(c, 5, 12); },
+         1,
+         {"row 1", "row 2", "row 3", "row 4", "new page"},
+         false},
+        {"and on row 25 once more",
+         [](Console& c) { MoveCursor(c, 80, 25); },
+         2,
+         {"row 1", "row 2", "row 3", "row 4", "new page", "new page"},
+         false},
+        {"forty lines at once",
+         [](Console& c) {
+             MoveCursor(c, 1, 25);
+             for (int line = 1; line <= 40; ++line) WriteLine(c, "line " + std::to_string(line));
+         },
+         2,
+         {"row 1", "row 2", "row 3", "row 4", "new page", "new page"},
+         false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(f.console);
+        const std::string bytes = f.Render();
+        EXPECT_EQ(bytes.find("\x1b[1;24r") != std::string::npos, step.redrawn);
+        EXPECT_EQ(bytes.find("\x1b[1;25r"), std::string::npos);
+        EXPECT_EQ(CompareWithModel(f.screen, f.console, step.top), "");
+        EXPECT_EQ(ScrollbackText(f.screen), step.scrollback);
+    }
+    // Closing leaves the cursor where the model has it, on the terminal's row.
+    CloseTerminal(f.terminal);
+    EXPECT_EQ(f.pty.Drain(), std::string(kGiveBack) + "\x1b[24;1H");
+}
+
+// Random edits, scrolls and clears on 24 rows: the terminal shows the
+// window that holds the cursor, exactly.
+TEST(TerminalShortScreen, EditsScrollsAndClearsStayExactOnTwentyFourRows) {
+    ShortTerminalFixture f;
+    ASSERT_NO_FATAL_FAILURE(f.Open());
+    std::mt19937 random(24);
+    f.Render();
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        for (int k = 1 + static_cast<int>(random() % 4); k > 0; --k) {
+            switch (random() % 6) {
+                case 0:
+                    if (random() % 8 == 0) ClearScreen(f.console);
+                    break;
+                case 1:
+                    SetColourAttribute(f.console, static_cast<std::uint8_t>(random() % 256));
+                    break;
+                case 2:
+                    for (int n = static_cast<int>(random() % 30); n >= 0; --n) {
+                        WriteLine(f.console, std::string(random() % 90, 'a' + random() % 26));
+                    }
+                    break;
+                default:
+                    MoveCursor(f.console, 1 + static_cast<int>(random() % 80),
+                               1 + static_cast<int>(random() % 25));
+                    Write(f.console, std::string(random() % 12, 'A' + random() % 26));
+                    break;
+            }
+        }
+        f.Render();
+        ASSERT_EQ(CompareWithModel(f.screen, f.console, f.console.row == 25 ? 2 : 1), "");
+    }
+}
+
+// What a telnet client sends for its window size.
+std::string WindowSizeReport(int columns, int rows) {
+    std::string report = "\xff\xfa\x1f";
+    for (int value : {columns, rows}) {
+        report += static_cast<char>(value / 256);
+        report += static_cast<char>(value % 256);
+    }
+    return report + "\xff\xf0";
+}
+
+// A console on a board's telnet connection (a pipe each way here). The
+// door first asks the client for its window size; what follows goes to the
+// mini screen, no byte 255 among it.
+struct TelnetFixture : PipeFixture {
+    explicit TelnetFixture(int rows = 25) : PipeFixture() {
+        terminal.telnet = true;
+        terminal.minimumRows = 24;
+        screen = MiniScreen(rows);
+    }
+    // The bytes sent, the request for the window size taken off the front.
+    std::string Render() {
+        RenderToTerminal(terminal, console);
+        std::string bytes = Drain();
+        if (!asked) {
+            EXPECT_EQ(bytes.substr(0, kTelnetAskWindowSize.size()), kTelnetAskWindowSize);
+            bytes.erase(0, kTelnetAskWindowSize.size());
+            asked = true;
+        }
+        screen.Feed(bytes);
+        return bytes;
+    }
+    bool asked = false;
+};
+
+// The door asks the client for its window size and waits for the answer a
+// short while: the size it reports chooses the rows shown, one of 80 x 24
+// the 24 rows that hold the cursor; a refusal, an unknown size or no answer
+// at all leave 80 x 25.
+TEST(TerminalTelnet, TheClientsWindowSizeChoosesTheRowsShown) {
+    struct Case {
+        const char* what;
+        std::string answer;
+        int rows;
+    } cases[] = {
+        {"80 x 24", "\xff\xfb\x1f" + WindowSizeReport(80, 24), 24},
+        {"80 x 25", WindowSizeReport(80, 25), 25},
+        {"132 x 43", WindowSizeReport(132, 43), 25},
+        {"a size it does not know", WindowSizeReport(0, 0), 25},
+        {"a refusal", "\xff\xfc\x1f", 25},
+        {"no answer", "", 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TelnetFixture f(c.rows);
+        f.Type(c.answer + "k");
+        ClearScreen(f.console);
+        for (int line = 1; line <= 24; ++line) WriteLine(f.console, "line " + std::to_string(line));
+        const std::string bytes = f.Render();
+        EXPECT_NE(bytes.find("\x1b[1;" + std::to_string(c.rows) + "r"), std::string::npos);
+        EXPECT_EQ(CompareWithModel(f.screen, f.console, c.rows == 24 ? 2 : 1), "");
+        // A key typed with the answer is kept.
+        EXPECT_EQ(GetKey(f.console), 'k');
+    }
+}
+
+// A client reports its new size whenever its window changes: the screen is
+// drawn again for it, and a window too small gets the size message until a
+// report of one large enough comes.
+TEST(TerminalTelnet, AnUnaskedWindowSizeDrawsTheScreenAgain) {
+    TelnetFixture f;
+    f.Type(WindowSizeReport(80, 25));
+    Write(f.console, "kept");
+    f.Render();
+    f.Type(WindowSizeReport(80, 24));
+    std::deque<int> keys;
+    EXPECT_TRUE(ReadTerminalKeys(f.terminal, keys));
+    EXPECT_TRUE(keys.empty());
+    RenderToTerminal(f.terminal, f.console);
+    const std::string redrawn = f.Drain();
+    EXPECT_EQ(redrawn.find("\x1b[?7l\x1b[1;24r"), 0u) << testing::PrintToString(redrawn);
+    MiniScreen shorter(24);
+    shorter.Feed(redrawn);
+    EXPECT_EQ(CompareWithModel(shorter, f.console), "");
+
+    f.Type(WindowSizeReport(60, 20));
+    EXPECT_TRUE(ReadTerminalKeys(f.terminal, keys));
+    std::string seen;
+    std::thread client([&] {
+        while (seen.find("larger.") == std::string::npos) {
+            pollfd ready{f.screenRead, POLLIN, 0};
+            poll(&ready, 1, -1);
+            seen += f.Drain();
+        }
+        f.Type("q" + WindowSizeReport(80, 24));  // the key is dropped with the message
+    });
+    RenderToTerminal(f.terminal, f.console);
+    client.join();
+    seen += f.Drain();
+    std::string lines = seen;
+    std::erase(lines, '\r');
+    EXPECT_NE(lines.find("This program needs a terminal of 80 x 24; this one is 60 x\n20."),
+              std::string::npos)
+        << testing::PrintToString(seen);
+    MiniScreen screen(24);
+    screen.Feed(std::string_view(seen).substr(seen.find("\x1b[?7l\x1b[1;24r")));
+    EXPECT_EQ(CompareWithModel(screen, f.console), "");
+    f.Type("k");
+    EXPECT_EQ(GetKey(f.console), 'k');
+}
+
+// A telnet interrupt, break or abort is the caller's Ctrl+C.
+TEST(TerminalTelnet, InterruptBreakAndAbortAreTheBreak) {
+    for (const std::string command : {"\xff\xf4", "\xff\xf3", "\xff\xee"}) {
+        SCOPED_TRACE(testing::PrintToString(command));
+        TelnetFixture f;
+        f.Type("\xff\xfc\x1f");
+        f.Render();
+        f.Type("a" + command + "b");
+        std::deque<int> keys;
+        EXPECT_TRUE(ReadTerminalKeys(f.terminal, keys));
+        EXPECT_EQ(keys, std::deque<int>{'a'});
+        EXPECT_TRUE(BreakRequested(f.terminal));
+        EXPECT_EQ(HowTerminalEnded(f.terminal).how, TerminalEnding::kBreakKey);
+    }
+}
+
+// "Are you there?" gets "[Yes]" at the cursor, in normal colours; the next
+// drawing puts back what the model holds there.
+TEST(TerminalTelnet, AreYouThereIsAnsweredAtTheCursor) {
+    struct Case {
+        int column;
+        std::string answer;
+    } cases[] = {{7, "[Yes]"}, {78, "[Ye"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        TelnetFixture f;
+        f.Type("\xff\xfc\x1f");
+        SetColourAttribute(f.console, 0x1E);
+        Write(f.console, std::string(80, '='));
+        MoveCursor(f.console, c.column, 1);
+        f.Render();
+        f.Type("\xff\xf6k");
+        EXPECT_EQ(GetKey(f.console), 'k');
+        const std::string answer = f.Drain();
+        f.screen.Feed(answer);
+        for (std::size_t at = 0; at < c.answer.size(); ++at) {
+            const MiniScreen::Shown& shown = f.screen.At(c.column + static_cast<int>(at), 1);
+            EXPECT_EQ(shown.glyph, static_cast<char32_t>(c.answer[at])) << at;
+            EXPECT_EQ(shown.foreground, 37);
+            EXPECT_EQ(shown.background, 40);
+        }
+        EXPECT_EQ(f.screen.column, c.column);
+        EXPECT_EQ(f.screen.row, 1);
+        MoveCursor(f.console, 1, 2);
+        f.Render();
+        EXPECT_EQ(CompareWithModel(f.screen, f.console), "");
+    }
+}
+
+// Resizes of a terminal that is not the program's controlling one send the
+// program no signal: a key wait asks for the size now and then, and the
+// screen follows it.
+TEST(TerminalSize, AResizeNobodySignalsIsFollowedByAsking) {
+    ShortTerminalFixture f;
+    ASSERT_NO_FATAL_FAILURE(f.Open());
+    ASSERT_FALSE(f.terminal.breakIsSignal);
+    f.pty.Resize(80, 25);
+    Write(f.console, "top row");
+    f.Render();
+    f.pty.Resize(80, 24);
+    std::deque<int> keys;
+    EXPECT_TRUE(ReadTerminalKeys(f.terminal, keys));  // no key: the size has changed
+    EXPECT_TRUE(keys.empty());
+    const std::string bytes = f.Render();
+    EXPECT_NE(bytes.find("\x1b[1;24r"), std::string::npos) << testing::PrintToString(bytes);
 }
 
 }  // namespace

@@ -1,11 +1,20 @@
 #include "view/door.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "scopedtempdir.h"
@@ -89,6 +98,125 @@ TEST_F(DropFileFixture, EachBadFormHasItsReason) {
     EXPECT_FALSE(ReadDropFile(FsPath{(directory / "MISSING.SYS").string()}, dropFile, reason));
     EXPECT_NE(reason.find("cannot read"), std::string::npos) << reason;
     EXPECT_FALSE(ReadDropFile(FsPath{directory.string()}, dropFile, reason));
+}
+
+// The caller's minutes: none left is now; more than the clock can count
+// (boards write 2147483647 for "unlimited", some more) is no end at all.
+TEST_F(DropFileFixture, TheCallersMinutesNeverOverflowTheClock) {
+    struct Case {
+        std::string minutes;
+        long long read;
+    } cases[] = {
+        {"30", 30},
+        {"0", 0},
+        {"-5", -5},
+        {"153722839", 153722839},
+        {"2147483647", 2147483647},
+        {"99999999999999999999999", LLONG_MAX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.minutes);
+        DropFile dropFile;
+        std::string reason;
+        ASSERT_TRUE(ReadDropFile(Write(Door32("2", "7", c.minutes, "1")), dropFile, reason))
+            << reason;
+        EXPECT_EQ(dropFile.minutesLeft, c.read);
+    }
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point now = Clock::now();
+    EXPECT_EQ(EndOfCallersTime(now, 30), now + std::chrono::minutes(30));
+    EXPECT_EQ(EndOfCallersTime(now, 0), now);
+    EXPECT_EQ(EndOfCallersTime(now, -5), now);
+    EXPECT_EQ(EndOfCallersTime(now, 1'000'000), now + std::chrono::minutes(1'000'000));
+    for (long long minutes : {153722839LL, 2147483647LL, LLONG_MAX}) {
+        SCOPED_TRACE(minutes);
+        EXPECT_EQ(EndOfCallersTime(now, minutes), Clock::time_point::max());
+    }
+}
+
+// A FIFO or a device as the drop file is refused at once, never opened for
+// a wait on its writer.
+TEST_F(DropFileFixture, AFifoOrADeviceIsRefusedWithoutWaiting) {
+    const fs::path fifo = directory / "FIFO.SYS";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {fifo.string(), "is a FIFO, not a regular file"},
+        {"/dev/null", "is a character device, not a regular file"},
+        {directory.string(), "is a folder, not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        DropFile dropFile;
+        std::string reason;
+        EXPECT_FALSE(ReadDropFile(FsPath{c.path}, dropFile, reason));
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    }
+}
+
+// The drop file's name is shown as glyphs: none of its bytes reaches the
+// terminal as a control.
+TEST_F(DropFileFixture, TheNameInAReasonShowsGlyphs) {
+    DropFile dropFile;
+    std::string reason;
+    const std::string name = (directory / "A\x1b]0;x\a\x1b[2J\nB.SYS").string();
+    EXPECT_FALSE(ReadDropFile(FsPath{name}, dropFile, reason));
+    EXPECT_NE(reason.find("A\xe2\x86\x90]0;x\xe2\x80\xa2\xe2\x86\x90[2J\xe2\x97\x99"
+                          "B.SYS"),
+              std::string::npos)
+        << reason;
+    for (char byte : reason) EXPECT_GE(static_cast<unsigned char>(byte), 0x20) << reason;
+}
+
+// A telnet connection's handle must be a connected stream socket; anything
+// else is named in the reason.
+TEST_F(DropFileFixture, OnlyAConnectedStreamSocketCarriesACaller) {
+    struct Case {
+        const char* what;
+        std::function<int()> open;
+        std::string reason;  // empty: accepted
+    } cases[] = {
+        {"one end of a socket pair",
+         [] {
+             int ends[2];
+             if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return -1;
+             return ends[0];  // the other end stays open for the test's run
+         },
+         ""},
+        {"a regular file",
+         [this] { return open((directory / "LOG").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); },
+         "is a regular file, not a connected stream socket"},
+        {"a folder", [this] { return open(directory.c_str(), O_RDONLY | O_CLOEXEC); },
+         "is a folder"},
+        {"a listening socket",
+         [] {
+             int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+             sockaddr_in address{};
+             address.sin_family = AF_INET;
+             address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+             bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+             listen(listener, 1);
+             return listener;
+         },
+         "is a listening socket"},
+        {"a datagram socket", [] { return socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0); },
+         "is a datagram socket"},
+        {"a stream socket not connected",
+         [] { return socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); },
+         "is a socket that is not connected"},
+        {"a closed handle", [] { return 200; }, "handle 200 is not open"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int handle = c.open();
+        ASSERT_GE(handle, 0) << std::strerror(errno);
+        std::string reason;
+        EXPECT_EQ(CheckTelnetHandle(handle, reason), c.reason.empty());
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+        if (handle != 200) close(handle);
+    }
 }
 
 }  // namespace
