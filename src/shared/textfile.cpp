@@ -328,8 +328,10 @@ unsigned AclGroupBits(const std::string& acl, unsigned groupBits) {
 // Gives the new file what the old one had. The owner and group are kept
 // where the system allows; the set-id bits only where they are kept.
 void PassOnReplacedFile(int fd, const ReplacedFile& replaced) {
-    if (fchown(fd, replaced.owner, replaced.group) != 0) {
-        fchown(fd, static_cast<uid_t>(-1), replaced.group);
+    if (fchown(fd, replaced.owner, replaced.group) != 0 &&
+        fchown(fd, static_cast<uid_t>(-1), replaced.group) != 0) {
+        // Neither is allowed: the new file keeps the user's own group, and
+        // the set-gid bit goes below.
     }
     struct stat now {};
     unsigned mode = replaced.mode;
