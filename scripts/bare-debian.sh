@@ -68,12 +68,18 @@ note() {
         tee -a "$report"
 }
 
-# The demo on an 80 x 25 pseudo-terminal, keys typed at its pauses until it ends.
-demoCommand='script -qec "stty rows 25 cols 80; bash scripts/demo.sh" /dev/null < <(while sleep 0.5; do printf "\r"; done)'
+# The demo with its keys from a pipe: Enter at each pause until the
+# bulletin ends (its screen goes to the log, as to an 80 x 25 terminal).
+demoCommand='printf "\r%.0s" $(seq 100) | bash scripts/demo.sh'
 testCommand="TACK_WERROR=ON bash scripts/test.sh"
-summary() {  # the test counts in a test.sh log
-    grep -E "tests passed|tests failed out of|^== (skipped in|no test skipped)|fuzz|Test time" "$logs/$1.log" |
-        tr '\n' ' ' | sed 's/  */ /g'
+summary() {  # what a test.sh log counts: packages installed, tests, skips, fuzz targets
+    local log=$logs/$1.log
+    {
+        grep -E "^== installing [0-9]+ packages" "$log" | sed 's/: .*//; s/^== //'
+        grep -E "tests passed, [0-9]+ tests failed" "$log"
+        grep -E "^== (skipped in|no test skipped)" "$log" | sed 's/^== //'
+        echo "$(grep -c "no finding" "$log") fuzz targets without a finding"
+    } | paste -sd ';' | sed 's/;/; /g'
 }
 
 for stage in "${stages[@]}"; do
