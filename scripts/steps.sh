@@ -82,7 +82,7 @@ skipped_tests() {
             next
         }
         inside {
-            if (capturing && /^\[  SKIPPED \]/) { capturing = 0; done = 1 }
+            if (capturing && (/^\[  SKIPPED \]/ || /^Google Test trace:/)) { capturing = 0; done = 1 }
             else if (capturing) reason = reason (reason == "" ? "" : " ") $0
             else if (!done && /: Skipped$/) capturing = 1
             if ($0 != "") last = $0
