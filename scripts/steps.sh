@@ -52,3 +52,40 @@ build_with_progress() {
     fi
     rm -f "$log"
 }
+
+# Runs ctest in a build folder, its output also kept in BUILD/ctest.log for
+# skipped_tests.
+run_tests() {
+    local build=$1
+    shift
+    ctest --test-dir "$build" "$@" 2>&1 | tee "$build/ctest.log"
+}
+
+# Names the tests that the last run_tests in a build folder skipped, each
+# with its reason: a GoogleTest case's skip message, or the last line a
+# test script wrote.
+skipped_tests() {
+    local build=$1 names
+    names=$(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$build/ctest.log" 2>/dev/null)
+    if [ -z "$names" ]; then
+        step "no test skipped in ${build##*/}"
+        return 0
+    fi
+    step "skipped in ${build##*/}: $(wc -l <<<"$names") tests"
+    awk -v names="$names" '
+        BEGIN { count = split(names, list, "\n"); for (i = 1; i <= count; i++) wanted[list[i]] = 1 }
+        /^[0-9]+\/[0-9]+ Test: / { name = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", name); next }
+        /^Output:$/ { getline; inside = 1; reason = ""; last = ""; capturing = 0; done = 0; next }
+        inside && /^<end of output>$/ {
+            inside = 0
+            if (name in wanted) printf "   %s: %s\n", name, reason != "" ? reason : last
+            next
+        }
+        inside {
+            if (capturing && (/^\[  SKIPPED \]/ || /^Google Test trace:/)) { capturing = 0; done = 1 }
+            else if (capturing) reason = reason (reason == "" ? "" : " ") $0
+            else if (!done && /: Skipped$/) capturing = 1
+            if ($0 != "") last = $0
+        }
+    ' "$build/Testing/Temporary/LastTest.log"
+}

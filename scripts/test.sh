@@ -9,6 +9,9 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 source "$top/scripts/steps.sh"
 jobs=${TACK_JOBS:-$(nproc)}
 werror=${TACK_WERROR:-OFF}
+# The tests make batches with the files they write, and run as root the
+# generator refuses a settings file that group or others can write.
+umask 022
 
 bash "$top/scripts/install-deps.sh" test
 
@@ -26,7 +29,7 @@ quietly cmake -S "$top" -B "$top/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -
 step "building build-test with $jobs jobs"
 build_with_progress "$top/build-test" "$jobs"
 step "tests: in-process, end-to-end on pseudo-terminals, memcheck sessions"
-ctest --test-dir "$top/build-test" --output-on-failure -j"$jobs"
+run_tests "$top/build-test" --output-on-failure -j"$jobs"
 
 step "configuring build-asan (Debug, AddressSanitizer + UndefinedBehaviorSanitizer)"
 quietly cmake -S "$top" -B "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTACK_SANITIZE=ON \
@@ -35,8 +38,10 @@ step "building build-asan with $jobs jobs"
 build_with_progress "$top/build-asan" "$jobs"
 step "tests under the sanitizers"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir "$top/build-asan" --output-on-failure -j"$jobs"
+    run_tests "$top/build-asan" --output-on-failure -j"$jobs"
 
 step "fuzzing: each target for ${TACK_FUZZ_SECONDS:-30} s, built with clang in build-fuzz first"
 bash "$top/fuzz/ci.sh"
 step "all tests passed"
+skipped_tests "$top/build-test"
+skipped_tests "$top/build-asan"

@@ -61,11 +61,11 @@ int main(int argc, char** argv) {
             return 1;
         }
         if (options.help) {
-            std::fputs(kUsage, stdout);
+            tack::PrintHelpOrVersion("tackexport", kUsage);
             return 0;
         }
         if (options.version) {
-            std::fputs(tack::VersionText("tackexport").c_str(), stdout);
+            tack::PrintHelpOrVersion("tackexport", tack::VersionText("tackexport"));
             return 0;
         }
         std::string report;

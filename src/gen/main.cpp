@@ -1,6 +1,5 @@
 #include <unistd.h>
 
-#include <cstring>
 #include <string>
 
 #include "gen/generator.h"
@@ -30,14 +29,7 @@ void WriteAll(int fd, const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        WriteAll(STDOUT_FILENO, kUsage);
-        return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        WriteAll(STDOUT_FILENO, tack::VersionText("tackgen"));
-        return 0;
-    }
+    if (tack::ShowHelpOrVersion(argc, argv, "tackgen", kUsage)) return 0;
     tack::InstallSignalHandlers();
     tack::PrepareForNoMemory();
     try {

@@ -366,8 +366,10 @@ unsigned AclGroupBits(const std::string& acl, unsigned groupBits) {
 // them, stand: only then does it get its mode, so no one that the ACL shuts
 // out can open it in between.
 void PassOnReplacedFile(int fd, const ReplacedFile& replaced) {
-    if (fchown(fd, replaced.owner, replaced.group) != 0) {
-        fchown(fd, static_cast<uid_t>(-1), replaced.group);
+    if (fchown(fd, replaced.owner, replaced.group) != 0 &&
+        fchown(fd, static_cast<uid_t>(-1), replaced.group) != 0) {
+        // Neither is allowed: the new file keeps the user's own group, and
+        // the set-gid bit goes below.
     }
     struct stat now {};
     unsigned mode = replaced.mode;

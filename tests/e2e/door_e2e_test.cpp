@@ -571,6 +571,7 @@ std::string CodePage437Decoder() {
 // (WILL ECHO, WILL SUPPRESS-GO-AHEAD), as boards do, and starts the door on
 // the accepted socket. The caller's screens are the local viewer's.
 TEST_F(Door, ATelnetClientUnderACodePage437DecoderSeesTheLocalScreens) {
+    if (std::string why = e2e::LoopbackUnreachable(); !why.empty()) GTEST_SKIP() << why;
     if (access("/usr/bin/telnet", X_OK) != 0) GTEST_SKIP() << "/usr/bin/telnet is not installed";
     const std::string luit = CodePage437Decoder();
     if (luit.empty()) GTEST_SKIP() << "no luit 2 (scripts/install-deps.sh test unpacks one)";
@@ -645,6 +646,7 @@ class SshCallers : public Door {
         for (const char* tool : {"/usr/sbin/sshd", "/usr/bin/ssh", "/usr/bin/ssh-keygen"}) {
             if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is not installed";
         }
+        if (std::string why = e2e::LoopbackUnreachable(); !why.empty()) GTEST_SKIP() << why;
         const passwd* account = getpwuid(geteuid());
         ASSERT_NE(account, nullptr);
         user = account->pw_name;

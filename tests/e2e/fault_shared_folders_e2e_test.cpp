@@ -130,8 +130,8 @@ TEST_F(SharedFolder, AFolderSwappedForALinkMidSaveNeverSendsTheFileElsewhere) {
                 if (!vaultNames.contains(name)) fs::remove(vault / name);
             }
             WriteFile(vault / "NEWS.SCR", kPrecious);
-            chown((vault / "NEWS.SCR").c_str(), 0, 0);
-            chmod((vault / "NEWS.SCR").c_str(), 0600);
+            ASSERT_EQ(chown((vault / "NEWS.SCR").c_str(), 0, 0), 0);
+            ASSERT_EQ(chmod((vault / "NEWS.SCR").c_str(), 0600), 0);
             vaultFile = StandingAt(vault / "NEWS.SCR");
         }
     }

@@ -1,6 +1,7 @@
 #include "harness.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -765,6 +766,59 @@ std::string PlaySteps(Session& session, const std::vector<Step>& steps) {
         TypeKeys(session, step.keys);
     }
     return "";
+}
+
+std::string LoopbackUnreachable() {
+    // A loopback connection is made, or refused, at once; the guard only
+    // bounds a network that drops what is sent.
+    constexpr int kGuardMilliseconds = 5000;
+    auto ready = [](int fd, short events) {
+        pollfd waiting{fd, events, 0};
+        int count = poll(&waiting, 1, kGuardMilliseconds);
+        if (count == 0) errno = ETIMEDOUT;
+        return count == 1;
+    };
+    auto failed = [](const char* step) {
+        return std::string("127.0.0.1 cannot be reached here (") + step + ": " +
+               std::strerror(errno) + ")";
+    };
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    int server = -1;
+    int error = 0;
+    socklen_t size = sizeof error;
+    char byte = 0;
+    std::string reason;
+    if (listener < 0 || client < 0) {
+        reason = failed("socket");
+    } else if (bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+               listen(listener, 1) != 0 ||
+               getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        reason = failed("listen");
+    } else if (connect(client, reinterpret_cast<sockaddr*>(&address), length) != 0 &&
+               errno != EINPROGRESS) {
+        reason = failed("connect");
+    } else if (!ready(client, POLLOUT)) {
+        reason = failed("connect");
+    } else if (getsockopt(client, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0) {
+        errno = error;
+        reason = failed("connect");
+    } else if (send(client, "?", 1, MSG_NOSIGNAL) != 1) {
+        reason = failed("send");
+    } else if (!ready(listener, POLLIN) ||
+               (server = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC)) < 0) {
+        reason = failed("accept");
+    } else if (!ready(server, POLLIN) || recv(server, &byte, 1, 0) != 1) {
+        reason = failed("receive");
+    }
+    for (int fd : {server, client, listener}) {
+        if (fd >= 0) close(fd);
+    }
+    return reason;
 }
 
 }  // namespace tack::e2e

@@ -175,4 +175,10 @@ std::string ModeDifferences(const termios& before, const termios& after);
 // no byte of a file or of typed input reached the terminal as a control.
 std::vector<std::string> ControlSequences(std::string_view bytes);
 
+// Whether a connection to 127.0.0.1 works here: "" when it does, otherwise
+// the reason (in a network namespace whose loopback device is down, a server
+// binds to 127.0.0.1 but nothing reaches it). A fixture that needs loopback
+// networking asks this first and skips with the reason.
+std::string LoopbackUnreachable();
+
 }  // namespace tack::e2e
