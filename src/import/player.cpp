@@ -13,7 +13,10 @@ constexpr char kEscape = 27;
 constexpr char kEndOfArt = 26;
 constexpr int kScreenHeight = kScreenRows;  // rows a cursor may move to before the art has more
 constexpr int kTabStop = 8;
-constexpr std::size_t kKeptSequence = 40;  // bytes of a sequence kept for the report's example
+// A control sequence longer than this is nothing the art needs (24-bit
+// colours for both the foreground and the background take some 40 bytes).
+constexpr std::size_t kKeptSequence = 1024;
+constexpr std::size_t kShownSequence = 40;  // bytes of a sequence in the report's example
 constexpr int kLargestParameter = 65535;
 
 bool IsBlank(std::uint8_t character) { return character == ' ' || character == 0 || character == 255; }
@@ -74,8 +77,8 @@ void CountPenLosses(Player& player, int row, int column, bool blank, std::uint64
 
 void Unknown(Player& player) {
     if (CountAt(*player.report, ReportKind::kUnknownSequence, player.row, player.column)) {
-        std::string shown = Shown(player.sequence);
-        if (player.sequenceLong) shown += "...";
+        std::string shown = Shown(std::string_view(player.sequence).substr(0, kShownSequence));
+        if (player.sequenceLong || player.sequence.size() > kShownSequence) shown += "...";
         EntryOf(*player.report, ReportKind::kUnknownSequence).example = shown;
     }
 }

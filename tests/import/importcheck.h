@@ -82,8 +82,8 @@ inline Pages ViewerPages(const std::vector<std::string>& lines) {
 
 // The pages that rows of a tackimport screen file give: 24 rows a page; at
 // each pause the last 24 rows shown stand in rows 1 to 24 with row 25 blank;
-// the last screen shows the last rows (up to 24), and is left out when it
-// equals the last pause's.
+// the last screen shows the last rows (up to 24). A page equal to the one
+// before it is left out, as the pages are taken.
 inline Pages PagesOfRows(const std::vector<RowCells>& rows) {
     auto blankPage = [] {
         ScreenCells page;
@@ -100,8 +100,11 @@ inline Pages PagesOfRows(const std::vector<RowCells>& rows) {
         return page;
     };
     Pages pages;
-    for (std::size_t pause = 24; pause <= rows.size(); pause += 24) pages.push_back(pageOf(pause));
-    if (rows.size() % 24 != 0 || rows.empty()) pages.push_back(pageOf(rows.size()));
+    auto take = [&pages](const ScreenCells& page) {
+        if (pages.empty() || !(pages.back() == page)) pages.push_back(page);
+    };
+    for (std::size_t pause = 24; pause <= rows.size(); pause += 24) take(pageOf(pause));
+    take(pageOf(rows.size()));
     return pages;
 }
 

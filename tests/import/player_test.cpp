@@ -213,6 +213,7 @@ TEST(PlayArt, SgrSetsTheCellsColours) {
         {"\x1b[38:2:255:255:85m", 0x0E},
         {"\x1b[38:5:12m", 0x09},
         {"\x1b[48;2;0;0;170m", 0x17},
+        {"\x1b[38;2;255;255;255;38;2;85;85;85;48;2;170;0;170;48;2;0;0;170m", 0x18},
         {"\x1b[38;5;196m", 0x04, ReportKind::kColour256},
         {"\x1b[38;2;250;10;10m", 0x04, ReportKind::kColour24Bit},
         {"\x1b[48;2;0;0;250m", 0x17, ReportKind::kColour24Bit},

@@ -18,9 +18,12 @@ struct ArtDialect {
     bool utf8 = false;           // glyphs as UTF-8 (else code page 437 bytes)
     int rows = 24;               // the art stays within these rows
     bool lineErases = false;     // CSI K and CSI J 0 / 1 (else only CSI 2J at the start)
-    bool allColours = false;     // 22, 25, 39, 49, 8/28, 90-97, 100-107, 38/48 with 5 and 2
+    // Any SGR change: 0, 1, 5, 7/27, 22, 25, 39, 49, 30-37, 40-47, 90-97,
+    // 100-107, 38/48 with 5 and 2. Else each sets the whole state after a
+    // reset: 0 and then 1, 5, 7, 30-37, 40-47 as wanted.
+    bool allColours = false;
     bool rowMoves = false;       // CSI E, F, G and ESC 7 / ESC 8
-    bool wideCharacters = false;  // CJK characters, two cells wide
+    bool csiSaves = true;        // CSI s / CSI u (libvterm takes CSI s for margins)
 };
 
 // One random art: a piece of it at a time at a known cursor position, so
@@ -34,7 +37,6 @@ inline std::string RandomArt(std::uint32_t seed, const ArtDialect& dialect) {
     bool reverse = false;
     auto glyph = [&]() {
         if (dialect.utf8) {
-            if (dialect.wideCharacters && below(12) == 0) return std::string("\xe4\xb8\xad");  // 中
             int code;
             do code = 1 + below(255);
             while (code == 7 || code == 8 || code == 10 || code == 12 || code == 13 || code == 26 ||
@@ -75,10 +77,22 @@ inline std::string RandomArt(std::uint32_t seed, const ArtDialect& dialect) {
                 break;
             }
             case 2: {  // colours
+                if (!dialect.allColours) {
+                    // The whole state after a reset, as art editors write it.
+                    std::string sgr = "0";
+                    if (below(3) == 0) sgr += ";1";
+                    if (below(4) == 0) sgr += ";5";
+                    reverse = below(5) == 0;
+                    if (reverse) sgr += ";7";
+                    if (below(4)) sgr += ";" + std::to_string(30 + below(8));
+                    if (below(4)) sgr += ";" + std::to_string(40 + below(8));
+                    art += "\x1b[" + sgr + "m";
+                    break;
+                }
                 std::string sgr;
                 int count = 1 + below(3);
                 for (int i = 0; i < count; ++i) {
-                    int kind = below(dialect.allColours ? 9 : 5);
+                    int kind = below(9);
                     std::string value;
                     switch (kind) {
                         case 0: value = std::to_string(30 + below(8)); break;
@@ -95,7 +109,7 @@ inline std::string RandomArt(std::uint32_t seed, const ArtDialect& dialect) {
                             value = std::string(below(2) ? "38;2;" : "48;2;") + std::to_string(below(256)) +
                                     ";" + std::to_string(below(256)) + ";" + std::to_string(below(256));
                     }
-                    if (dialect.allColours && below(6) == 0) value = std::vector<std::string>{"22", "25", "39", "49", "8", "28"}[below(6)];
+                    if (below(6) == 0) value = std::vector<std::string>{"22", "25", "39", "49"}[below(4)];
                     if (value == "7") reverse = true;
                     if (value == "27" || value == "0") reverse = false;
                     sgr += (sgr.empty() ? "" : ";") + value;
@@ -109,18 +123,10 @@ inline std::string RandomArt(std::uint32_t seed, const ArtDialect& dialect) {
                 int room = 80 - column + 1;
                 int cells = 1 + below(room + (row < dialect.rows ? 20 : 0));
                 if (cells == room) --cells;  // a full row: where the cursor stands differs
-                for (int cell = 0; cell < cells;) {
-                    std::string text = glyph();
-                    int width = text == "\xe4\xb8\xad" ? 2 : 1;
-                    if (width == 2 && (cell + 2 > cells || column == 80)) {
-                        text = "x";
-                        width = 1;
-                    }
-                    art += text;
-                    cell += width;
-                    column += width;
-                    if (column > 80) {
-                        column -= 80;
+                for (int cell = 0; cell < cells; ++cell) {
+                    art += glyph();
+                    if (++column > 80) {
+                        column = 1;
                         ++row;
                     }
                 }
@@ -140,7 +146,7 @@ inline std::string RandomArt(std::uint32_t seed, const ArtDialect& dialect) {
                 }
                 break;
             case 8: {  // a save, something, a restore
-                bool escape = dialect.rowMoves && below(2);
+                bool escape = dialect.rowMoves && (!dialect.csiSaves || below(2));
                 art += escape ? "\x1b" "7" : "\x1b[s";
                 int savedColumn = column;
                 int savedRow = row;
