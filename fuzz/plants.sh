@@ -44,6 +44,10 @@ export       utf8-c1-code           the UTF-8 form holds a C1 control
 export       utf8-wrong-letter      UTF-8 form: glyph differs
 export       html-raw-markup        the web page holds markup from the file
 export       sauce-size-off         the SAUCE size is not the ANSI form's
+import       long-line              holds more than 255 characters
+import       stray-code             a code the writer did not mean
+import       kept-differs           viewer pages differ from the kept rows
+import       unreported-loss        cells not kept that no loss reports
 settingsfile cut-at-blank           data line value differs from the layout rules
 textfile     lf-ends-line           line differs from the text rules
 names        question-mark-optional mask matching differs

@@ -260,7 +260,12 @@ bool LookTheSame(const Cell& first, const Cell& second) {
     if (IsBlank(first.character) && IsBlank(second.character)) {
         return BlankLook(first.attribute) == BlankLook(second.attribute);
     }
-    return first == second;
+    // ◙ shows as ○ in swapped colours.
+    Cell a;
+    Cell b;
+    ShowableCell(first, a);
+    ShowableCell(second, b);
+    return first == second || (first.character == 10 && a == second) || (second.character == 10 && b == first);
 }
 
 void WriteRowLine(ScreenWriting& writing, const Cell* cells, const Cell* next, bool hasNext,

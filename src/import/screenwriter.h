@@ -53,8 +53,9 @@ void WriteRowLine(ScreenWriting& writing, const Cell* cells, const Cell* next, b
 // blinking ones, which no reader takes for another code), "@".
 std::string ColourCodeOf(std::uint8_t attribute);
 
-// True when two cells look the same: the same glyph and colours, or both
-// blank glyphs (0, 32, 255) on the same background with the same blink.
+// True when two cells look the same: the same glyph and colours, both blank
+// glyphs (0, 32, 255) on the same background with the same blink, or ◙ and
+// ○ in swapped colours.
 bool LookTheSame(const Cell& first, const Cell& second);
 
 }  // namespace tack

@@ -13,6 +13,7 @@
 
 #include "export/pages.h"
 #include "import/importer.h"
+#include "rowpages.h"
 #include "scopedtempdir.h"
 
 namespace tack::testing_import {
@@ -77,34 +78,6 @@ inline Pages ViewerPages(const std::vector<std::string>& lines) {
     EXPECT_EQ(OpenTextReader(reader, path), 0);
     Pages pages;
     EXPECT_FALSE(TakePages(reader, PageOptions{}, pages));
-    return pages;
-}
-
-// The pages that rows of a tackimport screen file give: 24 rows a page; at
-// each pause the last 24 rows shown stand in rows 1 to 24 with row 25 blank;
-// the last screen shows the last rows (up to 24). A page equal to the one
-// before it is left out, as the pages are taken.
-inline Pages PagesOfRows(const std::vector<RowCells>& rows) {
-    auto blankPage = [] {
-        ScreenCells page;
-        page.fill(Cell{});
-        return page;
-    };
-    auto pageOf = [&](std::size_t lastRow) {
-        ScreenCells page = blankPage();
-        std::size_t first = lastRow > 24 ? lastRow - 24 : 0;
-        for (std::size_t row = first; row < lastRow; ++row) {
-            std::copy(rows[row].begin(), rows[row].end(),
-                      page.begin() + static_cast<std::ptrdiff_t>((row - first) * kScreenColumns));
-        }
-        return page;
-    };
-    Pages pages;
-    auto take = [&pages](const ScreenCells& page) {
-        if (pages.empty() || !(pages.back() == page)) pages.push_back(page);
-    };
-    for (std::size_t pause = 24; pause <= rows.size(); pause += 24) take(pageOf(pause));
-    take(pageOf(rows.size()));
     return pages;
 }
 
