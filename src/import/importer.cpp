@@ -130,10 +130,16 @@ void ReportSauce(const SauceRecord& sauce, ImportReport& report) {
         return;
     }
     if (!IsCodePage437Font(sauce.font)) CountAt(report, ReportKind::kFont, 0, 0);
+    // The pictures of a screen file draw letters 8 pixels wide with square
+    // pixels; other wishes are noted.
     LetterSpacing spacing = SauceLetterSpacing(sauce);
-    if (spacing != LetterSpacing::kLegacy) CountAt(report, ReportKind::kLetterSpacing, 0, 0);
+    if (spacing == LetterSpacing::kNinePixels || spacing == LetterSpacing::kUnknown) {
+        CountAt(report, ReportKind::kLetterSpacing, 0, 0);
+    }
     AspectRatio ratio = SauceAspectRatio(sauce);
-    if (ratio != AspectRatio::kLegacy) CountAt(report, ReportKind::kAspectRatio, 0, 0);
+    if (ratio == AspectRatio::kStretched || ratio == AspectRatio::kUnknown) {
+        CountAt(report, ReportKind::kAspectRatio, 0, 0);
+    }
 }
 
 void StartReport(const ArtReading& reading, ImportReport& report) {

@@ -199,6 +199,10 @@ TEST(ImportSauce, ReportsWhatTheScreenFileCannotKeep) {
         EXPECT_EQ(ReportLines(imported->report, "art.ans"), "tackimport: art.ans: " + test.message + "\n");
         EXPECT_EQ(imported->report.width, 80);
     }
+    // 8-pixel letters and square pixels are how the screen file's pictures draw anyway.
+    SauceFields asDrawn;
+    asDrawn.flags = 0x02 | 0x10;
+    EXPECT_EQ(ReportLines(Import("x\x1a" + SauceBytes(asDrawn))->report, "art.ans"), "");
 }
 
 }  // namespace
