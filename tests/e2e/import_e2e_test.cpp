@@ -80,7 +80,7 @@ class ImportSession : public ::testing::Test {
 TEST_F(ImportSession, TheViewerShowsUtf8ArtAsATerminalShowsIt) {
     std::string art = "\x1b[2J\x1b[H\x1b[94m╔══════════╗\r\n║\x1b[93;44m tack art \x1b[0;94m║\r\n"
                       "╚══════════╝\x1b[0m\r\n\x1b[6;20H\x1b[91m▀▄▀▄\x1b[32;47m░▒▓█\x1b[0m"
-                      "\x1b[2A\x1b[5C\x1b[35m@CLS@ ☺ ♥ ♫\x1b[0m\r\n\r\n\x1b[9;70H\x1b[1;36mend\x1b[0m\r\n";
+                      "\x1b[2A\x1b[5C\x1b[35m@CLS@ ☺ ♥ ♫\x1b[0m\r\n\r\n\x1b[9;70H\x1b[96mend\x1b[0m\r\n";
     scratch_.Put("art.txt", art);
     Session import;
     ExitStatus imported = Run("tackimport", {"art.txt"}, import);
