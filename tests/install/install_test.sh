@@ -6,7 +6,7 @@
 # install_manifest.txt of a real install stays as it was.
 set -u
 source=$1 build=$2 version=$3 cmake=$4
-programs=(tackmake tackedit tackgen tackvue tackexport)
+programs=(tackmake tackedit tackgen tackvue tackexport tackimport)
 work=$(mktemp -d "${TMPDIR:-/tmp}/tack-install-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
