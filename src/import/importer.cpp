@@ -19,7 +19,12 @@ constexpr std::string_view kStandardStream = "-";
 constexpr std::size_t kPieceSize = 1 << 16;
 constexpr char kEndOfArt = 26;
 
-std::string Quoted(std::string_view text) { return "'" + ShownText(text) + "'"; }
+std::string Quoted(std::string_view text) {
+    std::string quoted = "'";
+    quoted += ShownText(text);
+    quoted += "'";
+    return quoted;
+}
 
 std::string ShownInput(const ImportOptions& options) {
     return options.input == kStandardStream ? "standard input" : ShownArgument(options.input);

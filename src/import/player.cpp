@@ -244,21 +244,57 @@ void Resolve(Player& player) {
     player.resolved = ResolvePen(player.pen, player.iceColours, player.colourCache);
 }
 
-// A parameter with its subparameters (those after ":").
-using Parameter = std::vector<int>;  // -1 for an empty one
+// A few values kept in place: a control sequence's parameters are parsed
+// for every colour change, so nothing of them goes to the heap, and nothing
+// of its room is set before it is used.
+template <typename Value, std::size_t capacity>
+struct SmallList {
+    std::array<Value, capacity> items;  // the first count hold values
+    std::size_t count;
+    bool overflow;  // more were given than it holds
+    std::size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    Value& operator[](std::size_t at) { return items[at]; }
+    const Value& operator[](std::size_t at) const { return items[at]; }
+    Value& back() { return items[count - 1]; }
+    const Value* begin() const { return items.data(); }
+    const Value* end() const { return items.data() + count; }
+    void clear() {
+        count = 0;
+        overflow = false;
+    }
+    void push_back(const Value& value) {
+        if (count < capacity) {
+            items[count++] = value;
+        } else {
+            overflow = true;
+        }
+    }
+};
+// A parameter with its subparameters (those after ":"); -1 for an empty one.
+using Parameter = SmallList<int, 8>;
+using Parameters = SmallList<Parameter, 64>;
 constexpr int kEmpty = -1;
+
+Parameter SingleValue(int value) {
+    Parameter parameter;
+    parameter.clear();
+    parameter.push_back(value);
+    return parameter;
+}
 
 int ValueOr(int value, int fallback) { return value == kEmpty ? fallback : value; }
 
 // Reads the colour of an extended colour parameter (38 or 48) from its
 // subparameters or from the parameters after it; returns the parameters
 // used after it, or -1 when the colour cannot be read.
-int ReadExtendedColour(const std::vector<Parameter>& parameters, std::size_t at, PenColour& colour) {
+int ReadExtendedColour(const Parameters& parameters, std::size_t at, PenColour& colour) {
     const Parameter& own = parameters[at];
-    std::vector<int> values;
+    SmallList<int, 8> values;
+    values.clear();
     int used = 0;
     if (own.size() > 1) {
-        values.assign(own.begin() + 1, own.end());
+        for (std::size_t sub = 1; sub < own.size(); ++sub) values.push_back(own[sub]);
     } else {
         for (std::size_t next = at + 1; next < parameters.size() && values.size() < 4; ++next) {
             if (parameters[next].size() != 1) break;
@@ -288,7 +324,7 @@ int ReadExtendedColour(const std::vector<Parameter>& parameters, std::size_t at,
     return own.size() > 1 ? 0 : used;
 }
 
-void SelectGraphicRendition(Player& player, const std::vector<Parameter>& parameters) {
+void SelectGraphicRendition(Player& player, const Parameters& parameters) {
     Pen& pen = player.pen;
     for (std::size_t at = 0; at < parameters.size(); ++at) {
         const Parameter& parameter = parameters[at];
@@ -366,35 +402,37 @@ void SelectGraphicRendition(Player& player, const std::vector<Parameter>& parame
 
 // The parameters of a control sequence: the bytes after "[" and any private
 // marker, up to the final byte. False when they hold something else.
-bool ReadParameters(std::string_view text, std::vector<Parameter>& parameters) {
-    parameters.assign(1, Parameter{kEmpty});
+bool ReadParameters(std::string_view text, Parameters& parameters) {
+    parameters.clear();
+    parameters.push_back(SingleValue(kEmpty));
     for (char byte : text) {
         if (byte >= '0' && byte <= '9') {
             int& value = parameters.back().back();
             value = std::min(kLargestParameter, ValueOr(value, 0) * 10 + (byte - '0'));
         } else if (byte == ';') {
-            parameters.push_back(Parameter{kEmpty});
+            parameters.push_back(SingleValue(kEmpty));
         } else if (byte == ':') {
             parameters.back().push_back(kEmpty);
+            if (parameters.back().overflow) return false;
         } else {
             return false;
         }
     }
-    return true;
+    return !parameters.overflow;
 }
 
 // The first parameter as a count: missing or 0 means 1.
-int Count(const std::vector<Parameter>& parameters, std::size_t at = 0) {
+int Count(const Parameters& parameters, std::size_t at = 0) {
     if (at >= parameters.size()) return 1;
     return std::max(1, ValueOr(parameters[at][0], 1));
 }
 
-bool HasSubparameters(const std::vector<Parameter>& parameters) {
+bool HasSubparameters(const Parameters& parameters) {
     return std::any_of(parameters.begin(), parameters.end(),
                        [](const Parameter& parameter) { return parameter.size() > 1; });
 }
 
-void SetModes(Player& player, const std::vector<Parameter>& parameters, bool on) {
+void SetModes(Player& player, const Parameters& parameters, bool on) {
     bool allKnown = true;
     for (const Parameter& parameter : parameters) {
         switch (parameter[0]) {
@@ -427,7 +465,7 @@ void DispatchControlSequence(Player& player) {
         marker = body[0];
         body.remove_prefix(1);
     }
-    std::vector<Parameter> parameters;
+    Parameters parameters;
     if (!ReadParameters(body, parameters)) {
         Unknown(player);  // intermediates, or a marker out of place
         return;
@@ -522,6 +560,16 @@ void KeepSequenceByte(Player& player, char byte) {
     } else {
         player.sequenceLong = true;
     }
+}
+
+// Parameter and intermediate bytes of a control sequence, taken in one piece.
+std::size_t KeepControlSequenceRun(Player& player, std::string_view bytes) {
+    std::size_t end = 0;
+    while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] <= 0x3F) ++end;
+    std::size_t room = kKeptSequence - std::min(kKeptSequence, player.sequence.size());
+    player.sequence.append(bytes.substr(0, std::min(end, room)));
+    if (end > room) player.sequenceLong = true;
+    return end;
 }
 
 void StartEscape(Player& player) {
@@ -702,6 +750,11 @@ void PlayCp437(Player& player, std::string_view bytes) {
     std::size_t at = 0;
     while (at < bytes.size() && !player.ended) {
         auto byte = static_cast<unsigned char>(bytes[at]);
+        if (player.parse == Player::Parse::kCsi) {
+            at += KeepControlSequenceRun(player, bytes.substr(at));
+            if (at == bytes.size()) break;
+            byte = static_cast<unsigned char>(bytes[at]);
+        }
         if (player.parse != Player::Parse::kGround) {
             if (SequenceByte(player, byte)) ++at;
             continue;
@@ -751,6 +804,11 @@ void PlayUtf8(Player& player, std::string_view bytes, bool pieceEnds) {
     std::size_t at = 0;
     while (at < bytes.size() && !player.ended) {
         auto byte = static_cast<unsigned char>(bytes[at]);
+        if (player.parse == Player::Parse::kCsi) {
+            at += KeepControlSequenceRun(player, bytes.substr(at));
+            if (at == bytes.size()) break;
+            byte = static_cast<unsigned char>(bytes[at]);
+        }
         if (player.parse != Player::Parse::kGround) {
             if (SequenceByte(player, byte)) ++at;
             continue;

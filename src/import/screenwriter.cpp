@@ -11,9 +11,72 @@
 
 namespace tack {
 
+constexpr int kShownColumns = kScreenColumns - 1;  // the viewer never shows column 80
+
+// A run of cells shown in one attribute.
+struct RowSegment {
+    int first = 0;  // 0-based columns, inclusive
+    int last = 0;
+    std::uint8_t attribute = 0;
+};
+
+// The line of a row being made: its characters, whether each is a cell of
+// the art, and the attribute in force after each. Made for every row, so it
+// lives in place: a row's line holds at most 5 + 79 x 9 + 4 characters
+// (clear code; a colour code and an "@" sign's code with every glyph; the
+// end's colour code).
+struct RowLine {
+    static constexpr std::size_t kCapacity = 800;
+    std::array<char, kCapacity> text;
+    std::array<bool, kCapacity> art;
+    std::array<std::uint8_t, kCapacity> attributes;
+    std::size_t size = 0;
+    std::string_view Text() const { return {text.data(), size}; }
+    void Add(char character, bool isArt, std::uint8_t attribute) {
+        text[size] = character;
+        art[size] = isArt;
+        attributes[size] = attribute;
+        ++size;
+    }
+    void AddCode(std::uint8_t attribute) {
+        for (char character : ColourCodeOf(attribute)) Add(character, false, attribute);
+    }
+    void InsertCodeAfter(std::size_t at) {
+        const std::uint8_t attribute = attributes[at];
+        const std::string code = ColourCodeOf(attribute);
+        const std::size_t from = at + 1;
+        const std::size_t moved = size - from;
+        std::copy_backward(text.begin() + from, text.begin() + size, text.begin() + size + code.size());
+        std::copy_backward(art.begin() + from, art.begin() + size, art.begin() + size + code.size());
+        std::copy_backward(attributes.begin() + from, attributes.begin() + size,
+                           attributes.begin() + size + code.size());
+        (void)moved;
+        for (std::size_t i = 0; i < code.size(); ++i) {
+            text[from + i] = code[i];
+            art[from + i] = false;
+            attributes[from + i] = attribute;
+        }
+        size += code.size();
+    }
+    bool ArtAt(std::size_t at) const { return at < size && art[at] && text[at] == '@'; }
+    // The "@" of the art at at would start a code.
+    bool StartsCode(std::size_t at) const {
+        return RecogniseScreenCode(Text().substr(at)).kind != ScreenCodeKind::kNone;
+    }
+};
+
+using ShownCells = std::array<Cell, kShownColumns>;
+
+struct EncodedRow {
+    RowLine line;
+    std::array<RowSegment, kShownColumns> segments;
+    std::size_t segmentCount = 0;
+    ShownCells kept;
+    std::uint8_t endAttribute = 0;
+};
+
 namespace {
 
-constexpr int kShownColumns = kScreenColumns - 1;  // the viewer never shows column 80
 constexpr std::size_t kLineLimit = 255;
 constexpr std::uint8_t kClearingAttribute = kStartAttribute;  // the first page is cleared in it
 constexpr double kBlinkDistance = 10.0;  // merging a blink with a steady colour comes last
@@ -59,51 +122,15 @@ bool ShowableCell(const Cell& cell, Cell& shown) {
     }
 }
 
-// A run of cells shown in one attribute.
-struct Segment {
-    int first = 0;  // 0-based columns, inclusive
-    int last = 0;
-    std::uint8_t attribute = 0;
-};
-
-// The line of a row being made: its characters, whether each is a cell of
-// the art, and the attribute in force after each.
-struct Line {
-    std::string text;
-    std::vector<bool> art;
-    std::vector<std::uint8_t> attributes;
-    void Add(char character, bool isArt, std::uint8_t attribute) {
-        text += character;
-        art.push_back(isArt);
-        attributes.push_back(attribute);
-    }
-    void AddCode(std::uint8_t attribute) {
-        for (char character : ColourCodeOf(attribute)) Add(character, false, attribute);
-    }
-    void InsertCodeAfter(std::size_t at) {
-        std::uint8_t attribute = attributes[at];
-        std::string code = ColourCodeOf(attribute);
-        text.insert(at + 1, code);
-        art.insert(art.begin() + static_cast<std::ptrdiff_t>(at + 1), code.size(), false);
-        attributes.insert(attributes.begin() + static_cast<std::ptrdiff_t>(at + 1), code.size(),
-                          attribute);
-    }
-    bool ArtAt(std::size_t at) const { return at < text.size() && art[at] && text[at] == '@'; }
-    // The "@" of the art at at would start a code.
-    bool StartsCode(std::size_t at) const {
-        return RecogniseScreenCode(std::string_view(text).substr(at)).kind != ScreenCodeKind::kNone;
-    }
-};
-
 // Every "@" of the art that the reader would take for the start of a code
 // gets a colour code of the colours in force right after it, or after the
 // character after it (which then covers an "@" there too). A code inserted
 // after an "@" makes the "@" two places before it (if any) start a code in
 // its turn, which is mended the same way, and so on to the left.
-void ProtectAtSigns(Line& line) {
-    for (std::size_t at = 0; at < line.text.size(); ++at) {
+void ProtectAtSigns(RowLine& line) {
+    for (std::size_t at = 0; at < line.size; ++at) {
         if (!line.ArtAt(at) || !line.StartsCode(at)) continue;
-        bool nextIsArt = at + 1 < line.text.size() && line.art[at + 1];
+        bool nextIsArt = at + 1 < line.size && line.art[at + 1];
         bool previousIsAt = at >= 1 && line.ArtAt(at - 1);
         if (nextIsArt && !previousIsAt) {
             line.InsertCodeAfter(at + 1);
@@ -119,17 +146,10 @@ void ProtectAtSigns(Line& line) {
     }
 }
 
-struct Encoded {
-    Line line;
-    std::vector<Segment> segments;
-    std::array<Cell, kShownColumns> kept;
-    std::uint8_t endAttribute = 0;
-};
-
 // The attribute to switch to for cell at column of cells: its own, or for a
 // blank the foreground of the next glyph it shares its look with (the
 // foreground of a blank does not show), else the one in force.
-std::uint8_t AttributeFor(const std::vector<Cell>& cells, int column, int last, std::uint8_t inForce) {
+std::uint8_t AttributeFor(const ShownCells& cells, int column, int last, std::uint8_t inForce) {
     const Cell& cell = cells[static_cast<std::size_t>(column)];
     if (!IsBlank(cell.character)) return cell.attribute;
     std::uint8_t look = BlankLook(cell.attribute);
@@ -141,10 +161,11 @@ std::uint8_t AttributeFor(const std::vector<Cell>& cells, int column, int last, 
     return static_cast<std::uint8_t>(look | (inForce & 0x0F));
 }
 
-Encoded Encode(const std::vector<Cell>& cells, std::uint8_t start, std::uint8_t fill,
-               std::optional<std::uint8_t> endAttribute, bool first) {
-    Encoded encoded;
-    Line& line = encoded.line;
+void Encode(const ShownCells& cells, std::uint8_t start, std::uint8_t fill,
+            std::optional<std::uint8_t> endAttribute, bool first, EncodedRow& encoded) {
+    encoded.line.size = 0;
+    encoded.segmentCount = 0;
+    RowLine& line = encoded.line;
     if (first) {
         for (char character : kClearCode) line.Add(character, false, start);
     }
@@ -160,11 +181,11 @@ Encoded Encode(const std::vector<Cell>& cells, std::uint8_t start, std::uint8_t 
         if (!Fits(cell, inForce)) {
             inForce = AttributeFor(cells, column, last, inForce);
             line.AddCode(inForce);
-            encoded.segments.push_back(Segment{column, column, inForce});
-        } else if (encoded.segments.empty()) {
-            encoded.segments.push_back(Segment{column, column, inForce});
+            encoded.segments[encoded.segmentCount++] = RowSegment{column, column, inForce};
+        } else if (encoded.segmentCount == 0) {
+            encoded.segments[encoded.segmentCount++] = RowSegment{column, column, inForce};
         }
-        encoded.segments.back().last = column;
+        encoded.segments[encoded.segmentCount - 1].last = column;
         line.Add(static_cast<char>(cell.character), true, inForce);
         encoded.kept[static_cast<std::size_t>(column)] = Cell{cell.character, inForce};
     }
@@ -177,11 +198,10 @@ Encoded Encode(const std::vector<Cell>& cells, std::uint8_t start, std::uint8_t 
     }
     encoded.endAttribute = inForce;
     ProtectAtSigns(line);
-    return encoded;
 }
 
 // How far apart a run of cells shown in one attribute looks from another.
-double LookDistance(const std::vector<Cell>& cells, const Segment& segment, std::uint8_t target) {
+double LookDistance(const ShownCells& cells, const RowSegment& segment, std::uint8_t target) {
     bool glyphs = false;
     for (int column = segment.first; column <= segment.last; ++column) {
         glyphs = glyphs || !IsBlank(cells[static_cast<std::size_t>(column)].character);
@@ -198,11 +218,12 @@ double LookDistance(const std::vector<Cell>& cells, const Segment& segment, std:
 // with fewer cells takes the other's colours. start is the attribute in
 // force before the first run, which it may take too. False when there is
 // nothing left to merge.
-bool MergeNearest(std::vector<Cell>& cells, const std::vector<Segment>& segments, std::uint8_t start) {
+bool MergeNearest(ShownCells& cells, const EncodedRow& encoded, std::uint8_t start) {
+    const RowSegment* segments = encoded.segments.data();
     double best = std::numeric_limits<double>::max();
-    const Segment* recoloured = nullptr;
+    const RowSegment* recoloured = nullptr;
     std::uint8_t target = 0;
-    auto consider = [&](const Segment& segment, std::uint8_t to, int otherLength) {
+    auto consider = [&](const RowSegment& segment, std::uint8_t to, int otherLength) {
         if (segment.attribute == to) return;
         int length = segment.last - segment.first + 1;
         if (length > otherLength) return;
@@ -213,13 +234,13 @@ bool MergeNearest(std::vector<Cell>& cells, const std::vector<Segment>& segments
             target = to;
         }
     };
-    for (std::size_t i = 0; i < segments.size(); ++i) {
-        const Segment& segment = segments[i];
+    for (std::size_t i = 0; i < encoded.segmentCount; ++i) {
+        const RowSegment& segment = segments[i];
         if (i == 0) {
             consider(segment, start, std::numeric_limits<int>::max());
             continue;
         }
-        const Segment& before = segments[i - 1];
+        const RowSegment& before = segments[i - 1];
         int beforeLength = before.last - before.first + 1;
         int length = segment.last - segment.first + 1;
         consider(segment, before.attribute, beforeLength);
@@ -246,6 +267,9 @@ std::optional<std::uint8_t> WantedFill(const Cell* next) {
 
 }  // namespace
 
+ScreenWriting::ScreenWriting() : encoded(std::make_unique<EncodedRow>()) {}
+ScreenWriting::~ScreenWriting() = default;
+
 int PagesOfRows(int rows) { return rows <= 0 ? 1 : (rows + kRowsPerPage - 1) / kRowsPerPage; }
 
 std::string ColourCodeOf(std::uint8_t attribute) {
@@ -257,6 +281,7 @@ std::string ColourCodeOf(std::uint8_t attribute) {
 }
 
 bool LookTheSame(const Cell& first, const Cell& second) {
+    if (first == second) return true;
     if (IsBlank(first.character) && IsBlank(second.character)) {
         return BlankLook(first.attribute) == BlankLook(second.attribute);
     }
@@ -265,7 +290,7 @@ bool LookTheSame(const Cell& first, const Cell& second) {
     Cell b;
     ShowableCell(first, a);
     ShowableCell(second, b);
-    return first == second || (first.character == 10 && a == second) || (second.character == 10 && b == first);
+    return (first.character == 10 && a == second) || (second.character == 10 && b == first);
 }
 
 void WriteRowLine(ScreenWriting& writing, const Cell* cells, const Cell* next, bool hasNext,
@@ -279,7 +304,7 @@ void WriteRowLine(ScreenWriting& writing, const Cell* cells, const Cell* next, b
     const Cell blank{};
     auto cellAt = [&](int column) -> const Cell& { return cells ? cells[column] : blank; };
 
-    std::vector<Cell> shown(kShownColumns);
+    ShownCells shown;
     for (int column = 0; column < kShownColumns; ++column) {
         if (ShowableCell(cellAt(column), shown[static_cast<std::size_t>(column)]) &&
             CountAt(report, ReportKind::kReservedCode, row, column + 1)) {
@@ -300,36 +325,41 @@ void WriteRowLine(ScreenWriting& writing, const Cell* cells, const Cell* next, b
     if (hasNext && row == kRowsPerPage) endAttribute = kClearingAttribute;
     if (hasNext && row > kRowsPerPage) endAttribute = WantedFill(next);
 
-    std::vector<Cell> working = shown;
-    Encoded encoded = Encode(working, start, fill, endAttribute, row == 1);
-    while (encoded.line.text.size() > kLineLimit && MergeNearest(working, encoded.segments, start)) {
-        encoded = Encode(working, start, fill, endAttribute, row == 1);
+    ShownCells working = shown;
+    EncodedRow& encoded = *writing.encoded;
+    Encode(working, start, fill, endAttribute, row == 1, encoded);
+    bool merged = false;
+    while (encoded.line.size > kLineLimit && MergeNearest(working, encoded, start)) {
+        Encode(working, start, fill, endAttribute, row == 1, encoded);
+        merged = true;
     }
-    if (encoded.line.text.size() > kLineLimit) {
+    if (encoded.line.size > kLineLimit) {
         // Only protected "@" signs are left to shorten: they become their look-alike.
-        for (Cell& cell : working) {
-            if (cell.character == '@') {
-                cell.character = 'a';
-                CountAt(report, ReportKind::kReservedCode, row, static_cast<int>(&cell - working.data()) + 1);
+        for (std::size_t column = 0; column < working.size(); ++column) {
+            if (working[column].character == '@') {
+                working[column].character = 'a';
+                CountAt(report, ReportKind::kReservedCode, row, static_cast<int>(column) + 1);
             }
         }
-        encoded = Encode(working, start, fill, endAttribute, row == 1);
+        Encode(working, start, fill, endAttribute, row == 1, encoded);
     }
-    int recoloured = 0;
-    int firstRecoloured = 0;
-    for (int column = 0; column < kShownColumns; ++column) {
-        const Cell& before = shown[static_cast<std::size_t>(column)];
-        const Cell& after = working[static_cast<std::size_t>(column)];
-        if (before.character == after.character && !LookTheSame(before, after)) {
-            if (recoloured++ == 0) firstRecoloured = column + 1;
+    if (merged) {
+        int recoloured = 0;
+        int firstRecoloured = 0;
+        for (int column = 0; column < kShownColumns; ++column) {
+            const Cell& before = shown[static_cast<std::size_t>(column)];
+            const Cell& after = working[static_cast<std::size_t>(column)];
+            if (before.character == after.character && !LookTheSame(before, after)) {
+                if (recoloured++ == 0) firstRecoloured = column + 1;
+            }
+        }
+        if (recoloured > 0) {
+            CountAt(report, ReportKind::kMergedColours, row, firstRecoloured);
+            EntryOf(report, ReportKind::kMergedColours).cells += static_cast<std::uint64_t>(recoloured);
         }
     }
-    if (recoloured > 0) {
-        CountAt(report, ReportKind::kMergedColours, row, firstRecoloured);
-        EntryOf(report, ReportKind::kMergedColours).cells += static_cast<std::uint64_t>(recoloured);
-    }
 
-    written.line = std::move(encoded.line.text);
+    written.line.assign(encoded.line.Text());
     std::copy(encoded.kept.begin(), encoded.kept.end(), written.kept.begin());
     written.kept[kShownColumns] = column80;
     writing.attribute = encoded.endAttribute;

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -31,10 +32,17 @@ inline constexpr int kRowsPerPage = 24;
 // end, the last one left out when it equals the one before.
 int PagesOfRows(int rows);
 
+struct EncodedRow;
+
 // Where the writing of a screen file stands.
 struct ScreenWriting {
+    ScreenWriting();
+    ~ScreenWriting();
+    ScreenWriting(const ScreenWriting&) = delete;
+    ScreenWriting& operator=(const ScreenWriting&) = delete;
     std::uint8_t attribute = kStartAttribute;  // in force after the lines so far
     int rows = 0;                               // lines written so far
+    std::unique_ptr<EncodedRow> encoded;        // the room a row's line is made in
 };
 
 struct WrittenRow {
