@@ -51,7 +51,8 @@ ImportOptions OptionsOf(std::uint8_t choice) {
 void CheckCodes(const std::vector<std::string>& lines) {
     for (std::size_t number = 0; number < lines.size(); ++number) {
         std::string_view line = lines[number];
-        if (line.size() > kMaxTextLength) Fail("line " + std::to_string(number + 1) + " holds more than 255 characters");
+        if (line.size() > kMaxTextLength)
+            Fail("line " + std::to_string(number + 1) + " holds more than 255 characters");
         if (line.find_first_of(std::string_view("\r\n\x1a", 3)) != std::string_view::npos) {
             Fail("line " + std::to_string(number + 1) + " holds a CR, LF or 0x1A");
         }
@@ -66,8 +67,8 @@ void CheckCodes(const std::vector<std::string>& lines) {
             bool colour = code.kind == ScreenCodeKind::kColour &&
                           line.substr(at, 4) == ColourCodeOf(code.attribute);
             if (code.kind != ScreenCodeKind::kNone && !clear && !colour) {
-                Fail("line " + std::to_string(number + 1) + " holds a code the writer did not mean at " +
-                     std::to_string(at + 1));
+                Fail("line " + std::to_string(number + 1) +
+                     " holds a code the writer did not mean at " + std::to_string(at + 1));
             }
             at += code.kind == ScreenCodeKind::kNone ? 1 : code.length;
         }
@@ -87,12 +88,13 @@ Pages ViewerPages(const std::vector<std::string>& lines) {
 void CheckPages(const ScreenLines& screen) {
     Pages actual = ViewerPages(screen.lines);
     Pages expected = testing_import::PagesOfRows(screen.kept);
-    if (actual.size() != expected.size()) Fail("the viewer pages differ from the kept rows in number");
+    if (actual.size() != expected.size())
+        Fail("the viewer pages differ from the kept rows in number");
     for (std::size_t page = 0; page < actual.size(); ++page) {
         for (std::size_t cell = 0; cell < actual[page].size(); ++cell) {
             if (!(actual[page][cell] == expected[page][cell])) {
-                Fail("the viewer pages differ from the kept rows on page " + std::to_string(page + 1) +
-                     " at cell " + std::to_string(cell));
+                Fail("the viewer pages differ from the kept rows on page " +
+                     std::to_string(page + 1) + " at cell " + std::to_string(cell));
             }
         }
     }
@@ -124,10 +126,12 @@ void CheckLosses(const Canvas& canvas, const ScreenLines& screen, const ImportRe
 void DropAtSignCode(std::vector<std::string>& lines) {
     for (std::string& line : lines) {
         for (std::size_t at = 0; at < line.size();) {
-            ScreenCode code = line[at] == '@' ? RecogniseScreenCode(std::string_view(line).substr(at))
-                                              : ScreenCode{};
+            ScreenCode code = line[at] == '@'
+                                  ? RecogniseScreenCode(std::string_view(line).substr(at))
+                                  : ScreenCode{};
             if (line[at] == '@' && code.kind == ScreenCodeKind::kNone &&
-                RecogniseScreenCode(std::string_view(line).substr(at + 1)).kind == ScreenCodeKind::kColour) {
+                RecogniseScreenCode(std::string_view(line).substr(at + 1)).kind ==
+                    ScreenCodeKind::kColour) {
                 line.erase(at + 1, 4);
                 return;
             }

@@ -17,7 +17,8 @@ struct ArtCharacter {
     };
     Kind kind = Kind::kExact;
     std::uint8_t code = '?';
-    int width = 1;  // cells it takes: 0 for a combining mark or another zero-width character, 2 for a wide one
+    int width = 1;  // cells it takes: 0 for a combining mark or another zero-width character, 2 for
+                    // a wide one
 };
 
 ArtCharacter ArtCharacterOf(char32_t codePoint);

@@ -31,7 +31,9 @@ Lab LabOf(Rgb colour) {
     double x = (0.4124564 * red + 0.3575761 * green + 0.1804375 * blue) / 0.95047;
     double y = 0.2126729 * red + 0.7151522 * green + 0.0721750 * blue;
     double z = (0.0193339 * red + 0.1191920 * green + 0.9503041 * blue) / 1.08883;
-    auto f = [](double t) { return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0; };
+    auto f = [](double t) {
+        return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0;
+    };
     return {116.0 * f(y) - 16.0, 500.0 * (f(x) - f(y)), 200.0 * (f(y) - f(z))};
 }
 
@@ -95,7 +97,9 @@ Rgb TerminalPaletteColour(int index) {
     if (index < kConsoleColours) return ConsoleRgb(ConsoleColourOfIndex(index));
     if (index < 232) {
         int cube = index - kConsoleColours;
-        auto level = [](int step) { return static_cast<std::uint8_t>(step == 0 ? 0 : 55 + 40 * step); };
+        auto level = [](int step) {
+            return static_cast<std::uint8_t>(step == 0 ? 0 : 55 + 40 * step);
+        };
         return {level(cube / 36), level(cube / 6 % 6), level(cube % 6)};
     }
     auto grey = static_cast<std::uint8_t>(8 + 10 * (index - 232));
@@ -117,7 +121,9 @@ double ConsoleColourDistance(int first, int second) {
     return Distance(ConsoleLab()[first & 15], ConsoleLab()[second & 15]);
 }
 
-int NearestForeground(Rgb colour, NearestColourCache& cache) { return Cached(colour, false, cache); }
+int NearestForeground(Rgb colour, NearestColourCache& cache) {
+    return Cached(colour, false, cache);
+}
 
 int NearestBackground(Rgb colour, NearestColourCache& cache) { return Cached(colour, true, cache); }
 

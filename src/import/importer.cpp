@@ -67,7 +67,8 @@ std::optional<ReportFormat> ReportOfWord(std::string_view word) {
 }
 
 std::optional<int> WidthOfWord(std::string_view word) {
-    if (word.empty() || word.size() > 5 || word.find_first_not_of("0123456789") != std::string_view::npos) {
+    if (word.empty() || word.size() > 5 ||
+        word.find_first_not_of("0123456789") != std::string_view::npos) {
         return std::nullopt;
     }
     int width = std::stoi(std::string(word));
@@ -76,7 +77,8 @@ std::optional<int> WidthOfWord(std::string_view word) {
 }
 
 std::string CheckNames(ImportOptions& options, std::vector<std::string>& names) {
-    if (names.empty() || names.size() > 2) return "an art file (and at most a screen file) is needed";
+    if (names.empty() || names.size() > 2)
+        return "an art file (and at most a screen file) is needed";
     options.input = names[0];
     if (names.size() == 2) {
         options.output = names[1];
@@ -87,8 +89,10 @@ std::string CheckNames(ImportOptions& options, std::vector<std::string>& names) 
     }
     if (options.input.empty() || options.output.empty()) return "a file name is empty";
     bool jsonToOutput = options.report == ReportFormat::kJson && options.reportFile.empty();
-    if (options.output == kStandardStream && (jsonToOutput || options.reportFile == kStandardStream)) {
-        return "the screen file and the report cannot both go to standard output; give --report-file";
+    if (options.output == kStandardStream &&
+        (jsonToOutput || options.reportFile == kStandardStream)) {
+        return "the screen file and the report cannot both go to standard output; give "
+               "--report-file";
     }
     return {};
 }
@@ -161,13 +165,14 @@ int ReadArt(ByteReader& reader, const ImportOptions& options, ArtReading& readin
             std::string& messages) {
     std::string tail;
     std::uint64_t tailSize = std::min<std::uint64_t>(reader.size, kLargestTail);
-    if (int error = ReadBytesAt(reader, reader.size - tailSize, static_cast<std::size_t>(tailSize), tail)) {
+    if (int error =
+            ReadBytesAt(reader, reader.size - tailSize, static_cast<std::size_t>(tailSize), tail)) {
         return ReadFailure(options, error, messages);
     }
     ArtExtent extent = FindArtExtent(tail, reader.size);
     std::optional<std::uint64_t> firstEnd;
-    bool fileSizeCounts = extent.sauce && extent.sauce->fileSize != 0 &&
-                          extent.sauce->fileSize < extent.metaStart;
+    bool fileSizeCounts =
+        extent.sauce && extent.sauce->fileSize != 0 && extent.sauce->fileSize < extent.metaStart;
     if (fileSizeCounts) {
         if (int error = FindFirstEnd(reader, extent.metaStart, firstEnd)) {
             return ReadFailure(options, error, messages);
@@ -227,8 +232,8 @@ int GiveReport(const ImportOptions& options, const ImportReport& report, bool wr
                std::string& messages) {
     std::string shownInput = ShownInput(options);
     if (options.report == ReportFormat::kJson) {
-        return WriteReportFile(options, ReportJson(report, shownInput, ShownOutput(options), written),
-                               messages);
+        return WriteReportFile(
+            options, ReportJson(report, shownInput, ShownOutput(options), written), messages);
     }
     std::string lines = ReportLines(report, shownInput);
     if (options.reportFile.empty()) {
@@ -275,7 +280,9 @@ void CountWritingLosses(const Canvas& canvas, ImportReport& report) {
 
 }  // namespace
 
-std::string DefaultOutputName(std::string_view input) { return SplitPageName(input).before + ".SCR"; }
+std::string DefaultOutputName(std::string_view input) {
+    return SplitPageName(input).before + ".SCR";
+}
 
 void ScanUtf8(Utf8Scan& scan, std::string_view piece) {
     if (scan.ended || !scan.valid) return;
@@ -332,7 +339,8 @@ bool LooksLikeUtf8(std::string_view bytes) {
 }
 
 std::uint64_t ArtEnd(const ArtExtent& extent, std::optional<std::uint64_t> firstEnd) {
-    if (firstEnd && *firstEnd < extent.metaStart) return extent.metaStart;  // the player stops there
+    if (firstEnd && *firstEnd < extent.metaStart)
+        return extent.metaStart;  // the player stops there
     if (extent.sauce && extent.sauce->fileSize != 0 && extent.sauce->fileSize < extent.metaStart) {
         return extent.sauce->fileSize;
     }
@@ -342,8 +350,11 @@ std::uint64_t ArtEnd(const ArtExtent& extent, std::optional<std::uint64_t> first
 PlayOptions PlayOptionsFor(const ImportOptions& options, const std::optional<SauceRecord>& sauce,
                            bool utf8) {
     PlayOptions play;
-    play.form = options.from ? *options.from : sauce ? ArtForm::kCp437 : utf8 ? ArtForm::kUtf8 : ArtForm::kCp437;
-    play.wrap = options.wrap ? *options.wrap
+    play.form = options.from ? *options.from
+                : sauce      ? ArtForm::kCp437
+                : utf8       ? ArtForm::kUtf8
+                             : ArtForm::kCp437;
+    play.wrap = options.wrap                   ? *options.wrap
                 : play.form == ArtForm::kCp437 ? WrapRule::kAtOnce
                                                : WrapRule::kNext;
     int sauceWidth = sauce ? SauceWidth(*sauce) : 0;
@@ -376,7 +387,8 @@ void WriteCanvasRow(ScreenWriting& writing, const Canvas& canvas, WrittenRow& wr
                     ImportReport& report) {
     int row = writing.rows + 1;
     bool hasNext = row < ScreenRowsOf(canvas);
-    WriteRowLine(writing, CanvasRow(canvas, row), CanvasRow(canvas, row + 1), hasNext, written, report);
+    WriteRowLine(writing, CanvasRow(canvas, row), CanvasRow(canvas, row + 1), hasNext, written,
+                 report);
 }
 
 ScreenLines ScreenLinesOf(const Canvas& canvas, ImportReport& report) {
@@ -433,7 +445,8 @@ std::string ReadImportArguments(const std::vector<std::string>& arguments, Impor
             case kWidth:
                 options.width = WidthOfWord(optarg);
                 if (!options.width) {
-                    return "--width takes a number of columns from 1 to 65535, not " + Quoted(optarg);
+                    return "--width takes a number of columns from 1 to 65535, not " +
+                           Quoted(optarg);
                 }
                 break;
             case kReport: {
@@ -482,7 +495,8 @@ int RunImport(const ImportOptions& options, std::string& messages) {
     auto reader = std::make_unique<ByteReader>();
     bool fromInput = options.input == kStandardStream;
     if (int error = OpenByteReader(*reader, fromInput ? FsPath{} : ArgumentPath(options.input))) {
-        messages += "tackimport: " + ShownInput(options) + ": " + std::string(FailureReason(error)) + "\n";
+        messages +=
+            "tackimport: " + ShownInput(options) + ": " + std::string(FailureReason(error)) + "\n";
         return 1;
     }
     if (options.output != kStandardStream && NamesReaderFile(*reader, OutputPath(options.output))) {
@@ -516,7 +530,8 @@ int RunImport(const ImportOptions& options, std::string& messages) {
         }
     }
     ImportReport writingReport;  // under --strict the losses were counted already
-    if (int error = WriteScreenFile(options, canvas, options.strict ? writingReport : *report, messages)) {
+    if (int error =
+            WriteScreenFile(options, canvas, options.strict ? writingReport : *report, messages)) {
         return error;
     }
     return GiveReport(options, *report, true, messages);

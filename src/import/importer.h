@@ -52,7 +52,7 @@ struct ArtReading {
 struct Utf8Scan {
     bool valid = true;
     bool beyondAscii = false;
-    std::string carry;  // a character cut by the end of the last piece
+    std::string carry;   // a character cut by the end of the last piece
     bool ended = false;  // a 0x1A was met: the art ends there
 };
 void ScanUtf8(Utf8Scan& scan, std::string_view piece);

@@ -45,9 +45,9 @@ int ShowText(const std::string& text) {
     if (error == 0) error = tack::WriteText(*writer, text);
     if (error == 0) error = tack::CommitTextWriter(*writer);
     if (error == 0) return 0;
-    std::string message = "tackimport: standard output: " + std::string(tack::FailureReason(error)) +
-                          "\n" + tack::RuntimeErrorText(tack::Failure{error, tack::kPlaceImportHelp}) +
-                          "\n";
+    std::string message =
+        "tackimport: standard output: " + std::string(tack::FailureReason(error)) + "\n" +
+        tack::RuntimeErrorText(tack::Failure{error, tack::kPlaceImportHelp}) + "\n";
     std::fputs(message.c_str(), stderr);
     return error;
 }

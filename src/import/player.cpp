@@ -19,7 +19,9 @@ constexpr std::size_t kKeptSequence = 1024;
 constexpr std::size_t kShownSequence = 40;  // bytes of a sequence in the report's example
 constexpr int kLargestParameter = 65535;
 
-bool IsBlank(std::uint8_t character) { return character == ' ' || character == 0 || character == 255; }
+bool IsBlank(std::uint8_t character) {
+    return character == ' ' || character == 0 || character == 255;
+}
 
 // A cell that shows more than a blank on black.
 bool Shows(std::uint8_t character, std::uint8_t attribute) {
@@ -56,7 +58,9 @@ Cell* RowForWriting(Canvas& canvas, int row) {
            static_cast<std::size_t>(index % Canvas::kBlockRows) * kCanvasColumns;
 }
 
-void MarkUsed(Player& player, int row) { player.canvas.usedRows = std::max(player.canvas.usedRows, row); }
+void MarkUsed(Player& player, int row) {
+    player.canvas.usedRows = std::max(player.canvas.usedRows, row);
+}
 
 // ---- Counting ----
 
@@ -335,13 +339,19 @@ void SelectGraphicRendition(Player& player, const Parameters& parameters) {
             continue;
         }
         if (value >= 30 && value <= 37) {
-            pen.foreground = PenColour{PenColour::Kind::kConsole, static_cast<std::uint8_t>(SgrColour(value - 30)), {}};
+            pen.foreground = PenColour{
+                PenColour::Kind::kConsole, static_cast<std::uint8_t>(SgrColour(value - 30)), {}};
         } else if (value >= 40 && value <= 47) {
-            pen.background = PenColour{PenColour::Kind::kConsole, static_cast<std::uint8_t>(SgrColour(value - 40)), {}};
+            pen.background = PenColour{
+                PenColour::Kind::kConsole, static_cast<std::uint8_t>(SgrColour(value - 40)), {}};
         } else if (value >= 90 && value <= 97) {
-            pen.foreground = PenColour{PenColour::Kind::kConsole, static_cast<std::uint8_t>(SgrColour(value - 90) + 8), {}};
+            pen.foreground = PenColour{PenColour::Kind::kConsole,
+                                       static_cast<std::uint8_t>(SgrColour(value - 90) + 8),
+                                       {}};
         } else if (value >= 100 && value <= 107) {
-            pen.background = PenColour{PenColour::Kind::kConsole, static_cast<std::uint8_t>(SgrColour(value - 100) + 8), {}};
+            pen.background = PenColour{PenColour::Kind::kConsole,
+                                       static_cast<std::uint8_t>(SgrColour(value - 100) + 8),
+                                       {}};
         } else if (extended) {
             PenColour colour;
             int used = ReadExtendedColour(parameters, at, colour);
@@ -591,7 +601,8 @@ std::string CodePointName(char32_t codePoint) {
 }
 
 const ArtCharacter& CharacterOf(Player& player, char32_t codePoint) {
-    Player::CachedCharacter& cached = player.characterCache[codePoint % player.characterCache.size()];
+    Player::CachedCharacter& cached =
+        player.characterCache[codePoint % player.characterCache.size()];
     if (cached.codePoint != codePoint) {
         cached.codePoint = codePoint;
         cached.character = ArtCharacterOf(codePoint);
@@ -761,7 +772,8 @@ void PlayCp437(Player& player, std::string_view bytes) {
         }
         if (!kCp437Specials[byte]) {
             std::size_t end = at + 1;
-            while (end < bytes.size() && !kCp437Specials[static_cast<unsigned char>(bytes[end])]) ++end;
+            while (end < bytes.size() && !kCp437Specials[static_cast<unsigned char>(bytes[end])])
+                ++end;
             PutGlyphs(player, bytes.data() + at, end - at);
             at = end;
             continue;
@@ -881,10 +893,13 @@ ResolvedPen ResolvePen(const Pen& pen, bool iceColours, NearestColourCache& cach
     Colour background = take(pen.background, 0);
     if (pen.reverse) std::swap(foreground, background);
     if (foreground.console >= 0) {
-        if (pen.intensity == Pen::Intensity::kBold && foreground.console < 8) foreground.console += 8;
+        if (pen.intensity == Pen::Intensity::kBold && foreground.console < 8)
+            foreground.console += 8;
         if (pen.intensity == Pen::Intensity::kFaint) {
-            if (foreground.console > 8) foreground.console -= 8;
-            else if (foreground.console == 7) foreground.console = 8;
+            if (foreground.console > 8)
+                foreground.console -= 8;
+            else if (foreground.console == 7)
+                foreground.console = 8;
         }
     }
     bool blink = pen.blink;
@@ -897,13 +912,15 @@ ResolvedPen ResolvePen(const Pen& pen, bool iceColours, NearestColourCache& cach
     if (foregroundColour < 0) {
         foregroundColour = NearestForeground(foreground.rgb, cache);
         Rgb shown = ConsoleRgb(foregroundColour);
-        if (!(shown == foreground.rgb)) resolved.losses |= foreground.indexed ? kForeground256 : kForeground24Bit;
+        if (!(shown == foreground.rgb))
+            resolved.losses |= foreground.indexed ? kForeground256 : kForeground24Bit;
     }
     int backgroundColour = background.console;
     if (backgroundColour < 0) {
         backgroundColour = NearestBackground(background.rgb, cache);
         Rgb shown = ConsoleRgb(backgroundColour);
-        if (!(shown == background.rgb)) resolved.losses |= background.indexed ? kBackground256 : kBackground24Bit;
+        if (!(shown == background.rgb))
+            resolved.losses |= background.indexed ? kBackground256 : kBackground24Bit;
     } else if (backgroundColour >= 8) {
         backgroundColour = NearestDarkColour(backgroundColour);
         resolved.losses |= kBrightBackgroundLoss;
@@ -941,8 +958,9 @@ bool PlayArt(Player& player, std::string_view bytes) {
         } else {
             InvalidUtf8(player);
         }
-        player.utf8Carry = front.length < carried ? joined.substr(front.length, carried - front.length)
-                                                  : std::string();
+        player.utf8Carry = front.length < carried
+                               ? joined.substr(front.length, carried - front.length)
+                               : std::string();
         if (front.length > carried) bytes.remove_prefix(front.length - carried);
     }
     PlayUtf8(player, bytes, false);

@@ -108,7 +108,14 @@ struct Player {
     NearestColourCache colourCache;
 
     // The escape sequence being read.
-    enum class Parse : std::uint8_t { kGround, kEscape, kEscapeIntermediate, kCsi, kString, kStringEscape };
+    enum class Parse : std::uint8_t {
+        kGround,
+        kEscape,
+        kEscapeIntermediate,
+        kCsi,
+        kString,
+        kStringEscape
+    };
     Parse parse = Parse::kGround;
     std::string sequence;  // its bytes so far (ESC left out), as far as they are kept
     bool sequenceLong = false;

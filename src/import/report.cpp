@@ -9,9 +9,9 @@ namespace tack {
 namespace {
 
 struct KindText {
-    const char* name;      // in the JSON form
-    const char* one;       // the message for a count of one, after the count
-    const char* many;      // for more
+    const char* name;  // in the JSON form
+    const char* one;   // the message for a count of one, after the count
+    const char* many;  // for more
 };
 
 // The messages, in the order of ReportKind. A count stands in front of each;
@@ -38,7 +38,8 @@ constexpr KindText kKindTexts[kReportKinds] = {
     {"columns-cut", "cell past column 80 cut", "cells past column 80 cut"},
     {"column-80", "cell of column 80 not kept (the viewer shows 79 columns)",
      "cells of column 80 not kept (the viewer shows 79 columns)"},
-    {"merged-colours", "row too long for a screen file line of 255 characters: its nearest colours merged",
+    {"merged-colours",
+     "row too long for a screen file line of 255 characters: its nearest colours merged",
      "rows too long for a screen file line of 255 characters: their nearest colours merged"},
     {"reserved-code", "cell holding a code that a screen file reserves shown as the nearest glyph",
      "cells holding codes that a screen file reserves shown as the nearest glyph"},
@@ -55,7 +56,8 @@ const KindText& TextOf(ReportKind kind) { return kKindTexts[static_cast<int>(kin
 
 std::string Place(const ReportEntry& entry) {
     if (entry.row == 0) return {};
-    return ", first at row " + std::to_string(entry.row) + ", column " + std::to_string(entry.column);
+    return ", first at row " + std::to_string(entry.row) + ", column " +
+           std::to_string(entry.column);
 }
 
 std::string LetterSpacingName(LetterSpacing spacing) {
@@ -108,7 +110,8 @@ std::string MessageOf(const ImportReport& report, ReportKind kind) {
             break;
     }
     const KindText& text = TextOf(kind);
-    std::string message = std::to_string(entry.count) + " " + (entry.count == 1 ? text.one : text.many);
+    std::string message =
+        std::to_string(entry.count) + " " + (entry.count == 1 ? text.one : text.many);
     switch (kind) {
         case ReportKind::kColour256:
         case ReportKind::kColour24Bit:
@@ -118,13 +121,15 @@ std::string MessageOf(const ImportReport& report, ReportKind kind) {
             message += " (the art is " + std::to_string(report.width) + " columns wide)";
             break;
         case ReportKind::kMergedColours:
-            message += ", " + std::to_string(entry.cells) + (entry.cells == 1 ? " cell" : " cells") +
-                       " recoloured";
+            message += ", " + std::to_string(entry.cells) +
+                       (entry.cells == 1 ? " cell" : " cells") + " recoloured";
             break;
         case ReportKind::kAmbiguousWrap:
             message += report.wrap == WrapRule::kAtOnce
-                           ? ": read as wrapping at once, so a blank row follows each (--wrap=next reads them without)"
-                           : ": read as wrapping on the next character (--wrap=at-once leaves a blank row after each)";
+                           ? ": read as wrapping at once, so a blank row follows each (--wrap=next "
+                             "reads them without)"
+                           : ": read as wrapping on the next character (--wrap=at-once leaves a "
+                             "blank row after each)";
             break;
         default:
             break;
@@ -232,7 +237,9 @@ void AppendEntriesJson(std::string& out, const ImportReport& report, bool losses
 
 }  // namespace
 
-bool IsLoss(ReportKind kind) { return static_cast<int>(kind) < static_cast<int>(ReportKind::kAmbiguousWrap); }
+bool IsLoss(ReportKind kind) {
+    return static_cast<int>(kind) < static_cast<int>(ReportKind::kAmbiguousWrap);
+}
 
 ReportEntry& EntryOf(ImportReport& report, ReportKind kind) {
     return report.entries[static_cast<std::size_t>(kind)];

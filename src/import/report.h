@@ -33,11 +33,11 @@ enum class ReportKind {
     kReservedCode,      // cells holding codes the screen file reserves, shown as the nearest glyph
     kFont,              // a font other than code page 437
     // Notes: the art is kept, but the reader may want to know.
-    kAmbiguousWrap,    // a row filled to its last column, then a line end
-    kControlSkipped,   // control characters that UTF-8 art does not draw
-    kLetterSpacing,    // the art asks for a letter spacing the screen file cannot keep
-    kAspectRatio,      // the art asks for an aspect ratio the screen file cannot keep
-    kOtherDataType,    // SAUCE says the file is not character art
+    kAmbiguousWrap,   // a row filled to its last column, then a line end
+    kControlSkipped,  // control characters that UTF-8 art does not draw
+    kLetterSpacing,   // the art asks for a letter spacing the screen file cannot keep
+    kAspectRatio,     // the art asks for an aspect ratio the screen file cannot keep
+    kOtherDataType,   // SAUCE says the file is not character art
 };
 inline constexpr int kReportKinds = static_cast<int>(ReportKind::kOtherDataType) + 1;
 
@@ -48,7 +48,7 @@ struct ReportEntry {
     std::uint64_t count = 0;
     int row = 0;  // first place, 1-based; 0 when the kind has no place
     int column = 0;
-    std::string example;     // what the first one was, as UTF-8 ("U+2501 as ═", "ESC[?25l")
+    std::string example;      // what the first one was, as UTF-8 ("U+2501 as ═", "ESC[?25l")
     std::uint64_t cells = 0;  // kMergedColours: the cells recoloured
 };
 
@@ -56,10 +56,10 @@ struct ImportReport {
     std::array<ReportEntry, kReportKinds> entries;
     ArtForm form = ArtForm::kCp437;
     WrapRule wrap = WrapRule::kAtOnce;
-    int width = 80;            // columns the art was played at
-    bool iceColours = false;   // at the start of the art
-    int rows = 0;              // rows of the screen file
-    int pages = 0;             // pages the viewer shows
+    int width = 80;           // columns the art was played at
+    bool iceColours = false;  // at the start of the art
+    int rows = 0;             // rows of the screen file
+    int pages = 0;            // pages the viewer shows
     std::optional<SauceRecord> sauce;
 };
 

@@ -86,7 +86,8 @@ std::optional<SauceRecord> ReadSauceRecord(std::string_view last128) {
     sauce.dataType = static_cast<std::uint8_t>(last128[94]);
     sauce.fileType = static_cast<std::uint8_t>(last128[95]);
     for (int i = 0; i < 4; ++i) {
-        sauce.typeInfo[i] = static_cast<std::uint16_t>(Little(last128, 96 + 2 * static_cast<std::size_t>(i), 2));
+        sauce.typeInfo[i] =
+            static_cast<std::uint16_t>(Little(last128, 96 + 2 * static_cast<std::size_t>(i), 2));
     }
     sauce.commentLines = static_cast<std::uint8_t>(last128[104]);
     sauce.flags = static_cast<std::uint8_t>(last128[105]);

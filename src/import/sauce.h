@@ -22,14 +22,14 @@ struct SauceRecord {
     std::string title;
     std::string author;
     std::string group;
-    std::string date;  // "CCYYMMDD"
+    std::string date;            // "CCYYMMDD"
     std::uint32_t fileSize = 0;  // of the art in front of the record; 0 when unknown
     std::uint8_t dataType = 0;
     std::uint8_t fileType = 0;
     std::uint16_t typeInfo[4] = {};  // TInfo1 to TInfo4
     std::uint8_t commentLines = 0;   // lines the record counts
     std::uint8_t flags = 0;
-    std::string font;  // TInfoS: the font's name
+    std::string font;                   // TInfoS: the font's name
     std::vector<std::string> comments;  // the comment block's lines, when it stands where it should
 };
 
@@ -52,7 +52,8 @@ std::optional<SauceRecord> ReadSauceRecord(std::string_view last128);
 
 // Where the art ends, in bytes from the start of a file of fileSize bytes.
 struct ArtExtent {
-    std::uint64_t metaStart = 0;  // where the comment block (or else the record) starts; fileSize without a record
+    std::uint64_t metaStart =
+        0;  // where the comment block (or else the record) starts; fileSize without a record
     std::optional<SauceRecord> sauce;
 };
 // The bytes in front of the record that a comment block may take: 5 for

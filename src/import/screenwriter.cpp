@@ -46,8 +46,10 @@ struct RowLine {
         const std::string code = ColourCodeOf(attribute);
         const std::size_t from = at + 1;
         const std::size_t moved = size - from;
-        std::copy_backward(text.begin() + from, text.begin() + size, text.begin() + size + code.size());
-        std::copy_backward(art.begin() + from, art.begin() + size, art.begin() + size + code.size());
+        std::copy_backward(text.begin() + from, text.begin() + size,
+                           text.begin() + size + code.size());
+        std::copy_backward(art.begin() + from, art.begin() + size,
+                           art.begin() + size + code.size());
         std::copy_backward(attributes.begin() + from, attributes.begin() + size,
                            attributes.begin() + size + code.size());
         (void)moved;
@@ -81,7 +83,9 @@ constexpr std::size_t kLineLimit = 255;
 constexpr std::uint8_t kClearingAttribute = kStartAttribute;  // the first page is cleared in it
 constexpr double kBlinkDistance = 10.0;  // merging a blink with a steady colour comes last
 
-bool IsBlank(std::uint8_t character) { return character == ' ' || character == 0 || character == 255; }
+bool IsBlank(std::uint8_t character) {
+    return character == ' ' || character == 0 || character == 255;
+}
 
 // Background and blink: all a blank shows.
 std::uint8_t BlankLook(std::uint8_t attribute) { return attribute & 0xF0; }
@@ -102,7 +106,8 @@ bool ShowableCell(const Cell& cell, Cell& shown) {
             // foreground can be a background and nothing blinks.
             Colours colours = ColoursOf(cell.attribute);
             if (colours.foreground < 8 && !colours.blink) {
-                shown = Cell{9, AttributeOf(Colours{colours.background, colours.foreground, false})};
+                shown =
+                    Cell{9, AttributeOf(Colours{colours.background, colours.foreground, false})};
                 return false;
             }
             shown.character = AnsiCharacter(10);
@@ -156,7 +161,8 @@ std::uint8_t AttributeFor(const ShownCells& cells, int column, int last, std::ui
     for (int ahead = column + 1; ahead <= last; ++ahead) {
         const Cell& next = cells[static_cast<std::size_t>(ahead)];
         if (BlankLook(next.attribute) != look) break;
-        if (!IsBlank(next.character)) return static_cast<std::uint8_t>(look | (next.attribute & 0x0F));
+        if (!IsBlank(next.character))
+            return static_cast<std::uint8_t>(look | (next.attribute & 0x0F));
     }
     return static_cast<std::uint8_t>(look | (inForce & 0x0F));
 }
@@ -274,7 +280,7 @@ int PagesOfRows(int rows) { return rows <= 0 ? 1 : (rows + kRowsPerPage - 1) / k
 
 std::string ColourCodeOf(std::uint8_t attribute) {
     Colours colours = ColoursOf(attribute);
-    char foreground = colours.blink ? static_cast<char>('P' + colours.foreground)
+    char foreground = colours.blink             ? static_cast<char>('P' + colours.foreground)
                       : colours.foreground < 10 ? static_cast<char>('0' + colours.foreground)
                                                 : static_cast<char>('A' + colours.foreground - 10);
     return {'@', static_cast<char>('0' + colours.background), foreground, '@'};
@@ -308,9 +314,11 @@ void WriteRowLine(ScreenWriting& writing, const Cell* cells, const Cell* next, b
     for (int column = 0; column < kShownColumns; ++column) {
         if (ShowableCell(cellAt(column), shown[static_cast<std::size_t>(column)]) &&
             CountAt(report, ReportKind::kReservedCode, row, column + 1)) {
-            std::string example = Cp437ToUtf8(std::string(1, static_cast<char>(cellAt(column).character)));
+            std::string example =
+                Cp437ToUtf8(std::string(1, static_cast<char>(cellAt(column).character)));
             example += " as ";
-            example += Cp437ToUtf8(std::string(1, static_cast<char>(shown[static_cast<std::size_t>(column)].character)));
+            example += Cp437ToUtf8(std::string(
+                1, static_cast<char>(shown[static_cast<std::size_t>(column)].character)));
             EntryOf(report, ReportKind::kReservedCode).example = example;
         }
     }
@@ -355,7 +363,8 @@ void WriteRowLine(ScreenWriting& writing, const Cell* cells, const Cell* next, b
         }
         if (recoloured > 0) {
             CountAt(report, ReportKind::kMergedColours, row, firstRecoloured);
-            EntryOf(report, ReportKind::kMergedColours).cells += static_cast<std::uint64_t>(recoloured);
+            EntryOf(report, ReportKind::kMergedColours).cells +=
+                static_cast<std::uint64_t>(recoloured);
         }
     }
 

@@ -41,8 +41,8 @@ struct ScreenWriting {
     ScreenWriting(const ScreenWriting&) = delete;
     ScreenWriting& operator=(const ScreenWriting&) = delete;
     std::uint8_t attribute = kStartAttribute;  // in force after the lines so far
-    int rows = 0;                               // lines written so far
-    std::unique_ptr<EncodedRow> encoded;        // the room a row's line is made in
+    int rows = 0;                              // lines written so far
+    std::unique_ptr<EncodedRow> encoded;       // the room a row's line is made in
 };
 
 struct WrittenRow {

@@ -106,8 +106,8 @@ int ReadBytesAt(ByteReader& reader, std::uint64_t offset, std::size_t count, std
     out.resize(count);
     std::size_t got = 0;
     while (got < count) {
-        ssize_t read = pread(reader.fd, out.data() + got, count - got,
-                             static_cast<off_t>(offset + got));
+        ssize_t read =
+            pread(reader.fd, out.data() + got, count - got, static_cast<off_t>(offset + got));
         if (read < 0 && errno == EINTR) continue;
         if (read < 0) {
             out.clear();

@@ -15,8 +15,8 @@ namespace tack {
 struct ByteReader {
     int fd = -1;
     bool ownsFd = false;
-    FsPath path;             // the file opened (the case-blind lookup done); empty for standard input
-    bool sized = false;      // a regular file (or a kept copy), whose size is known
+    FsPath path;         // the file opened (the case-blind lookup done); empty for standard input
+    bool sized = false;  // a regular file (or a kept copy), whose size is known
     std::uint64_t size = 0;  // when sized
     ByteReader() = default;
     ByteReader(const ByteReader&) = delete;

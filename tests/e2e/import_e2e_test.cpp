@@ -62,8 +62,9 @@ class ImportSession : public ::testing::Test {
     // Runs a program to its end with standard output and errors collected.
     ExitStatus Run(const std::string& program, std::vector<std::string> arguments, Session& session,
                    const std::string& input = {}) {
-        LaunchOptions options = Program(program[0] == '/' ? program : std::string(TACK_BIN_DIR) + "/" + program,
-                                        std::move(arguments));
+        LaunchOptions options =
+            Program(program[0] == '/' ? program : std::string(TACK_BIN_DIR) + "/" + program,
+                    std::move(arguments));
         options.workingDirectory = scratch_.path.string();
         options.outputPipe = true;
         options.errorPipe = true;
@@ -78,9 +79,10 @@ class ImportSession : public ::testing::Test {
 };
 
 TEST_F(ImportSession, TheViewerShowsUtf8ArtAsATerminalShowsIt) {
-    std::string art = "\x1b[2J\x1b[H\x1b[94m╔══════════╗\r\n║\x1b[93;44m tack art \x1b[0;94m║\r\n"
-                      "╚══════════╝\x1b[0m\r\n\x1b[6;20H\x1b[91m▀▄▀▄\x1b[32;47m░▒▓█\x1b[0m"
-                      "\x1b[2A\x1b[5C\x1b[35m@CLS@ ☺ ♥ ♫\x1b[0m\r\n\r\n\x1b[9;70H\x1b[96mend\x1b[0m\r\n";
+    std::string art =
+        "\x1b[2J\x1b[H\x1b[94m╔══════════╗\r\n║\x1b[93;44m tack art \x1b[0;94m║\r\n"
+        "╚══════════╝\x1b[0m\r\n\x1b[6;20H\x1b[91m▀▄▀▄\x1b[32;47m░▒▓█\x1b[0m"
+        "\x1b[2A\x1b[5C\x1b[35m@CLS@ ☺ ♥ ♫\x1b[0m\r\n\r\n\x1b[9;70H\x1b[96mend\x1b[0m\r\n";
     scratch_.Put("art.txt", art);
     Session import;
     ExitStatus imported = Run("tackimport", {"art.txt"}, import);
@@ -97,7 +99,8 @@ TEST_F(ImportSession, TheViewerShowsUtf8ArtAsATerminalShowsIt) {
         for (int column = 1; column < 80; ++column) {
             ScreenCell shown = CellAt(view, column, row);
             const ScreenCell& drawn = expected[(row - 1) * 80 + column - 1];
-            bool same = shown.codePoint == drawn.codePoint && shown.background == drawn.background &&
+            bool same = shown.codePoint == drawn.codePoint &&
+                        shown.background == drawn.background &&
                         (drawn.codePoint == U' ' || shown.foreground == drawn.foreground);
             ASSERT_TRUE(same) << "column " << column << ", row " << row << "\n" << ScreenText(view);
         }
@@ -127,7 +130,8 @@ TEST_F(ImportSession, StandardInputAndOutput) {
     // The JSON report on standard output.
     Session json;
     ASSERT_EQ(Run("tackimport", {"--report=json", "-", "json.scr"}, json, "\x1b[104mX").code, 0);
-    EXPECT_NE(json.pipedOutput.find("\"input\": \"standard input\", \"output\": \"json.scr\", \"written\": true"),
+    EXPECT_NE(json.pipedOutput.find(
+                  "\"input\": \"standard input\", \"output\": \"json.scr\", \"written\": true"),
               std::string::npos)
         << json.pipedOutput;
     EXPECT_NE(json.pipedOutput.find("\"kind\": \"bright-background\""), std::string::npos);
@@ -144,20 +148,29 @@ TEST_F(ImportSession, ArgumentsExitCodesAndMessages) {
     };
     const Case cases[] = {
         {{}, 1, "tackimport: an art file (and at most a screen file) is needed\n" + hint},
-        {{"--wrap=sideways", "art.ans"}, 1, "tackimport: --wrap takes at-once or next, not 'sideways'\n" + hint},
+        {{"--wrap=sideways", "art.ans"},
+         1,
+         "tackimport: --wrap takes at-once or next, not 'sideways'\n" + hint},
         {{"missing.ans"}, 1, "tackimport: missing.ans: No such file or directory\n"},
-        {{"art.ans", "gone/x.scr"}, 3,
+        {{"art.ans", "gone/x.scr"},
+         3,
          "tackimport: gone/x.scr: No such file or directory\nRuntime error 003 at 0009:0021.\n"},
-        {{"art.ans"}, 0,
-         "tackimport: art.ans: 1 cell in a 256-colour colour shown in the nearest of the 16 colours "
+        {{"art.ans"},
+         0,
+         "tackimport: art.ans: 1 cell in a 256-colour colour shown in the nearest of the 16 "
+         "colours "
          "(backgrounds: of the 8 dark ones), first at row 1, column 1\n"},
-        {{"--strict", "art.ans", "strict.scr"}, 1,
-         "tackimport: art.ans: 1 cell in a 256-colour colour shown in the nearest of the 16 colours "
+        {{"--strict", "art.ans", "strict.scr"},
+         1,
+         "tackimport: art.ans: 1 cell in a 256-colour colour shown in the nearest of the 16 "
+         "colours "
          "(backgrounds: of the 8 dark ones), first at row 1, column 1\n"
          "tackimport: art.ans: nothing written: --strict refuses the losses reported\n"},
         // A name's control bytes reach the terminal as glyphs.
-        {{"art.ans", "gone\x1b[31m/x.scr"}, 3,
-         "tackimport: gone\xE2\x86\x90[31m/x.scr: No such file or directory\nRuntime error 003 at 0009:0021.\n"},
+        {{"art.ans", "gone\x1b[31m/x.scr"},
+         3,
+         "tackimport: gone\xE2\x86\x90[31m/x.scr: No such file or directory\nRuntime error 003 at "
+         "0009:0021.\n"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(testing::PrintToString(test.arguments));
@@ -184,7 +197,8 @@ TEST_F(ImportSession, HelpAndVersionAndTheirWriteErrors) {
         SCOPED_TRACE(option);
         Session full;
         std::string command = "exec \"$0\" " + std::string(option) + " >/dev/full";
-        ExitStatus status = Run("/bin/sh", {"-c", command, std::string(TACK_BIN_DIR) + "/tackimport"}, full);
+        ExitStatus status =
+            Run("/bin/sh", {"-c", command, std::string(TACK_BIN_DIR) + "/tackimport"}, full);
         EXPECT_EQ(status.code, 101);
         EXPECT_EQ(full.pipedErrors,
                   "tackimport: standard output: Disk write error, or no space left on the device\n"

@@ -15,7 +15,8 @@ namespace {
 
 TEST(ArtFolder, EveryFileImportsWithinTheScreenFilesLimits) {
     const char* folder = std::getenv("TACK_ART_DIR");
-    if (folder == nullptr || folder[0] == '\0') GTEST_SKIP() << "TACK_ART_DIR names no folder of art";
+    if (folder == nullptr || folder[0] == '\0')
+        GTEST_SKIP() << "TACK_ART_DIR names no folder of art";
     ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
     int files = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
@@ -24,13 +25,15 @@ TEST(ArtFolder, EveryFileImportsWithinTheScreenFilesLimits) {
         std::ifstream in(entry.path(), std::ios::binary);
         std::string art{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         auto imported = testing_import::Import(art);
-        for (const std::string& line : imported->screen.lines) ASSERT_LE(line.size(), kMaxTextLength);
+        for (const std::string& line : imported->screen.lines)
+            ASSERT_LE(line.size(), kMaxTextLength);
         ASSERT_TRUE(testing_import::SamePages(testing_import::ViewerPages(imported->screen.lines),
                                               testing_import::PagesOfRows(imported->screen.kept)));
         std::uint64_t notKept = 0;
         for (std::size_t row = 0; row < imported->screen.kept.size(); ++row) {
             for (int column = 1; column <= kScreenColumns; ++column) {
-                Cell drawn = testing_import::CanvasCell(imported->canvas(), column, static_cast<int>(row) + 1);
+                Cell drawn = testing_import::CanvasCell(imported->canvas(), column,
+                                                        static_cast<int>(row) + 1);
                 if (!LookTheSame(drawn, imported->screen.kept[row][column - 1])) ++notKept;
             }
         }

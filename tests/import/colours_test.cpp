@@ -34,12 +34,12 @@ TEST(NearestColour, TerminalColoursByTheirLook) {
         int background;
     };
     const Case cases[] = {
-        {{0xFF, 0xA5, 0x00}, 6, 6},    // orange: brown
-        {{0x80, 0x80, 0x80}, 7, 7},    // mid grey
-        {{0x30, 0x30, 0x30}, 8, 0},    // a dark grey is no background
-        {{0x80, 0x00, 0x80}, 5, 5},    // purple
-        {{0x00, 0x00, 0xFF}, 1, 1},    // pure blue
-        {{0xFF, 0xFF, 0xE0}, 15, 7},   // a light yellow
+        {{0xFF, 0xA5, 0x00}, 6, 6},   // orange: brown
+        {{0x80, 0x80, 0x80}, 7, 7},   // mid grey
+        {{0x30, 0x30, 0x30}, 8, 0},   // a dark grey is no background
+        {{0x80, 0x00, 0x80}, 5, 5},   // purple
+        {{0x00, 0x00, 0xFF}, 1, 1},   // pure blue
+        {{0xFF, 0xFF, 0xE0}, 15, 7},  // a light yellow
     };
     NearestColourCache cache;
     for (const Case& test : cases) {

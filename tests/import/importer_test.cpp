@@ -53,10 +53,11 @@ TEST(ReadImportArguments, RefusesWhatCannotBeUsed) {
 
 TEST(ReadImportArguments, TakesOptionsAnywhereAmongTheNames) {
     ImportOptions options;
-    ASSERT_EQ(ReadImportArguments({"art.ans", "--wrap", "next", "--from=utf8", "--width=132",
-                                   "--report=json", "--report-file", "r.json", "--strict", "out.scr"},
-                                  options),
-              "");
+    ASSERT_EQ(
+        ReadImportArguments({"art.ans", "--wrap", "next", "--from=utf8", "--width=132",
+                             "--report=json", "--report-file", "r.json", "--strict", "out.scr"},
+                            options),
+        "");
     EXPECT_EQ(options.input, "art.ans");
     EXPECT_EQ(options.output, "out.scr");
     EXPECT_EQ(options.wrap, WrapRule::kNext);
@@ -87,13 +88,11 @@ TEST(DefaultOutputName, ReplacesTheExtensionOfTheLastPart) {
 
 TEST(LooksLikeUtf8, TellsTheFormsApart) {
     const std::pair<std::string, bool> cases[] = {
-        {"plain ASCII", false},
-        {"caf\xc3\xa9", true},
-        {"\xe2\x96\x88\xe2\x96\x80", true},
-        {"caf\xe9", false},             // code page 437 (or Latin-1) bytes
-        {"\xc3\xa9\xe2\x96", false},   // cut at the end
-        {"\xed\xa0\x80", false},        // a surrogate
-        {"ok\x1a\xc3\xa9", false},      // past the end of the art
+        {"plain ASCII", false},      {"caf\xc3\xa9", true}, {"\xe2\x96\x88\xe2\x96\x80", true},
+        {"caf\xe9", false},           // code page 437 (or Latin-1) bytes
+        {"\xc3\xa9\xe2\x96", false},  // cut at the end
+        {"\xed\xa0\x80", false},      // a surrogate
+        {"ok\x1a\xc3\xa9", false},    // past the end of the art
         {"\xc3\xa9\x1a\xff", true},
     };
     for (const auto& [bytes, utf8] : cases) {
@@ -145,27 +144,40 @@ TEST(RunImport, ReportsEveryKindOfLossOnALineOfItsOwn) {
     ImportRun run;
     // Row 1: characters, sequences and colours; row 2 fills column 80; row 3
     // changes colour at every cell.
-    std::string art = "\xe2\x94\x8f\xf0\x9f\x98\x80\xff\xcc\x81\x1b[?25l\x1b[4m\x1b[38;5;196mA"
-                      "\x1b[38;2;1;2;250mB\x1b[101mC\x1b[0m\xe2\x80\xa2\x07" + Times("x", 70) + "\r\n" +
-                      Times("@", 80) + Times("\x1b[31mr\x1b[32mg", 39) + "\r\n";
+    std::string art =
+        "\xe2\x94\x8f\xf0\x9f\x98\x80\xff\xcc\x81\x1b[?25l\x1b[4m\x1b[38;5;196mA"
+        "\x1b[38;2;1;2;250mB\x1b[101mC\x1b[0m\xe2\x80\xa2\x07" +
+        Times("x", 70) + "\r\n" + Times("@", 80) + Times("\x1b[31mr\x1b[32mg", 39) + "\r\n";
     run.folder.Put("art.txt", art);
     EXPECT_EQ(run.Import({"--from=utf8", run.File("art.txt"), run.File("art.scr")}), 0);
     std::string name = run.File("art.txt");
     auto line = [&](const std::string& text) { return "tackimport: " + name + ": " + text + "\n"; };
-    EXPECT_EQ(run.messages,
-              line("1 character not in code page 437 drawn as its look-alike, first at row 1, column 1 (U+250F as ╔)") +
-              line("1 character not in code page 437 and without a look-alike drawn as \"?\", first at row 1, column 2 (U+1F600)") +
-              line("1 byte sequence that is not UTF-8 drawn as \"?\", first at row 1, column 4") +
-              line("1 combining or zero-width character left out, first at row 1, column 5 (U+0301)") +
-              line("1 escape sequence that a screen file has no use for skipped, first at row 1, column 5 (ESC[?25l)") +
-              line("1 text attribute that the screen cannot show left out, first at row 1, column 5 (SGR 4)") +
-              line("1 cell in a 256-colour colour shown in the nearest of the 16 colours (backgrounds: of the 8 dark ones), first at row 1, column 5") +
-              line("2 cells in 24-bit colours shown in the nearest of the 16 colours (backgrounds: of the 8 dark ones), first at row 1, column 6") +
-              line("1 cell on a bright background shown on the nearest dark one, first at row 1, column 7") +
-              line("1 cell of column 80 not kept (the viewer shows 79 columns), first at row 2, column 80") +
-              line("1 row too long for a screen file line of 255 characters: its nearest colours merged, 34 cells recoloured, first at row 3, column 1") +
-              line("1 cell holding a code that a screen file reserves shown as the nearest glyph, first at row 1, column 8 (• as ∙)") +
-              line("1 control character skipped, first at row 1, column 9"));
+    EXPECT_EQ(
+        run.messages,
+        line("1 character not in code page 437 drawn as its look-alike, first at row 1, column 1 "
+             "(U+250F as ╔)") +
+            line("1 character not in code page 437 and without a look-alike drawn as \"?\", first "
+                 "at row 1, column 2 (U+1F600)") +
+            line("1 byte sequence that is not UTF-8 drawn as \"?\", first at row 1, column 4") +
+            line(
+                "1 combining or zero-width character left out, first at row 1, column 5 (U+0301)") +
+            line("1 escape sequence that a screen file has no use for skipped, first at row 1, "
+                 "column 5 (ESC[?25l)") +
+            line("1 text attribute that the screen cannot show left out, first at row 1, column 5 "
+                 "(SGR 4)") +
+            line("1 cell in a 256-colour colour shown in the nearest of the 16 colours "
+                 "(backgrounds: of the 8 dark ones), first at row 1, column 5") +
+            line("2 cells in 24-bit colours shown in the nearest of the 16 colours (backgrounds: "
+                 "of the 8 dark ones), first at row 1, column 6") +
+            line("1 cell on a bright background shown on the nearest dark one, first at row 1, "
+                 "column 7") +
+            line("1 cell of column 80 not kept (the viewer shows 79 columns), first at row 2, "
+                 "column 80") +
+            line("1 row too long for a screen file line of 255 characters: its nearest colours "
+                 "merged, 34 cells recoloured, first at row 3, column 1") +
+            line("1 cell holding a code that a screen file reserves shown as the nearest glyph, "
+                 "first at row 1, column 8 (• as ∙)") +
+            line("1 control character skipped, first at row 1, column 9"));
     EXPECT_TRUE(std::filesystem::exists(run.File("art.scr")));
 }
 
@@ -179,14 +191,22 @@ TEST(RunImport, NamesTheFileAndTheReasonOfAFailure) {
         std::string messages;
     };
     const Case cases[] = {
-        {{run.File("missing.ans")}, 1, "tackimport: " + run.File("missing.ans") + ": No such file or directory\n"},
+        {{run.File("missing.ans")},
+         1,
+         "tackimport: " + run.File("missing.ans") + ": No such file or directory\n"},
         {{run.File("folder")}, 1, "tackimport: " + run.File("folder") + ": Permission denied\n"},
-        {{run.File("art.ans"), run.File("none/art.scr")}, 3,
-         "tackimport: " + run.File("none/art.scr") + ": No such file or directory\nRuntime error 003 at 0009:0021.\n"},
-        {{run.File("art.ans"), run.File("folder")}, 5,
-         "tackimport: " + run.File("folder") + ": Permission denied\nRuntime error 005 at 0009:0021.\n"},
-        {{"--report-file", run.File("none/r.txt"), run.File("art.ans"), run.File("ok.scr")}, 3,
-         "tackimport: " + run.File("none/r.txt") + ": No such file or directory\nRuntime error 003 at 0009:0031.\n"},
+        {{run.File("art.ans"), run.File("none/art.scr")},
+         3,
+         "tackimport: " + run.File("none/art.scr") +
+             ": No such file or directory\nRuntime error 003 at 0009:0021.\n"},
+        {{run.File("art.ans"), run.File("folder")},
+         5,
+         "tackimport: " + run.File("folder") +
+             ": Permission denied\nRuntime error 005 at 0009:0021.\n"},
+        {{"--report-file", run.File("none/r.txt"), run.File("art.ans"), run.File("ok.scr")},
+         3,
+         "tackimport: " + run.File("none/r.txt") +
+             ": No such file or directory\nRuntime error 003 at 0009:0031.\n"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(testing::PrintToString(test.arguments));
@@ -217,11 +237,13 @@ TEST(RunImport, StrictWritesNothingWhenAnythingIsLost) {
     run.folder.Put("lossy.SCR", "old");
     EXPECT_EQ(run.Import({"--strict", run.File("lossy.ans")}), 1);
     std::string name = run.File("lossy.ans");
-    EXPECT_EQ(run.messages,
-              "tackimport: " + name +
-                  ": 1 cell in a 24-bit colour shown in the nearest of the 16 colours (backgrounds: "
-                  "of the 8 dark ones), first at row 1, column 1\n"
-                  "tackimport: " + name + ": nothing written: --strict refuses the losses reported\n");
+    EXPECT_EQ(
+        run.messages,
+        "tackimport: " + name +
+            ": 1 cell in a 24-bit colour shown in the nearest of the 16 colours (backgrounds: "
+            "of the 8 dark ones), first at row 1, column 1\n"
+            "tackimport: " +
+            name + ": nothing written: --strict refuses the losses reported\n");
     EXPECT_EQ(run.folder.Get("lossy.SCR"), "old");
     EXPECT_EQ(run.Import({"--strict", run.File("exact.ans")}), 0);
     EXPECT_EQ(run.folder.Get("exact.SCR"), "@CLS@@09@B\r\n");
@@ -234,38 +256,46 @@ TEST(RunImport, StrictWritesNothingWhenAnythingIsLost) {
 
 TEST(RunImport, GivesTheReportAsJsonToAFile) {
     ImportRun run;
-    run.folder.Put("art.ans", "\x1b[104mX\x1a" "COMNT" + std::string(64, 'c') + "SAUCE00" +
-                                  std::string(35, ' ') + std::string(48, ' ') +
-                                  std::string("\0\0\0\0\x01\x01\x50\0\x19\0\0\0\0\0\x01\x01", 16) +
-                                  std::string("IBM VGA") + std::string(15, '\0'));
-    EXPECT_EQ(run.Import({"--report=json", "--report-file", run.File("r.json"), run.File("art.ans")}), 0);
+    run.folder.Put("art.ans",
+                   "\x1b[104mX\x1a"
+                   "COMNT" +
+                       std::string(64, 'c') + "SAUCE00" + std::string(35, ' ') +
+                       std::string(48, ' ') +
+                       std::string("\0\0\0\0\x01\x01\x50\0\x19\0\0\0\0\0\x01\x01", 16) +
+                       std::string("IBM VGA") + std::string(15, '\0'));
+    EXPECT_EQ(
+        run.Import({"--report=json", "--report-file", run.File("r.json"), run.File("art.ans")}), 0);
     EXPECT_EQ(run.messages, "");
     std::string input = run.File("art.ans");
     std::string output = run.File("art.SCR");
-    EXPECT_EQ(run.folder.Get("r.json"),
-              "{\"input\": \"" + input + "\", \"output\": \"" + output +
-                  "\", \"written\": true, \"form\": \"cp437\", \"wrap\": \"at-once\", \"width\": 80, "
-                  "\"iceColours\": true, \"rows\": 1, \"pages\": 1, \"sauce\": {\"title\": \"\", "
-                  "\"author\": \"\", \"group\": \"\", \"date\": \"\", \"fileSize\": 0, \"dataType\": 1, "
-                  "\"fileType\": 1, \"width\": 80, \"rows\": 25, \"iceColours\": true, "
-                  "\"letterSpacing\": \"legacy\", \"aspectRatio\": \"legacy\", \"font\": \"IBM VGA\", "
-                  "\"comments\": [\"" + std::string(64, 'c') + "\"]}, \"losses\": [{\"kind\": "
-                  "\"bright-background\", \"count\": 1, \"row\": 1, \"column\": 1, \"message\": \"1 cell "
-                  "on a bright background shown on the nearest dark one, first at row 1, column 1\"}], "
-                  "\"notes\": []}\n");
+    EXPECT_EQ(
+        run.folder.Get("r.json"),
+        "{\"input\": \"" + input + "\", \"output\": \"" + output +
+            "\", \"written\": true, \"form\": \"cp437\", \"wrap\": \"at-once\", \"width\": 80, "
+            "\"iceColours\": true, \"rows\": 1, \"pages\": 1, \"sauce\": {\"title\": \"\", "
+            "\"author\": \"\", \"group\": \"\", \"date\": \"\", \"fileSize\": 0, \"dataType\": 1, "
+            "\"fileType\": 1, \"width\": 80, \"rows\": 25, \"iceColours\": true, "
+            "\"letterSpacing\": \"legacy\", \"aspectRatio\": \"legacy\", \"font\": \"IBM VGA\", "
+            "\"comments\": [\"" +
+            std::string(64, 'c') +
+            "\"]}, \"losses\": [{\"kind\": "
+            "\"bright-background\", \"count\": 1, \"row\": 1, \"column\": 1, \"message\": \"1 cell "
+            "on a bright background shown on the nearest dark one, first at row 1, column 1\"}], "
+            "\"notes\": []}\n");
     // The text form to a file.
     EXPECT_EQ(run.Import({"--report-file", run.File("r.txt"), run.File("art.ans")}), 0);
     EXPECT_EQ(run.messages, "");
-    EXPECT_EQ(run.folder.Get("r.txt"),
-              "tackimport: " + input +
-                  ": 1 cell on a bright background shown on the nearest dark one, first at row 1, column 1\n");
+    EXPECT_EQ(run.folder.Get("r.txt"), "tackimport: " + input +
+                                           ": 1 cell on a bright background shown on the nearest "
+                                           "dark one, first at row 1, column 1\n");
 }
 
 TEST(RunImport, ReadsLargeFilesPieceByPiece) {
     // Characters and sequences stand across the pieces the file is read in.
     std::string art;
     while (art.size() < 300000) {
-        art += "\x1b[38;5;" + std::to_string(art.size() % 256) + "m\xe2\x96\x88\xc3\xa9 row\xe2\x94\x81\r\n";
+        art += "\x1b[38;5;" + std::to_string(art.size() % 256) +
+               "m\xe2\x96\x88\xc3\xa9 row\xe2\x94\x81\r\n";
     }
     ImportRun run;
     run.folder.Put("big.txt", art);

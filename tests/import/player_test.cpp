@@ -44,21 +44,36 @@ TEST(PlayArt, WrapsAtColumn80AsItsConventionSays) {
     const std::string full = Times("A", 80);
     ExpectRows({
         {"80 characters and CR LF, at once", full + "\r\nB", {full, "", "B"}},
-        {"80 characters and CR LF, on the next", full + "\r\nB", {full, "B"}, ArtForm::kCp437,
+        {"80 characters and CR LF, on the next",
+         full + "\r\nB",
+         {full, "B"},
+         ArtForm::kCp437,
          WrapRule::kNext},
         {"80 characters and LF, UTF-8", full + "\nB", {full, "B"}, ArtForm::kUtf8, WrapRule::kNext},
         {"81 characters, on the next", full + "B", {full, "B"}, ArtForm::kCp437, WrapRule::kNext},
         {"ESC[79C#ESC[73CX, at once", "\x1b[79C#\x1b[73CX", {Spaces(79) + "#", Spaces(73) + "X"}},
-        {"ESC[79C#ESC[73CX, on the next", "\x1b[79C#\x1b[73CX", {Spaces(79) + "X"},
-         ArtForm::kCp437, WrapRule::kNext},
+        {"ESC[79C#ESC[73CX, on the next",
+         "\x1b[79C#\x1b[73CX",
+         {Spaces(79) + "X"},
+         ArtForm::kCp437,
+         WrapRule::kNext},
         {"autowrap off keeps writing column 80", "\x1b[?7l" + full + "BCD", {Times("A", 79) + "D"}},
         {"autowrap on again", "\x1b[?7l\x1b[?7h" + full + "B", {full, "B"}},
-        {"a narrower width wraps there", Times("A", 45), {Times("A", 40), "AAAAA"},
-         ArtForm::kCp437, WrapRule::kAtOnce, 40},
-        {"a wider width cuts at 80", Times("A", 170), {full, Times("A", 10)}, ArtForm::kCp437,
-         WrapRule::kAtOnce, 160},
+        {"a narrower width wraps there",
+         Times("A", 45),
+         {Times("A", 40), "AAAAA"},
+         ArtForm::kCp437,
+         WrapRule::kAtOnce,
+         40},
+        {"a wider width cuts at 80",
+         Times("A", 170),
+         {full, Times("A", 10)},
+         ArtForm::kCp437,
+         WrapRule::kAtOnce,
+         160},
     });
-    auto atOnce = Import(full + "\r\n" + full + "\r\n", Reading(ArtForm::kCp437, WrapRule::kAtOnce));
+    auto atOnce =
+        Import(full + "\r\n" + full + "\r\n", Reading(ArtForm::kCp437, WrapRule::kAtOnce));
     EXPECT_EQ(atOnce->Count(ReportKind::kAmbiguousWrap), 2u);
     EXPECT_EQ(EntryOf(atOnce->report, ReportKind::kAmbiguousWrap).row, 1);
     auto next = Import(full + "\n", Reading(ArtForm::kUtf8, WrapRule::kNext));
@@ -89,11 +104,15 @@ TEST(PlayArt, MovesTheCursorAndClampsAtTheEdges) {
         {"right past the edge", "\x1b[99CX", {Spaces(79) + "X"}},
         {"up past the edge", "a\r\nb\x1b[99AX", {"aX", "b"}},
         {"down stops at row 25 of a short art", "\x1b[99BX", {"", "", "", "", "", "", "", "", "",
-                                                             "", "", "", "", "", "", "", "", "",
-                                                             "", "", "", "", "", "", "X"}},
+                                                              "", "", "", "", "", "", "", "", "",
+                                                              "", "", "", "", "", "", "X"}},
         {"a count of 0 is 1", "abc\x1b[0DX", {"abX"}},
         {"save and restore", "ab\x1b[scd\x1b[3;5Hef\x1b[uZ", {"abZd", "", "    ef"}},
-        {"ESC 7 and ESC 8", "ab\x1b" "7cd\x1b[3;5Hef\x1b" "8Z", {"abZd", "", "    ef"}},
+        {"ESC 7 and ESC 8",
+         "ab\x1b"
+         "7cd\x1b[3;5Hef\x1b"
+         "8Z",
+         {"abZd", "", "    ef"}},
         {"tab stops every 8 columns", "a\tb\t\tc", {"a       b               c"}},
         {"tab at the last column stays", Spaces(79) + "\tX", {Spaces(79) + "X"}},
         {"CR", "abc\rX", {"Xbc"}},
@@ -130,12 +149,20 @@ TEST(PlayArt, CodePage437ArtDrawsControlCodesAsGlyphs) {
     auto imported = Import(std::string("\x01\x02\x07\x08\x0b\x0c\x1f\x7f\x00|", 10));
     EXPECT_EQ(CanvasTexts(imported->canvas()),
               std::vector<std::string>{std::string("\x01\x02\x07\x08\x0b\x0c\x1f\x7f\x00|", 10)});
-    auto ended = Import("abc\x1a" "def\r\nghi");
+    auto ended = Import(
+        "abc\x1a"
+        "def\r\nghi");
     EXPECT_EQ(CanvasTexts(ended->canvas()), std::vector<std::string>{"abc"});
 }
 
 TEST(PlayArt, Utf8ArtMovesBackOnBackspaceAndSkipsOtherControls) {
-    auto imported = Import("ab\x08" "c\x07" "d\x01" "e\x7f" "f", Reading(ArtForm::kUtf8, WrapRule::kNext));
+    auto imported = Import(
+        "ab\x08"
+        "c\x07"
+        "d\x01"
+        "e\x7f"
+        "f",
+        Reading(ArtForm::kUtf8, WrapRule::kNext));
     EXPECT_EQ(CanvasTexts(imported->canvas()), std::vector<std::string>{"acdef"});
     EXPECT_EQ(imported->Count(ReportKind::kControlSkipped), 3u);
     // At the last column waiting to wrap, backspace goes back one column.
@@ -158,11 +185,15 @@ TEST(PlayArt, Utf8CharactersBecomeTheirCodes) {
         {"heavy frame lines as double ones", "┏━┓┃", "\xC9\xCD\xBB\xBA", ReportKind::kLookAlike, 4,
          "U+250F as ╔"},
         {"rounded corners", "╭╮╰╯", "\xDA\xBF\xC0\xD9", ReportKind::kLookAlike, 4, "U+256D as ┌"},
-        {"accented letters", "ŁódźĀ", "L\xA2" "dzA", ReportKind::kLookAlike, 3, "U+0141 as L"},
+        {"accented letters", "ŁódźĀ",
+         "L\xA2"
+         "dzA",
+         ReportKind::kLookAlike, 3, "U+0141 as L"},
         {"a wide character takes two cells", "中x", "? x", ReportKind::kQuestionMark, 1, "U+4E2D"},
         {"full-width letters", "ＡＢ", "A B", ReportKind::kLookAlike, 2, "U+FF21 as A"},
         {"a combining mark is left out", "e\xCC\x81x", "ex", ReportKind::kZeroWidth, 1, "U+0301"},
-        {"a byte order mark is no part of it", "\xEF\xBB\xBFok", "ok", ReportKind::kZeroWidth, 0, ""},
+        {"a byte order mark is no part of it", "\xEF\xBB\xBFok", "ok", ReportKind::kZeroWidth, 0,
+         ""},
         {"bytes that are not UTF-8", "a\xFF\xC3z", "a??z", ReportKind::kInvalidUtf8, 2, ""},
         {"braille as shades", "⣿⠁", "\xB2\xB0", ReportKind::kLookAlike, 2, "U+28FF as ▓"},
     };
@@ -251,7 +282,9 @@ TEST(PlayArt, UnknownSequencesAreSkippedWholeAndCounted) {
         {"\x1b]0;title\x1b\\", "ESC]0;title"},
         {"\x1bPq#0;2\x1b\\", "ESCPq#0;2"},
         {"\x1b(B", "ESC(B"},
-        {"\x1b" "c", "ESCc"},
+        {"\x1b"
+         "c",
+         "ESCc"},
         {"\x1b[3J", "ESC[3J"},
         {"\x1b[1;2x", "ESC[1;2x"},
         {"\x1b[>4;2m", "ESC[>4;2m"},
@@ -289,15 +322,16 @@ TEST(PlayArt, PiecesCutAnywhereGiveTheSameCanvas) {
         ASSERT_EQ(player.canvas.usedRows, whole->canvas().usedRows);
         for (int row = 1; row <= player.canvas.usedRows; ++row) {
             for (int column = 1; column <= kScreenColumns; ++column) {
-                ASSERT_EQ(CanvasCell(player.canvas, column, row), CanvasCell(whole->canvas(), column, row))
+                ASSERT_EQ(CanvasCell(player.canvas, column, row),
+                          CanvasCell(whole->canvas(), column, row))
                     << "column " << column << ", row " << row;
             }
         }
         // The kinds of playing (not those of writing the screen file).
-        for (ReportKind kind : {ReportKind::kLookAlike, ReportKind::kQuestionMark,
-                                ReportKind::kInvalidUtf8, ReportKind::kZeroWidth,
-                                ReportKind::kUnknownSequence, ReportKind::kColour24Bit,
-                                ReportKind::kAmbiguousWrap, ReportKind::kControlSkipped}) {
+        for (ReportKind kind :
+             {ReportKind::kLookAlike, ReportKind::kQuestionMark, ReportKind::kInvalidUtf8,
+              ReportKind::kZeroWidth, ReportKind::kUnknownSequence, ReportKind::kColour24Bit,
+              ReportKind::kAmbiguousWrap, ReportKind::kControlSkipped}) {
             EXPECT_EQ(EntryOf(report, kind).count, whole->Count(kind)) << int(kind);
         }
     }

@@ -15,22 +15,24 @@
 namespace tack::testing_import {
 
 struct ArtDialect {
-    bool utf8 = false;           // glyphs as UTF-8 (else code page 437 bytes)
-    int rows = 24;               // the art stays within these rows
-    bool lineErases = false;     // CSI K and CSI J 0 / 1 (else only CSI 2J at the start)
+    bool utf8 = false;        // glyphs as UTF-8 (else code page 437 bytes)
+    int rows = 24;            // the art stays within these rows
+    bool lineErases = false;  // CSI K and CSI J 0 / 1 (else only CSI 2J at the start)
     // Any SGR change: 0, 1, 5, 7/27, 22, 25, 39, 49, 30-37, 40-47, 90-97,
     // 100-107, 38/48 with 5 and 2. Else each sets the whole state after a
     // reset: 0 and then 1, 5, 7, 30-37, 40-47 as wanted.
     bool allColours = false;
-    bool rowMoves = false;       // CSI E, F, G and ESC 7 / ESC 8
-    bool csiSaves = true;        // CSI s / CSI u (libvterm takes CSI s for margins)
+    bool rowMoves = false;  // CSI E, F, G and ESC 7 / ESC 8
+    bool csiSaves = true;   // CSI s / CSI u (libvterm takes CSI s for margins)
 };
 
 // One random art: a piece of it at a time at a known cursor position, so
 // that no move leaves the screen and no row wraps where the conventions differ.
 inline std::string RandomArt(std::uint32_t seed, const ArtDialect& dialect) {
     std::mt19937 random(seed);
-    auto below = [&random](int count) { return static_cast<int>(random() % static_cast<unsigned>(count)); };
+    auto below = [&random](int count) {
+        return static_cast<int>(random() % static_cast<unsigned>(count));
+    };
     std::string art;
     int column = 1;
     int row = 1;
@@ -52,7 +54,8 @@ inline std::string RandomArt(std::uint32_t seed, const ArtDialect& dialect) {
         return std::string(1, static_cast<char>(code));
     };
     auto moveTo = [&](int toColumn, int toRow) {
-        art += "\x1b[" + std::to_string(toRow) + ";" + std::to_string(toColumn) + (below(2) ? "H" : "f");
+        art += "\x1b[" + std::to_string(toRow) + ";" + std::to_string(toColumn) +
+               (below(2) ? "H" : "f");
         column = toColumn;
         row = toRow;
     };
@@ -65,11 +68,14 @@ inline std::string RandomArt(std::uint32_t seed, const ArtDialect& dialect) {
                 break;
             case 1: {  // a relative move that stays on the screen
                 int direction = below(4);
-                int room = direction == 0 ? row - 1 : direction == 1 ? dialect.rows - row
-                           : direction == 2 ? 80 - column : column - 1;
+                int room = direction == 0   ? row - 1
+                           : direction == 1 ? dialect.rows - row
+                           : direction == 2 ? 80 - column
+                                            : column - 1;
                 if (room <= 0) break;
                 int count = 1 + below(room);
-                art += "\x1b[" + (count == 1 && below(2) ? "" : std::to_string(count)) + "ABCD"[direction];
+                art += "\x1b[" + (count == 1 && below(2) ? "" : std::to_string(count)) +
+                       "ABCD"[direction];
                 if (direction == 0) row -= count;
                 if (direction == 1) row += count;
                 if (direction == 2) column += count;
@@ -95,21 +101,37 @@ inline std::string RandomArt(std::uint32_t seed, const ArtDialect& dialect) {
                     int kind = below(9);
                     std::string value;
                     switch (kind) {
-                        case 0: value = std::to_string(30 + below(8)); break;
-                        case 1: value = std::to_string(40 + below(8)); break;
-                        case 2: value = below(3) ? "1" : "0"; break;
-                        case 3: value = "5"; break;
-                        case 4: value = below(2) ? "7" : "27"; break;
-                        case 5: value = std::to_string(90 + below(8)); break;
-                        case 6: value = std::to_string(100 + below(8)); break;
+                        case 0:
+                            value = std::to_string(30 + below(8));
+                            break;
+                        case 1:
+                            value = std::to_string(40 + below(8));
+                            break;
+                        case 2:
+                            value = below(3) ? "1" : "0";
+                            break;
+                        case 3:
+                            value = "5";
+                            break;
+                        case 4:
+                            value = below(2) ? "7" : "27";
+                            break;
+                        case 5:
+                            value = std::to_string(90 + below(8));
+                            break;
+                        case 6:
+                            value = std::to_string(100 + below(8));
+                            break;
                         case 7:
                             value = (below(2) ? "38;5;" : "48;5;") + std::to_string(below(256));
                             break;
                         default:
-                            value = std::string(below(2) ? "38;2;" : "48;2;") + std::to_string(below(256)) +
-                                    ";" + std::to_string(below(256)) + ";" + std::to_string(below(256));
+                            value = std::string(below(2) ? "38;2;" : "48;2;") +
+                                    std::to_string(below(256)) + ";" + std::to_string(below(256)) +
+                                    ";" + std::to_string(below(256));
                     }
-                    if (below(6) == 0) value = std::vector<std::string>{"22", "25", "39", "49"}[below(4)];
+                    if (below(6) == 0)
+                        value = std::vector<std::string>{"22", "25", "39", "49"}[below(4)];
                     if (value == "7") reverse = true;
                     if (value == "27" || value == "0") reverse = false;
                     sgr += (sgr.empty() ? "" : ";") + value;
@@ -147,19 +169,24 @@ inline std::string RandomArt(std::uint32_t seed, const ArtDialect& dialect) {
                 break;
             case 8: {  // a save, something, a restore
                 bool escape = dialect.rowMoves && (!dialect.csiSaves || below(2));
-                art += escape ? "\x1b" "7" : "\x1b[s";
+                art += escape ? "\x1b"
+                                "7"
+                              : "\x1b[s";
                 int savedColumn = column;
                 int savedRow = row;
                 moveTo(1 + below(79), 1 + below(dialect.rows));
                 art += glyph();
-                art += escape ? "\x1b" "8" : "\x1b[u";
+                art += escape ? "\x1b"
+                                "8"
+                              : "\x1b[u";
                 column = savedColumn;
                 row = savedRow;
                 break;
             }
             default:
                 if (dialect.lineErases && !reverse) {
-                    art += std::vector<std::string>{"\x1b[K", "\x1b[0K", "\x1b[1K", "\x1b[2K", "\x1b[J", "\x1b[1J"}[below(6)];
+                    art += std::vector<std::string>{"\x1b[K",  "\x1b[0K", "\x1b[1K",
+                                                    "\x1b[2K", "\x1b[J",  "\x1b[1J"}[below(6)];
                 } else if (dialect.rowMoves) {
                     int kind = below(3);
                     if (kind == 0 && row < dialect.rows) {
@@ -186,7 +213,9 @@ inline std::string RandomArt(std::uint32_t seed, const ArtDialect& dialect) {
 // fill the row below the first page and a form without pauses has none.
 inline std::vector<std::string> RandomScreenFile(std::uint32_t seed) {
     std::mt19937 random(seed);
-    auto below = [&random](int count) { return static_cast<int>(random() % static_cast<unsigned>(count)); };
+    auto below = [&random](int count) {
+        return static_cast<int>(random() % static_cast<unsigned>(count));
+    };
     std::vector<std::string> lines;
     int count = 1 + below(70);
     for (int number = 1; number <= count; ++number) {
@@ -209,7 +238,8 @@ inline std::vector<std::string> RandomScreenFile(std::uint32_t seed) {
                 continue;
             }
             ScreenCode code = RecogniseScreenCode(std::string_view(line).substr(at));
-            bool own = code.kind == ScreenCodeKind::kColour && line.compare(at, 4, ColourCodeOf(code.attribute)) == 0;
+            bool own = code.kind == ScreenCodeKind::kColour &&
+                       line.compare(at, 4, ColourCodeOf(code.attribute)) == 0;
             if (code.kind == ScreenCodeKind::kNone || own) {
                 at += own ? 4 : 1;
             } else {

@@ -61,7 +61,8 @@ Pages AsTheAnsiFormWritesThem(Pages pages) {
 struct Form {
     const char* name;
     const char* exportFormat;
-    std::vector<std::string> importOptions;  // UTF-8 text of ASCII alone would read as code page 437
+    std::vector<std::string>
+        importOptions;  // UTF-8 text of ASCII alone would read as code page 437
     bool ansi;
 };
 const Form kForms[] = {

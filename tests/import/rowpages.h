@@ -29,7 +29,8 @@ inline Pages PagesOfRows(const std::vector<RowCells>& rows) {
     auto take = [&pages](const ScreenCells& page) {
         if (pages.empty() || !(pages.back() == page)) pages.push_back(page);
     };
-    for (std::size_t pause = kRowsPerPage; pause <= rows.size(); pause += kRowsPerPage) take(pageOf(pause));
+    for (std::size_t pause = kRowsPerPage; pause <= rows.size(); pause += kRowsPerPage)
+        take(pageOf(pause));
     take(pageOf(rows.size()));
     return pages;
 }

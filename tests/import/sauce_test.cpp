@@ -84,7 +84,8 @@ TEST(IsCodePage437Font, KnowsTheIbmFontsOfCodePage437) {
                              "IBM VGA 437", "IBM EGA43 437"}) {
         EXPECT_TRUE(IsCodePage437Font(font)) << font;
     }
-    for (const char* font : {"IBM VGA 850", "Amiga Topaz 1", "C64 PETSCII unshifted", "IBM VGA437"}) {
+    for (const char* font :
+         {"IBM VGA 850", "Amiga Topaz 1", "C64 PETSCII unshifted", "IBM VGA437"}) {
         EXPECT_FALSE(IsCodePage437Font(font)) << font;
     }
 }
@@ -118,8 +119,18 @@ TEST(ImportSauce, TheArtEndsAtItsFirstEndMarkElseByFileSize) {
         std::vector<std::string> rows;
     };
     const Case cases[] = {
-        {"at the end mark", "abc\x1a" "def", 0, false, {"abc"}},
-        {"at the end mark, whatever the size says", "abc\x1a" "def", 5, false, {"abc"}},
+        {"at the end mark",
+         "abc\x1a"
+         "def",
+         0,
+         false,
+         {"abc"}},
+        {"at the end mark, whatever the size says",
+         "abc\x1a"
+         "def",
+         5,
+         false,
+         {"abc"}},
         {"by the size without an end mark", "abcdef", 3, false, {"abc"}},
         {"before the record when the size is unknown", "abcdef", 0, false, {"abcdef"}},
         {"a comment block with FileSize 0", "abcdef", 0, true, {"abcdef"}},
@@ -150,7 +161,8 @@ TEST(ImportSauce, TheRecordSaysHowToReadTheArt) {
     auto cut = Import(art + "\x1a" + SauceBytes(wide));
     EXPECT_EQ(cut->report.width, 160);
     EXPECT_EQ(cut->Count(ReportKind::kColumnsCut), 80u);
-    EXPECT_EQ(CanvasTexts(cut->canvas()), (std::vector<std::string>{std::string(80, 'A'), "AAAAAAAAAA"}));
+    EXPECT_EQ(CanvasTexts(cut->canvas()),
+              (std::vector<std::string>{std::string(80, 'A'), "AAAAAAAAAA"}));
     ImportOptions given;
     given.width = 80;
     EXPECT_EQ(Import(art + "\x1a" + SauceBytes(wide), given)->Count(ReportKind::kColumnsCut), 0u);
@@ -188,15 +200,18 @@ TEST(ImportSauce, ReportsWhatTheScreenFileCannotKeep) {
         {"a stretched aspect", stretched, ReportKind::kAspectRatio,
          "the art asks for a stretched aspect ratio; a screen file keeps none"},
         {"another font", amiga, ReportKind::kFont,
-         "the art's font \"Amiga Topaz 1\" is not code page 437; its characters are shown in code page 437"},
+         "the art's font \"Amiga Topaz 1\" is not code page 437; its characters are shown in code "
+         "page 437"},
         {"not character art", bitmap, ReportKind::kOtherDataType,
-         "its SAUCE record says it is not character art (data type 2, file type 1); it was read as ANSI art"},
+         "its SAUCE record says it is not character art (data type 2, file type 1); it was read as "
+         "ANSI art"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         auto imported = Import("x\x1a" + SauceBytes(test.fields));
         EXPECT_EQ(imported->Count(test.kind), 1u);
-        EXPECT_EQ(ReportLines(imported->report, "art.ans"), "tackimport: art.ans: " + test.message + "\n");
+        EXPECT_EQ(ReportLines(imported->report, "art.ans"),
+                  "tackimport: art.ans: " + test.message + "\n");
         EXPECT_EQ(imported->report.width, 80);
     }
     // 8-pixel letters and square pixels are how the screen file's pictures draw anyway.

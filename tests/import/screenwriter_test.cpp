@@ -63,9 +63,19 @@ TEST(ColourCodeOf, EveryAttributeReadsBackAsItself) {
 
 TEST(WriteRowLine, AtSignsShowAsDrawnWhateverFollowsThem) {
     const char* arts[] = {
-        "@@@@",        "@CLS@ and @cls", "@PAUSE@ @pau", "@ab@",          "@@x@",
-        "x@y@z@",      "@12@@1E@",       "@@@",          "a@",            "@\x1b[31m@\x1b[32m@@",
-        "@x\x1b[44my@", "@@\x1b[5m@@",   "\x1b[1;33m@@@@@@@@\x1b[0m @ @",
+        "@@@@",
+        "@CLS@ and @cls",
+        "@PAUSE@ @pau",
+        "@ab@",
+        "@@x@",
+        "x@y@z@",
+        "@12@@1E@",
+        "@@@",
+        "a@",
+        "@\x1b[31m@\x1b[32m@@",
+        "@x\x1b[44my@",
+        "@@\x1b[5m@@",
+        "\x1b[1;33m@@@@@@@@\x1b[0m @ @",
     };
     for (const char* art : arts) {
         SCOPED_TRACE(art);
@@ -159,8 +169,8 @@ TEST(WriteRowLine, CodesTheScreenFileReservesShowTheirNearestGlyph) {
         {"\x1b[31;44m\xe2\x97\x99", Cell{9, 0x41}, 0},  // ◙ is ○ in swapped colours
         {"\x1b[91;44m\xe2\x97\x99", Cell{219, 0x1C}, 1},
         {"\x1b[5;31m\xe2\x97\x99", Cell{219, 0x84}, 1},
-        {"\xe2\x99\xaa", Cell{14, 0x07}, 1},  // ♪, code 13
-        {"\xe2\x86\x92", Cell{16, 0x07}, 1},  // →, code 26
+        {"\xe2\x99\xaa", Cell{14, 0x07}, 1},    // ♪, code 13
+        {"\xe2\x86\x92", Cell{16, 0x07}, 1},    // →, code 26
         {"\xe2\x86\x90\t", Cell{27, 0x07}, 0},  // ←, code 27, shows
     };
     for (const Case& test : cases) {
@@ -179,13 +189,15 @@ TEST(WriteRowLine, PagesFollowTheViewersPausesAndItsLastScreen) {
         SCOPED_TRACE(rows);
         std::string art;
         for (int row = 1; row <= rows; ++row) {
-            art += "\x1b[" + std::to_string(30 + row % 8) + ";" + std::to_string(40 + row % 5) + "m";
+            art +=
+                "\x1b[" + std::to_string(30 + row % 8) + ";" + std::to_string(40 + row % 5) + "m";
             art += "row " + std::to_string(row) + "\x1b[" + std::to_string(row % 7 + 1) + "C|";
             art += row % 3 ? "\x1b[0m\r\n" : "\r\n";
         }
         auto imported = Import(art);
         EXPECT_EQ(static_cast<int>(imported->screen.lines.size()), rows);
-        EXPECT_EQ(imported->report.pages, static_cast<int>(PagesOfRows(imported->screen.kept).size()));
+        EXPECT_EQ(imported->report.pages,
+                  static_cast<int>(PagesOfRows(imported->screen.kept).size()));
         ExpectViewerShowsKeptRows(*imported);
         EXPECT_EQ(CellsNotKept(*imported), 0);
     }

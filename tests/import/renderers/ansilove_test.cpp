@@ -19,8 +19,8 @@
 #include "export/exporter.h"
 #include "export/pngform.h"
 #include "export/vga.h"
-#include "randomart.h"
 #include "importcheck.h"
+#include "randomart.h"
 
 namespace tack {
 namespace {
@@ -58,11 +58,13 @@ TEST(AgainstLibansilove, ImportedArtDrawsAsLibansiloveDrawsIt) {
         std::string art = testing_import::RandomArt(seed, dialect);
         folder.Put("art.ans", art);
         ImportOptions importing;
-        ASSERT_EQ(ReadImportArguments({folder.File("art.ans"), folder.File("art.scr")}, importing), "");
+        ASSERT_EQ(ReadImportArguments({folder.File("art.ans"), folder.File("art.scr")}, importing),
+                  "");
         std::string messages;
         ASSERT_EQ(RunImport(importing, messages), 0) << messages;
         ExportOptions exporting;
-        ASSERT_EQ(ReadExportArguments({folder.File("art.scr"), folder.File("page.png")}, exporting), "");
+        ASSERT_EQ(ReadExportArguments({folder.File("art.scr"), folder.File("page.png")}, exporting),
+                  "");
         std::string report;
         ASSERT_EQ(RunExport(exporting, report), 0) << report;
         PngImage ours;
@@ -71,8 +73,10 @@ TEST(AgainstLibansilove, ImportedArtDrawsAsLibansiloveDrawsIt) {
         ASSERT_EQ(theirs.width, ours.width);
         for (int y = 0; y < kRowsPerPage * kGlyphHeight; ++y) {
             for (int x = 0; x < (kScreenColumns - 1) * kGlyphWidth; ++x) {
-                std::uint32_t expected = y < theirs.height ? theirs.pixels[static_cast<std::size_t>(y) * theirs.width + x]
-                                                           : VgaColour(0);
+                std::uint32_t expected =
+                    y < theirs.height
+                        ? theirs.pixels[static_cast<std::size_t>(y) * theirs.width + x]
+                        : VgaColour(0);
                 ASSERT_EQ(ours.pixels[static_cast<std::size_t>(y) * ours.width + x], expected)
                     << "column " << x / kGlyphWidth + 1 << ", row " << y / kGlyphHeight + 1 << "\n"
                     << testing::PrintToString(art);

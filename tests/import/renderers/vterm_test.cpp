@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "import/characters.h"
-#include "randomart.h"
 #include "importcheck.h"
+#include "randomart.h"
 
 namespace tack {
 namespace {
@@ -35,7 +35,8 @@ PenColour PenColourOf(const VTermColor& colour, bool foreground) {
     if (VTERM_COLOR_IS_INDEXED(&colour)) {
         return PenColour{PenColour::Kind::kIndexed, colour.indexed.idx, {}};
     }
-    return PenColour{PenColour::Kind::kRgb, 0, Rgb{colour.rgb.red, colour.rgb.green, colour.rgb.blue}};
+    return PenColour{PenColour::Kind::kRgb, 0,
+                     Rgb{colour.rgb.red, colour.rgb.green, colour.rgb.blue}};
 }
 
 struct Terminal {
@@ -99,9 +100,12 @@ TEST(AgainstLibvterm, ImportedArtShowsAsATerminalShowsIt) {
             bool secondHalf = false;
             for (int column = 1; column < kScreenColumns; ++column) {
                 Cell expected = terminal->CellAt(column, row, secondHalf);
-                Cell actual = row <= rows ? shown[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)]
+                Cell actual = row <= rows ? shown[static_cast<std::size_t>(row - 1)]
+                                                 [static_cast<std::size_t>(column - 1)]
                                           : Cell{};
-                auto isBlank = [](std::uint8_t code) { return code == ' ' || code == 0 || code == 255; };
+                auto isBlank = [](std::uint8_t code) {
+                    return code == ' ' || code == 0 || code == 255;
+                };
                 bool blank = expected.character == actual.character && isBlank(actual.character);
                 bool same = blank ? (expected.attribute & 0x70) == (actual.attribute & 0x70)
                                   : expected == actual;
