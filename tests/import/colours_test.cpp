@@ -13,7 +13,9 @@ TEST(NearestColour, TheConsoleColoursAreThemselves) {
     for (int colour = 0; colour < 16; ++colour) {
         SCOPED_TRACE(colour);
         EXPECT_EQ(NearestForeground(ConsoleRgb(colour)), colour);
-        if (colour < 8) EXPECT_EQ(NearestBackground(ConsoleRgb(colour)), colour);
+        if (colour < 8) {
+            EXPECT_EQ(NearestBackground(ConsoleRgb(colour)), colour);
+        }
         EXPECT_EQ(ConsoleColourDistance(colour, colour), 0.0);
     }
     EXPECT_EQ(ConsoleRgb(6), (Rgb{0xAA, 0x55, 0x00}));  // brown, as the PNG and web forms draw it
