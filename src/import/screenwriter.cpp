@@ -222,8 +222,10 @@ double LookDistance(const ShownCells& cells, const RowSegment& segment, std::uin
 
 // Merges the two neighbouring runs whose colours look the nearest: the one
 // with fewer cells takes the other's colours. start is the attribute in
-// force before the first run, which it may take too. False when there is
-// nothing left to merge.
+// force before the first run, which it may take too. Each merge takes away
+// at least one colour code (a first run shown in start's colours has none
+// to lose, so it never takes its neighbour's). False when there is nothing
+// left to merge.
 bool MergeNearest(ShownCells& cells, const EncodedRow& encoded, std::uint8_t start) {
     const RowSegment* segments = encoded.segments.data();
     double best = std::numeric_limits<double>::max();
@@ -250,7 +252,7 @@ bool MergeNearest(ShownCells& cells, const EncodedRow& encoded, std::uint8_t sta
         int beforeLength = before.last - before.first + 1;
         int length = segment.last - segment.first + 1;
         consider(segment, before.attribute, beforeLength);
-        consider(before, segment.attribute, length);
+        if (i > 1 || before.attribute != start) consider(before, segment.attribute, length);
     }
     if (recoloured == nullptr) return false;
     for (int column = recoloured->first; column <= recoloured->last; ++column) {

@@ -120,6 +120,13 @@ TEST(WriteRowLine, ARowWithTooManyColourChangesHasItsNearestColoursMerged) {
     EXPECT_EQ(static_cast<int>(entry.cells), CellsNotKept(*merged));
     ExpectViewerShowsKeptRows(*merged);
 
+    // A first run in the colours in force before the row cannot lose a code.
+    std::string leading = "\x1b[1;37mX\r\n\x1b[0m ;;;;";
+    for (int i = 0; i < 74; ++i) leading += i % 2 ? "\x1b[0;33mx" : "\x1b[0;32mx";
+    auto blankFirst = Import(leading);
+    EXPECT_LE(blankFirst->screen.lines[1].size(), 255u);
+    ExpectViewerShowsKeptRows(*blankFirst);
+
     // 79 cells each in a colour of their own.
     std::string rainbow;
     for (int i = 0; i < 79; ++i) {
