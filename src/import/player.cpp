@@ -757,35 +757,49 @@ bool SequenceByte(Player& player, unsigned char byte) {
     return false;
 }
 
-void PlayCp437(Player& player, std::string_view bytes) {
+// The bytes of an escape sequence at the front of bytes, while one is being
+// read: returns how many it took (0 when none is being read).
+std::size_t PlaySequence(Player& player, std::string_view bytes) {
     std::size_t at = 0;
-    while (at < bytes.size() && !player.ended) {
-        auto byte = static_cast<unsigned char>(bytes[at]);
+    while (at < bytes.size() && player.parse != Player::Parse::kGround) {
         if (player.parse == Player::Parse::kCsi) {
             at += KeepControlSequenceRun(player, bytes.substr(at));
             if (at == bytes.size()) break;
-            byte = static_cast<unsigned char>(bytes[at]);
         }
-        if (player.parse != Player::Parse::kGround) {
-            if (SequenceByte(player, byte)) ++at;
-            continue;
-        }
+        if (SequenceByte(player, static_cast<unsigned char>(bytes[at]))) ++at;
+    }
+    return at;
+}
+
+// A control character of the ground state: the end of the art, an escape,
+// or what Control does with it.
+void PlayControl(Player& player, unsigned char byte) {
+    if (byte == kEndOfArt) {
+        player.ended = true;
+    } else if (byte == kEscape) {
+        StartEscape(player);
+    } else {
+        Control(player, byte);
+    }
+}
+
+void PlayCp437(Player& player, std::string_view bytes) {
+    std::size_t at = 0;
+    while (at < bytes.size() && !player.ended) {
+        at += PlaySequence(player, bytes.substr(at));
+        if (at == bytes.size()) break;
+        auto byte = static_cast<unsigned char>(bytes[at]);
         if (!kCp437Specials[byte]) {
             std::size_t end = at + 1;
-            while (end < bytes.size() && !kCp437Specials[static_cast<unsigned char>(bytes[end])])
+            while (end < bytes.size() && !kCp437Specials[static_cast<unsigned char>(bytes[end])]) {
                 ++end;
+            }
             PutGlyphs(player, bytes.data() + at, end - at);
             at = end;
             continue;
         }
         ++at;
-        if (byte == kEndOfArt) {
-            player.ended = true;
-        } else if (byte == kEscape) {
-            StartEscape(player);
-        } else {
-            Control(player, byte);
-        }
+        PlayControl(player, byte);
     }
 }
 
@@ -815,16 +829,9 @@ std::size_t PlayUtf8Character(Player& player, std::string_view bytes, bool piece
 void PlayUtf8(Player& player, std::string_view bytes, bool pieceEnds) {
     std::size_t at = 0;
     while (at < bytes.size() && !player.ended) {
+        at += PlaySequence(player, bytes.substr(at));
+        if (at == bytes.size()) break;
         auto byte = static_cast<unsigned char>(bytes[at]);
-        if (player.parse == Player::Parse::kCsi) {
-            at += KeepControlSequenceRun(player, bytes.substr(at));
-            if (at == bytes.size()) break;
-            byte = static_cast<unsigned char>(bytes[at]);
-        }
-        if (player.parse != Player::Parse::kGround) {
-            if (SequenceByte(player, byte)) ++at;
-            continue;
-        }
         if (byte >= 0x20 && byte < 0x7F) {
             std::size_t end = at + 1;
             while (end < bytes.size()) {
@@ -846,14 +853,10 @@ void PlayUtf8(Player& player, std::string_view bytes, bool pieceEnds) {
             continue;
         }
         ++at;
-        if (byte == kEndOfArt) {
-            player.ended = true;
-        } else if (byte == kEscape) {
-            StartEscape(player);
-        } else if (byte == 0x7F) {
+        if (byte == 0x7F) {
             SkipControl(player);
         } else {
-            Control(player, byte);
+            PlayControl(player, byte);
         }
     }
 }

@@ -35,6 +35,13 @@ inline std::unique_ptr<Imported> Import(std::string_view bytes, const ImportOpti
     return imported;
 }
 
+// text count times over.
+inline std::string Times(std::string_view text, int count) {
+    std::string repeated;
+    for (int i = 0; i < count; ++i) repeated += text;
+    return repeated;
+}
+
 inline ImportOptions Reading(ArtForm form, WrapRule wrap, int width = 80) {
     ImportOptions options;
     options.from = form;

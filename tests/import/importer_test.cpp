@@ -15,12 +15,7 @@ namespace tack {
 namespace {
 
 using testing_import::Import;
-
-std::string Times(std::string_view text, int count) {
-    std::string repeated;
-    for (int i = 0; i < count; ++i) repeated += text;
-    return repeated;
-}
+using testing_import::Times;
 
 TEST(ReadImportArguments, RefusesWhatCannotBeUsed) {
     const std::pair<std::vector<std::string>, std::string> cases[] = {

@@ -14,12 +14,7 @@ using testing_import::CanvasCell;
 using testing_import::CanvasTexts;
 using testing_import::Import;
 using testing_import::Reading;
-
-std::string Times(std::string_view text, int count) {
-    std::string repeated;
-    for (int i = 0; i < count; ++i) repeated += text;
-    return repeated;
-}
+using testing_import::Times;
 
 std::string Spaces(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
 

@@ -16,13 +16,8 @@ using testing_import::Import;
 using testing_import::Imported;
 using testing_import::PagesOfRows;
 using testing_import::SamePages;
+using testing_import::Times;
 using testing_import::ViewerPages;
-
-std::string Times(std::string_view text, int count) {
-    std::string repeated;
-    for (int i = 0; i < count; ++i) repeated += text;
-    return repeated;
-}
 
 // The viewer shows exactly the rows the writer says it keeps, and no line is too long.
 void ExpectViewerShowsKeptRows(const Imported& imported) {
