@@ -46,6 +46,10 @@ export       html-raw-markup        the web page holds markup from the file
 export       utf8-bright-kept       UTF-8 form on the Linux console: colours differ
 export       ansi-cursor-kept       saves the cursor and does not restore it
 export       sauce-size-off         the SAUCE size is not the ANSI form's
+import       long-line              holds more than 255 characters
+import       stray-code             a code the writer did not mean
+import       kept-differs           viewer pages differ from the kept rows
+import       unreported-loss        cells not kept that no loss reports
 settingsfile cut-at-blank           data line value differs from the layout rules
 textfile     lf-ends-line           line differs from the text rules
 textfile     lone-lf-missed         lone LF note differs from the text rules

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs one fuzz target for a given time:  fuzz/run.sh TARGET SECONDS [EXTRA libFuzzer OPTIONS]
 # TARGET names fuzz/TARGET_fuzz.cpp: textfile, settingsfile, screencodes,
-# keydecoder, names, renderer, generator, editor or export. The targets are
+# keydecoder, names, renderer, generator, editor, export or import. The targets are
 # built with clang in build-fuzz (or $TACK_FUZZ_BUILD) when needed, with
 # $TACK_FUZZ_JOBS (2) jobs. Seeds: the hand-made inputs in fuzz/corpus/TARGET
 # plus the example files and the test fixtures that suit the target; the
@@ -36,8 +36,9 @@ cmake --build "$build" --target "${target}_fuzz" -j"${TACK_JOBS:-$(nproc)}" >/de
 # Fixture files as seeds, with the target's leading control bytes in front:
 # the line reader takes one (how the bytes are cut into reads), the screen
 # codes two (which keys are typed at pauses and how many), the editor and the
-# export one (the batch name, the pages' prompt), the generator two (the
-# names) and then the settings file, the separator and its input text.
+# export one (the batch name, the pages' prompt), the import one (how the
+# art is read), the generator two (the names) and then the settings file,
+# the separator and its input text.
 seeds=$build/fuzz-seeds/$target
 corpus=${TACK_FUZZ_CORPUS:-$build/fuzz-corpus/$target}
 rm -rf "$seeds"
@@ -50,6 +51,7 @@ case $target in
     generator) prefix='\000\000'; pattern='*.[dD][aA][tT]'; dictionaries='settingsfile generator' ;;
     screencodes) prefix='\000\377'; pattern='*.[sS][cC][rR]' ;;
     export) prefix='\000'; pattern='*.[sS][cC][rR]'; dictionaries='screencodes export' ;;
+    import) prefix='\000'; pattern='*.[aA][nN][sS]' ;;
     *) prefix=''; pattern='' ;;
 esac
 if [ -n "$pattern" ]; then

@@ -67,6 +67,26 @@ std::string RuntimeErrorText(const Failure& failure) {
     return text;
 }
 
+std::string_view FailureReason(int dosError) {
+    switch (dosError) {
+        case kErrorFileNotFound:
+        case kErrorPathNotFound:
+            return "No such file or directory";
+        case kErrorTooManyFiles:
+            return "Too many open files";
+        case kErrorAccessDenied:
+            return "Permission denied";
+        case kErrorDiskRead:
+            return "Input/output error";
+        case kErrorDiskWrite:
+            return "Disk write error, or no space left on the device";
+        case kErrorNoMemory:
+            return "Cannot allocate memory";
+        default:
+            return "Error";
+    }
+}
+
 int ReportRuntimeError(Console& console, const Failure& failure) {
     if (CursorColumn(console) != 1) WriteLine(console);
     if (!failure.message.empty()) {

@@ -63,6 +63,15 @@ inline constexpr ErrorPlace kPlaceExportRemove{0x0008, 0x0024};  // removing a p
 inline constexpr ErrorPlace kPlaceExportSpool{0x0008, 0x0025};   // keeping the pages of standard input
 inline constexpr ErrorPlace kPlaceExportDraw{0x0008, 0x0031};    // drawing an image
 
+inline constexpr ErrorPlace kPlaceImportRead{0x0009, 0x0011};    // reading the art
+inline constexpr ErrorPlace kPlaceImportSpool{0x0009, 0x0012};   // keeping standard input's art
+inline constexpr ErrorPlace kPlaceImportCreate{0x0009, 0x0021};  // creating the screen file
+inline constexpr ErrorPlace kPlaceImportWrite{0x0009, 0x0022};   // writing it
+inline constexpr ErrorPlace kPlaceImportCommit{0x0009, 0x0023};  // saving it
+inline constexpr ErrorPlace kPlaceImportReportCreate{0x0009, 0x0031};  // creating the report file
+inline constexpr ErrorPlace kPlaceImportReportWrite{0x0009, 0x0032};   // writing the report
+inline constexpr ErrorPlace kPlaceImportReportCommit{0x0009, 0x0033};  // saving it
+
 // A failed operation: its DOS error number and place. code 0 means success.
 struct Failure {
     int code = 0;
@@ -75,6 +84,10 @@ struct Failure {
 
 // "Runtime error 101 at 0002:01A4."
 std::string RuntimeErrorText(const Failure& failure);
+
+// The reason of a DOS error in words, as the Linux tools' messages give it
+// before the runtime error line ("No such file or directory").
+std::string_view FailureReason(int dosError);
 
 // The failure's message (its codes shown as glyphs) and the runtime error
 // report, each on a line of its own on the console; returns the error code,

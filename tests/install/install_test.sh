@@ -9,7 +9,7 @@
 # CMake's install_manifest.txt) are put back as they were.
 set -u
 source=$1 build=$2 version=$3 cmake=$4 cpack=$5
-programs=(tackmake tackedit tackgen tackvue tackexport)
+programs=(tackmake tackedit tackgen tackvue tackexport tackimport)
 for tool in dpkg-deb dpkg-shlibdeps md5sum; do
     if ! command -v "$tool" >/dev/null; then
         echo "skipped: $tool is not installed (package dpkg-dev; scripts/install-deps.sh build installs it)"

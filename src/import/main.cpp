@@ -1,0 +1,69 @@
+// tackimport: turns ANSI art and UTF-8 art into a screen file that tackvue
+// shows as the art was drawn, and reports everything it could not keep.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "import/importer.h"
+#include "shared/program.h"
+#include "shared/signals.h"
+#include "shared/textfile.h"
+#include "shared/version.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: tackimport [OPTIONS] INPUT [OUTPUT]\n"
+    "Turns ANSI art (code page 437, with a SAUCE record or without) or UTF-8 art\n"
+    "with 16, 256 or 24-bit colours into a screen file that tackvue shows as the\n"
+    "art was drawn, 24 rows a page. OUTPUT is INPUT with the extension .SCR unless\n"
+    "given; INPUT - reads standard input, OUTPUT - writes standard output.\n"
+    "Every kind of loss is reported on standard error with its count and first place.\n"
+    "Options, anywhere among the names:\n"
+    "  --from=FORM     cp437 or utf8, whatever the SAUCE record and the bytes say\n"
+    "  --wrap=RULE     at-once (after column 80, as ANSI art viewers do; the default\n"
+    "                  for code page 437) or next (on the next character, as terminals\n"
+    "                  do; the default for UTF-8)\n"
+    "  --width=N       the art's width in columns, whatever the SAUCE record says;\n"
+    "                  columns past 80 are cut\n"
+    "  --report=FORMAT text (one line a kind on standard error) or json (standard output)\n"
+    "  --report-file=FILE  the report goes to FILE\n"
+    "  --strict        any loss: exit code 1 and no screen file written\n"
+    "  --help, --version\n"
+    "Exit code 0 when the screen file was written, 1 for unusable arguments, an input\n"
+    "that cannot be opened or losses under --strict, otherwise the DOS error number\n"
+    "of the failed file operation.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    tack::InstallSignalHandlers();
+    tack::PrepareForNoMemory();
+    try {
+        std::vector<std::string> arguments(argv + 1, argv + argc);
+        tack::ImportOptions options;
+        std::string problem = tack::ReadImportArguments(arguments, options);
+        if (!problem.empty()) {
+            std::fprintf(stderr, "tackimport: %s\nTry 'tackimport --help' for more.\n",
+                         problem.c_str());
+            return 1;
+        }
+        if (options.help) {
+            tack::PrintHelpOrVersion("tackimport", kUsage);
+            return 0;
+        }
+        if (options.version) {
+            tack::PrintHelpOrVersion("tackimport", tack::VersionText("tackimport"));
+            return 0;
+        }
+        std::string messages;
+        int exitCode = tack::RunImport(options, messages);
+        std::fputs(messages.c_str(), stderr);
+        return exitCode;
+    } catch (const std::bad_alloc&) {
+        // The file being written was removed on the way here; an old one stays.
+        return tack::ReportNoMemory(STDERR_FILENO);
+    }
+}
