@@ -4,6 +4,7 @@
 #pragma once
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -17,6 +18,7 @@ namespace tack {
 
 struct ScopedTempDir {
     std::filesystem::path path;  // empty when no folder could be made
+    pid_t maker = getpid();      // a child forked meanwhile, ending, leaves the folder alone
 
     // The folder is /tmp/NAME-XXXXXX, NAME saying whose it is.
     explicit ScopedTempDir(const std::string& name = "tack") {
@@ -24,7 +26,7 @@ struct ScopedTempDir {
         if (mkdtemp(pattern.data()) != nullptr) path = pattern;
     }
     ~ScopedTempDir() {
-        if (path.empty()) return;
+        if (path.empty() || getpid() != maker) return;
         std::error_code ignored;
         std::filesystem::permissions(path, std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ignored);
