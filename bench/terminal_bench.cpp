@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "shared/console.h"
-#include "shared/terminal.h"
+#include "platform/console.h"
+#include "platform/terminal.h"
 
 namespace {
 

@@ -32,7 +32,7 @@
 #include "edit/save.h"
 #include "fuzz_files.h"
 #include "fuzz_input.h"
-#include "shared/console.h"
+#include "platform/console.h"
 
 namespace {
 

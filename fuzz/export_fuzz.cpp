@@ -25,9 +25,9 @@
 #include "export/pages.h"
 #include "export/textforms.h"
 #include "fuzz_input.h"
-#include "shared/console.h"
-#include "shared/cp437.h"
-#include "shared/textfile.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/textfile.h"
 #include "view/viewer.h"
 
 namespace {

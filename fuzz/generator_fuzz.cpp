@@ -31,8 +31,8 @@
 #include "fuzz_files.h"
 #include "fuzz_input.h"
 #include "gen/generator.h"
-#include "shared/console.h"
-#include "shared/textfile.h"
+#include "platform/console.h"
+#include "platform/textfile.h"
 #include "view/viewer.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "export/pages.h"
 #include "fuzz_input.h"
 #include "import/importer.h"
-#include "shared/textfile.h"
+#include "platform/textfile.h"
 
 namespace {
 

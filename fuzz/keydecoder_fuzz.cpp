@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "shared/keydecoder.h"
+#include "platform/keydecoder.h"
 
 namespace {
 

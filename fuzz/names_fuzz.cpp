@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "shared/paths.h"
+#include "platform/paths.h"
 
 namespace {
 

@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "shared/console.h"
-#include "shared/cp437.h"
-#include "shared/screenutil.h"
-#include "shared/signals.h"
-#include "shared/terminal.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/screenutil.h"
+#include "platform/signals.h"
+#include "platform/terminal.h"
 
 namespace {
 

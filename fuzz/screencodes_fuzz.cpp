@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "shared/console.h"
-#include "shared/textfile.h"
+#include "platform/console.h"
+#include "platform/textfile.h"
 #include "view/viewer.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "fuzz_input.h"
-#include "shared/textfile.h"
+#include "platform/textfile.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "bulletin/screencodes.h"
 
-#include "shared/cp437.h"
+#include "platform/cp437.h"
 
 #include <algorithm>
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "shared/paths.h"
-#include "shared/textfile.h"
+#include "platform/paths.h"
+#include "platform/textfile.h"
 
 namespace tack {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "shared/cp437.h"
-#include "shared/screenutil.h"
+#include "platform/cp437.h"
+#include "platform/screenutil.h"
 
 namespace tack {
 

@@ -3,7 +3,7 @@
 // the callers put them into their settings.
 #pragma once
 
-#include "shared/console.h"
+#include "platform/console.h"
 
 namespace tack {
 

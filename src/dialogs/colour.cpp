@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "shared/screenutil.h"
+#include "platform/screenutil.h"
 
 namespace tack {
 

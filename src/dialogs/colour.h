@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "shared/console.h"
+#include "platform/console.h"
 
 namespace tack {
 

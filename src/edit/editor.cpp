@@ -3,7 +3,7 @@
 #include "edit/listing.h"
 #include "edit/load.h"
 #include "edit/save.h"
-#include "shared/program.h"
+#include "platform/program.h"
 
 namespace tack {
 

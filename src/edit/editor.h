@@ -6,8 +6,8 @@
 #include <string>
 
 #include "bulletin/settingsfile.h"
-#include "shared/console.h"
-#include "shared/paths.h"
+#include "platform/console.h"
+#include "platform/paths.h"
 
 namespace tack {
 

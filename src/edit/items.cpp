@@ -5,8 +5,8 @@
 
 #include "dialogs/border.h"
 #include "dialogs/colour.h"
-#include "shared/filename.h"
-#include "shared/screenutil.h"
+#include "platform/filename.h"
+#include "platform/screenutil.h"
 
 namespace tack {
 

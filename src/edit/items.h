@@ -3,7 +3,7 @@
 #pragma once
 
 #include "bulletin/settingsfile.h"
-#include "shared/console.h"
+#include "platform/console.h"
 
 namespace tack {
 

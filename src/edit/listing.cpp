@@ -3,7 +3,7 @@
 #include <string>
 
 #include "edit/items.h"
-#include "shared/screenutil.h"
+#include "platform/screenutil.h"
 
 namespace tack {
 

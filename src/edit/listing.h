@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "edit/editor.h"
-#include "shared/console.h"
+#include "platform/console.h"
 
 namespace tack {
 

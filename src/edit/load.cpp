@@ -1,7 +1,7 @@
 #include "edit/load.h"
 
-#include "shared/filename.h"
-#include "shared/paths.h"
+#include "platform/filename.h"
+#include "platform/paths.h"
 
 namespace tack {
 

@@ -9,9 +9,9 @@
 
 #include "bulletin/settingsfile.h"
 #include "edit/editor.h"
-#include "shared/console.h"
-#include "shared/failure.h"
-#include "shared/paths.h"
+#include "platform/console.h"
+#include "platform/failure.h"
+#include "platform/paths.h"
 
 namespace tack {
 

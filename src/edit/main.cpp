@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "edit/editor.h"
-#include "shared/console.h"
-#include "shared/program.h"
-#include "shared/version.h"
+#include "platform/console.h"
+#include "platform/program.h"
+#include "platform/version.h"
 
 int main(int argc, char** argv) {
     if (tack::ShowHelpOrVersion(

@@ -1,7 +1,7 @@
 #include "edit/save.h"
 
 #include "bulletin/settingsfile.h"
-#include "shared/screenutil.h"
+#include "platform/screenutil.h"
 
 namespace tack {
 

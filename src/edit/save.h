@@ -3,8 +3,8 @@
 #pragma once
 
 #include "edit/editor.h"
-#include "shared/console.h"
-#include "shared/failure.h"
+#include "platform/console.h"
+#include "platform/failure.h"
 
 namespace tack {
 

@@ -16,8 +16,8 @@
 #include "export/pngform.h"
 #include "export/pngpages.h"
 #include "export/textforms.h"
-#include "shared/cp437.h"
-#include "shared/paths.h"
+#include "platform/cp437.h"
+#include "platform/paths.h"
 
 namespace tack {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shared/textfile.h"
+#include "platform/textfile.h"
 
 namespace tack {
 

@@ -5,7 +5,7 @@
 
 #include "export/textforms.h"
 #include "export/vga.h"
-#include "shared/cp437.h"
+#include "platform/cp437.h"
 
 namespace tack {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "export/exporter.h"
-#include "shared/program.h"
-#include "shared/signals.h"
-#include "shared/version.h"
+#include "platform/program.h"
+#include "platform/signals.h"
+#include "platform/version.h"
 
 namespace {
 

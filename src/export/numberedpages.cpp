@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "export/pngform.h"
-#include "shared/ownfiles.h"
-#include "shared/paths.h"
+#include "platform/ownfiles.h"
+#include "platform/paths.h"
 
 namespace tack {
 

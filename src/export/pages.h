@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "shared/console.h"
-#include "shared/textfile.h"
+#include "platform/console.h"
+#include "platform/textfile.h"
 #include "view/viewer.h"
 
 namespace tack {

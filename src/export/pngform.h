@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shared/console.h"
+#include "platform/console.h"
 
 namespace tack {
 

@@ -16,7 +16,7 @@
 #include "export/numberedpages.h"
 #include "export/pages.h"
 #include "export/pngform.h"
-#include "shared/paths.h"
+#include "platform/paths.h"
 
 namespace tack {
 

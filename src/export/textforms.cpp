@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "shared/cp437.h"
+#include "platform/cp437.h"
 
 namespace tack {
 

@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "bulletin/screencodes.h"
-#include "shared/cp437.h"
-#include "shared/owners.h"
-#include "shared/paths.h"
-#include "shared/textfile.h"
+#include "platform/cp437.h"
+#include "platform/owners.h"
+#include "platform/paths.h"
+#include "platform/textfile.h"
 
 namespace tack {
 namespace {

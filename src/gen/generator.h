@@ -9,7 +9,7 @@
 
 #include "bulletin/settingsfile.h"
 #include "gen/frames.h"
-#include "shared/paths.h"
+#include "platform/paths.h"
 
 namespace tack {
 

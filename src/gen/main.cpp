@@ -3,9 +3,9 @@
 #include <string>
 
 #include "gen/generator.h"
-#include "shared/program.h"
-#include "shared/signals.h"
-#include "shared/version.h"
+#include "platform/program.h"
+#include "platform/signals.h"
+#include "platform/version.h"
 
 namespace {
 

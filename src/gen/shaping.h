@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "shared/screenutil.h"
+#include "platform/screenutil.h"
 
 namespace tack {
 

@@ -5,7 +5,7 @@
 #include <bit>
 #include <string_view>
 
-#include "shared/cp437.h"
+#include "platform/cp437.h"
 
 namespace tack {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "export/vga.h"
-#include "shared/console.h"
+#include "platform/console.h"
 
 namespace tack {
 

@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "export/exporter.h"
-#include "shared/cp437.h"
-#include "shared/paths.h"
-#include "shared/textfile.h"
+#include "platform/cp437.h"
+#include "platform/paths.h"
+#include "platform/textfile.h"
 
 namespace tack {
 

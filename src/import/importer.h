@@ -11,7 +11,7 @@
 #include "import/player.h"
 #include "import/report.h"
 #include "import/screenwriter.h"
-#include "shared/bytefile.h"
+#include "platform/bytefile.h"
 
 namespace tack {
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "import/importer.h"
-#include "shared/program.h"
-#include "shared/signals.h"
-#include "shared/textfile.h"
-#include "shared/version.h"
+#include "platform/program.h"
+#include "platform/signals.h"
+#include "platform/textfile.h"
+#include "platform/version.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "import/characters.h"
 #include "import/colours.h"
 #include "import/report.h"
-#include "shared/console.h"
+#include "platform/console.h"
 
 namespace tack {
 

@@ -7,7 +7,7 @@
 
 #include "bulletin/screencodes.h"
 #include "import/colours.h"
-#include "shared/cp437.h"
+#include "platform/cp437.h"
 
 namespace tack {
 

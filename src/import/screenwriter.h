@@ -21,7 +21,7 @@
 #include <string>
 
 #include "import/report.h"
-#include "shared/console.h"
+#include "platform/console.h"
 
 namespace tack {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "bulletin/settingsfile.h"
-#include "shared/console.h"
-#include "shared/failure.h"
+#include "platform/console.h"
+#include "platform/failure.h"
 
 namespace tack {
 

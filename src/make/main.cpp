@@ -1,8 +1,8 @@
 // tackmake: creates a batch by asking its questions on the console, then
 // writes the settings file NAME.DAT and the launcher file NAME.BAT.
 #include "make/creator.h"
-#include "shared/program.h"
-#include "shared/version.h"
+#include "platform/program.h"
+#include "platform/version.h"
 
 namespace {
 

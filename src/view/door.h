@@ -5,7 +5,7 @@
 #include <chrono>
 #include <string>
 
-#include "shared/paths.h"
+#include "platform/paths.h"
 
 namespace tack {
 

@@ -14,11 +14,11 @@
 #include <string>
 #include <string_view>
 
-#include "shared/cp437.h"
-#include "shared/paths.h"
-#include "shared/program.h"
-#include "shared/textfile.h"
-#include "shared/version.h"
+#include "platform/cp437.h"
+#include "platform/paths.h"
+#include "platform/program.h"
+#include "platform/textfile.h"
+#include "platform/version.h"
 #include "view/door.h"
 #include "view/viewer.h"
 

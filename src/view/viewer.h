@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "shared/console.h"
-#include "shared/textfile.h"
+#include "platform/console.h"
+#include "platform/textfile.h"
 
 namespace tack {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shared/keys_ran_out.h"
+#include "platform/keys_ran_out.h"
 
 namespace tack {
 namespace {

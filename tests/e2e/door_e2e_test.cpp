@@ -19,7 +19,7 @@
 
 #include "fault_support.h"
 #include "harness.h"
-#include "shared/cp437.h"
+#include "platform/cp437.h"
 
 namespace tack::fault {
 namespace {

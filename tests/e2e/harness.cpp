@@ -17,7 +17,7 @@
 #include <map>
 #include <utility>
 
-#include "shared/cp437.h"
+#include "platform/cp437.h"
 
 extern char** environ;
 

@@ -13,7 +13,7 @@
 
 #include "harness.h"
 #include "scopedtempdir.h"
-#include "shared/cp437.h"
+#include "platform/cp437.h"
 
 namespace tack::e2e {
 namespace {

@@ -10,7 +10,7 @@
 #include "bulletin/settingsfile.h"
 #include "bulletin/settingslines.h"
 #include "scopedtempdir.h"
-#include "shared/console.h"
+#include "platform/console.h"
 
 namespace tack::testing {
 

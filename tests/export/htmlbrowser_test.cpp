@@ -19,7 +19,7 @@
 #include "export/htmlform.h"
 #include "export/pngform.h"
 #include "export/vga.h"
-#include "shared/cp437.h"
+#include "platform/cp437.h"
 #include "pagecheck.h"
 #include "scopedtempdir.h"
 

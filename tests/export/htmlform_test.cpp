@@ -11,7 +11,7 @@
 #include "export/exporter.h"
 #include "export/textforms.h"
 #include "pagecheck.h"
-#include "shared/cp437.h"
+#include "platform/cp437.h"
 
 namespace tack {
 namespace {

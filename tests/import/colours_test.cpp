@@ -4,7 +4,7 @@
 
 #include "export/vga.h"
 #include "import/characters.h"
-#include "shared/cp437.h"
+#include "platform/cp437.h"
 
 namespace tack {
 namespace {

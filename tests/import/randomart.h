@@ -10,7 +10,7 @@
 
 #include "bulletin/screencodes.h"
 #include "import/screenwriter.h"
-#include "shared/cp437.h"
+#include "platform/cp437.h"
 
 namespace tack::testing_import {
 

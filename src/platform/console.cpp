@@ -1,0 +1,334 @@
+#include "platform/console.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "platform/terminal.h"
+
+namespace tack {
+
+namespace {
+
+bool OnScreen(int column, int row) {
+    return column >= 1 && column <= kScreenColumns && row >= 1 && row <= kScreenRows;
+}
+
+// A break is noticed at the next console operation.
+void NoticeBreak(Console& console) {
+    if (console.terminal != nullptr && BreakRequested(*console.terminal)) {
+        BreakProgram(console);
+    }
+}
+
+// The codes that move the cursor or beep instead of showing a glyph.
+constexpr std::array<bool, 256> kActing = [] {
+    std::array<bool, 256> acting{};
+    for (std::uint8_t character : {7, 8, 10, 13}) acting[character] = true;
+    return acting;
+}();
+
+// Adds the top rows to the scrollback of a console that keeps one.
+void KeepRows(Console& console, int rows) {
+    if (console.scrollback == nullptr) return;
+    for (int row = 0; row < rows; ++row) {
+        RowCells& kept = console.scrollback->emplace_back();
+        auto first = console.cells.begin() + row * kScreenColumns;
+        std::copy(first, first + kScreenColumns, kept.begin());
+    }
+}
+
+void ScrollUp(Console& console) {
+    KeepRows(console, 1);
+    std::copy(console.cells.begin() + kScreenColumns, console.cells.end(), console.cells.begin());
+    std::fill(console.cells.end() - kScreenColumns, console.cells.end(),
+              Cell{' ', console.attribute});
+    ++console.scrollsSinceRender;
+}
+
+// A screen replaced whole is repainted, never scrolled into place.
+void MarkScreenReplaced(Console& console) { console.scrollsSinceRender = 0; }
+
+void LineFeed(Console& console) {
+    if (console.row == kScreenRows) {
+        ScrollUp(console);
+    } else {
+        ++console.row;
+    }
+}
+
+void PutGlyph(Console& console, std::uint8_t character) {
+    CellAt(console, console.column, console.row) = Cell{character, console.attribute};
+    if (console.column == kScreenColumns) {
+        console.column = 1;
+        LineFeed(console);
+    } else {
+        ++console.column;
+    }
+}
+
+void PutChar(Console& console, std::uint8_t character) {
+    switch (character) {
+        case 7:
+            ++console.bellsSinceRender;
+            return;
+        case 8:
+            if (console.column > 1) --console.column;
+            return;
+        case 10:
+            LineFeed(console);
+            return;
+        case 13:
+            console.column = 1;
+            return;
+        default:
+            PutGlyph(console, character);
+            return;
+    }
+}
+
+// Waits until a key is queued; the end of key input ends the program as
+// Ctrl+Break does.
+void WaitForKey(Console& console) {
+    while (console.pendingKeys.empty()) {
+        if (console.terminal == nullptr) BreakProgram(console);
+        Flush(console);
+        bool open = ReadTerminalKeys(*console.terminal, console.pendingKeys);
+        NoticeBreak(console);
+        if (!open && console.pendingKeys.empty()) BreakProgram(console);
+    }
+}
+
+}  // namespace
+
+Cell& CellAt(Console& console, int column, int row) { return CellAt(console.cells, column, row); }
+
+const Cell& CellAt(const Console& console, int column, int row) {
+    return CellAt(console.cells, column, row);
+}
+
+void ClearScreen(Console& console) {
+    NoticeBreak(console);
+    KeepRows(console, console.column > 1 ? console.row : console.row - 1);
+    console.cells.fill(Cell{' ', console.attribute});
+    console.column = 1;
+    console.row = 1;
+    MarkScreenReplaced(console);
+}
+
+void ReplaceScreen(Console& console, const ScreenCells& cells) {
+    console.cells = cells;
+    MarkScreenReplaced(console);
+}
+
+void ClearToLineEnd(Console& console) {
+    NoticeBreak(console);
+    for (int column = console.column; column <= kScreenColumns; ++column) {
+        CellAt(console, column, console.row) = Cell{' ', console.attribute};
+    }
+}
+
+void MoveCursor(Console& console, int column, int row) {
+    NoticeBreak(console);
+    if (OnScreen(column, row)) {
+        console.column = column;
+        console.row = row;
+    }
+}
+
+int CursorColumn(const Console& console) { return console.column; }
+
+int CursorRow(const Console& console) { return console.row; }
+
+void SetForeground(Console& console, int colour) {
+    NoticeBreak(console);
+    int value = colour & 0xFF;
+    Colours colours = ColoursOf(console.attribute);
+    colours.foreground = value & 0x0F;
+    colours.blink = value > 15;
+    console.attribute = AttributeOf(colours);
+}
+
+void SetBackground(Console& console, int colour) {
+    NoticeBreak(console);
+    Colours colours = ColoursOf(console.attribute);
+    colours.background = colour & 0x07;
+    console.attribute = AttributeOf(colours);
+}
+
+void BrightenForeground(Console& console) {
+    NoticeBreak(console);
+    Colours colours = ColoursOf(console.attribute);
+    colours.foreground |= 8;
+    console.attribute = AttributeOf(colours);
+}
+
+void RestoreStartColours(Console& console) {
+    NoticeBreak(console);
+    console.attribute = kStartAttribute;
+}
+
+std::uint8_t ColourAttribute(const Console& console) { return console.attribute; }
+
+void SetColourAttribute(Console& console, std::uint8_t attribute) {
+    NoticeBreak(console);
+    console.attribute = attribute;
+}
+
+void WriteChar(Console& console, std::uint8_t character) {
+    NoticeBreak(console);
+    PutChar(console, character);
+}
+
+void Write(Console& console, std::string_view text) {
+    NoticeBreak(console);
+    const auto* next = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto* end = next + text.size();
+    while (next < end) {
+        // Glyphs before column 80 go straight into the row; the codes that
+        // act and the wrap at column 80 go one by one.
+        Cell* row = &CellAt(console, 1, console.row);
+        int column = console.column;
+        while (next < end && column < kScreenColumns && !kActing[*next]) {
+            row[column - 1] = Cell{*next++, console.attribute};
+            ++column;
+        }
+        console.column = column;
+        if (next < end) PutChar(console, *next++);
+    }
+}
+
+void WriteGlyphs(Console& console, std::string_view text) {
+    NoticeBreak(console);
+    const auto* next = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto* end = next + text.size();
+    while (next < end) {
+        // As far as column 80 in one piece; writing into column 80 wraps.
+        const std::ptrdiff_t room = kScreenColumns - console.column + 1;
+        const std::ptrdiff_t count = std::min(room, end - next);
+        Cell* cell = &CellAt(console, console.column, console.row);
+        const std::uint8_t attribute = console.attribute;
+        std::ptrdiff_t at = 0;
+#if defined(__SSE2__)
+        // Sixteen and then eight characters at a time, each beside the attribute.
+        static_assert(sizeof(Cell) == 2 && offsetof(Cell, attribute) == 1);
+        const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
+        for (; count - at >= 16; at += 16) {
+            const __m128i characters = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next + at));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + at),
+                             _mm_unpacklo_epi8(characters, attributes));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + at + 8),
+                             _mm_unpackhi_epi8(characters, attributes));
+        }
+        if (count - at >= 8) {
+            const __m128i characters = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(next + at));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + at),
+                             _mm_unpacklo_epi8(characters, attributes));
+            at += 8;
+        }
+#endif
+        for (; at < count; ++at) cell[at] = Cell{next[at], attribute};
+        next += count;
+        if (count == room) {
+            console.column = 1;
+            LineFeed(console);
+        } else {
+            console.column += static_cast<int>(count);
+        }
+    }
+}
+
+void WriteLine(Console& console, std::string_view text) {
+    Write(console, text);
+    PutChar(console, 13);
+    PutChar(console, 10);
+}
+
+int GetKey(Console& console) {
+    NoticeBreak(console);
+    WaitForKey(console);
+    int key = console.pendingKeys.front();
+    console.pendingKeys.pop_front();
+    return key;
+}
+
+std::string ReadLine(Console& console) {
+    std::string line;
+    // Where each character held stands on the screen, so that Backspace and
+    // Esc erase across the wrap at column 80 too (the line's own echo; code 8
+    // written to the console still stops at column 1).
+    struct Position {
+        int column;
+        int row;
+    };
+    std::vector<Position> shown;
+    auto eraseLast = [&]() {
+        line.pop_back();
+        Position last = shown.back();
+        shown.pop_back();
+        if (last.row < 1) return;  // scrolled off the top
+        CellAt(console, last.column, last.row) = Cell{' ', console.attribute};
+        MoveCursor(console, last.column, last.row);
+    };
+    for (;;) {
+        int key = GetKey(console);
+        if (key == kKeyExtended) {
+            GetKey(console);  // the scan code: extended keys take no part in a line
+            continue;
+        }
+        if (key == kKeyEnter) break;
+        if (key == kKeyBackspace) {
+            if (!line.empty()) eraseLast();
+        } else if (key == kKeyEsc) {
+            while (!line.empty()) eraseLast();
+        } else if (key >= 32 && key <= 255 && line.size() < kMaxLineInput) {
+            line.push_back(static_cast<char>(key));
+            shown.push_back({console.column, console.row});
+            bool scrolls = console.column == kScreenColumns && console.row == kScreenRows;
+            PutChar(console, static_cast<std::uint8_t>(key));
+            if (scrolls) {
+                for (Position& position : shown) --position.row;
+            }
+        }
+    }
+    PutChar(console, 13);
+    PutChar(console, 10);
+    return line;
+}
+
+void PushKeys(Console& console, std::string_view keys) {
+    for (char key : keys) console.pendingKeys.push_back(static_cast<std::uint8_t>(key));
+}
+
+void Flush(Console& console) {
+    if (console.terminal != nullptr) RenderToTerminal(*console.terminal, console);
+}
+
+void BreakProgram(Console& console) {
+    if (console.terminal != nullptr && console.terminal->timedOut) {
+        // A caller's time ran out: the screen stays as it was, given back clean.
+        Flush(console);
+        throw ProgramEnd{255};
+    }
+    PutChar(console, '^');
+    PutChar(console, 'C');
+    PutChar(console, 13);
+    PutChar(console, 10);
+    Flush(console);
+    throw ProgramEnd{255};
+}
+
+std::string RowText(const Console& console, int row) {
+    std::string text;
+    for (int column = 1; column <= kScreenColumns; ++column) {
+        text.push_back(static_cast<char>(CellAt(console, column, row).character));
+    }
+    return text;
+}
+
+}  // namespace tack

@@ -1,0 +1,138 @@
+// The real terminal behind a console: raw key input decoded into PC key
+// codes, and the model's cells shown with code page 437 glyphs and colours.
+// Terminal modes, rendering and key waits live behind this header; the
+// signals that concern a terminal are taken from platform/signals.h.
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/keydecoder.h"
+#include "platform/signals.h"
+#include "platform/telnet.h"
+
+namespace tack {
+
+// How glyphs go out: UTF-8 (the default), or one code page 437 byte each for
+// the terminals of a board's callers and a console with a PC font.
+enum class Charset { kUtf8, kCp437 };
+
+// The character set TACK_CHARSET chooses ("utf8" or "cp437"; unset: the
+// fallback). False, with a one-line message for any other value (text as
+// shown: UTF-8, the value's bytes as glyphs).
+bool CharsetFromEnvironment(Charset fallback, Charset& chosen, std::string& message);
+
+using TerminalClock = std::chrono::steady_clock;
+
+// What ended a program's run on its terminal.
+enum class TerminalEnding {
+    kNone,         // no break: the program ended by itself
+    kBreakKey,     // Ctrl+C read as a byte (from input that is no controlling terminal, or a
+                   // telnet interrupt, break or abort)
+    kBreakSignal,  // SIGINT (Ctrl+C on the controlling terminal), SIGTERM or SIGHUP
+    kHangUp,       // the end of key input, or a screen that can no longer be written
+    kIdle,         // no key within the idle limit
+    kTimeUp,       // the end of the caller's time
+};
+
+struct TerminalEnd {
+    TerminalEnding how = TerminalEnding::kNone;
+    int signal = 0;  // kBreakSignal: which
+};
+
+struct Terminal {
+    int inputFd = 0;
+    int outputFd = 1;
+    bool inputIsTerminal = false;
+    bool outputIsTerminal = false;
+    // Input is the program's controlling terminal, whose Ctrl+C is a signal.
+    // From any other input (a pipe, a socket, a terminal of another session,
+    // as under setsid) the byte 3 is the break, and the terminal's own keys
+    // for signals are off while the program runs.
+    bool breakIsSignal = false;
+    bool started = false;           // raw mode set at the first screen or key operation
+    bool closed = false;            // modes given back; nothing more is sent
+    bool inputEnded = false;        // end of key input (or a read error) seen
+    bool outputFailed = false;      // a write failed; the program is asked to end
+    bool breakRequested = false;    // Ctrl+C read as a byte, a time limit, or a failed write
+    TerminalEnding ending = TerminalEnding::kNone;  // the first cause of breakRequested
+    bool shownValid = false;        // shown[] matches what the terminal displays
+    bool sizeMessageShown = false;  // the too-small message stands where the screen would
+    int sizeMessageColumns = 0;     // the size that message gives
+    int sizeMessageRows = 0;
+    TerminalClock::time_point sizeMessageSince{};  // when it came up
+    // Rows the terminal needs: the screen's 25, or 24 for a program whose
+    // screen may show its 24 rows that hold the cursor (the viewer).
+    int minimumRows = kScreenRows;
+    // The model rows the terminal shows: all 25, or on a terminal of 24 rows
+    // the 24 from viewTop on: rows 1 to 24, or 2 to 25 while the cursor is
+    // on row 25.
+    int viewRows = kScreenRows;
+    int viewTop = 1;
+    // The size last measured, kept while a resize is sure to be signalled:
+    // output that is no terminal, or the controlling terminal with the
+    // program in its foreground (a resize then sends SIGWINCH, and a return
+    // to the foreground SIGCONT). Zero columns: measure again.
+    bool sizeSignalled = false;
+    int knownColumns = 0;
+    int knownRows = 0;
+    ScreenCells shown;              // what the terminal displays now, by terminal row
+    int shownColumn = 0;            // terminal cursor as last sent; 0 when unknown
+    int shownRow = 0;
+    int shownAttribute = -1;  // attribute of the colours last sent; -1 when unknown
+    // The terminal position of the model's cursor at the last render: where
+    // closing leaves it.
+    int modelColumn = 1;
+    int modelRow = 1;
+    KeyDecoder decoder;
+    Charset charset = Charset::kUtf8;
+    bool telnet = false;  // a board's telnet connection: IAC doubled out, commands taken out
+    TelnetInput telnetInput;
+    std::string earlyInput;  // telnet data that came while the window size was awaited
+    // Time limits of a caller (a door): a key wait longer than idleLimit
+    // (zero: none) or reaching the end of the caller's time ends the program
+    // as a break does.
+    TerminalClock::duration idleLimit{};
+    TerminalClock::time_point endOfTime = TerminalClock::time_point::max();
+    bool timedOut = false;   // the break came from a time limit
+    bool localeNoted = false;  // the locale's character set was told on standard error
+    // The saved modes and the bytes that give the terminal back, on every way out.
+    TerminalRestore restore;
+    std::string renderOut;  // the bytes of the render being made
+};
+
+// Attaches a terminal on the given descriptors to the console. Nothing is sent
+// until the first screen operation.
+void AttachTerminal(Console& console, Terminal& terminal, int inputFd, int outputFd);
+
+// Sends what changed since the last call (starting the terminal on first use).
+void RenderToTerminal(Terminal& terminal, Console& console);
+
+// Waits for input and appends the decoded keys; false at the end of input.
+// Returns early (true, maybe no keys) when a break is requested.
+bool ReadTerminalKeys(Terminal& terminal, std::deque<int>& keys);
+
+// Ctrl+C, SIGTERM or SIGHUP since the program started.
+bool BreakRequested(const Terminal& terminal);
+
+// What has ended (or is ending) the run: to be asked before the terminal is closed.
+TerminalEnd HowTerminalEnded(const Terminal& terminal);
+
+// Gives the terminal back its modes, autowrap, scroll region, colours and a
+// visible cursor, leaving the cursor where the program left it. Idempotent.
+void CloseTerminal(Terminal& terminal);
+
+// Shows the last screen and gives the terminal back its modes on every way
+// out of the scope that holds it (a program's main routine).
+struct TerminalGuard {
+    Console& console;
+    Terminal& terminal;
+    ~TerminalGuard() {
+        Flush(console);
+        CloseTerminal(terminal);
+    }
+};
+
+}  // namespace tack
