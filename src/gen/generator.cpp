@@ -68,7 +68,7 @@ Failure RefuseForeignBatch(const TextReader& settingsFile,
     if (!ownership.known || (ownership.owner == 0 && !ownership.othersMayWrite)) return {};
     const std::string file = ShownName(settingsFile.path);
     std::string command = "tackgen";
-    if (argument) command += " " + ShellWord(FromFsName(*argument));
+    if (argument) command.append(" ").append(ShellWord(FromFsName(*argument)));
     std::string text = "tackgen: " + file;
     if (ownership.owner != 0) {
         const std::string owner = FromFsName(UserName(ownership.owner));

@@ -259,7 +259,7 @@ int FindSaveTarget(const std::string& path, bool caseBlind, SaveTarget& target,
             if (linked.front() == '/') {
                 target.folder.Reset(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
                 if (target.folder.fd < 0) return FolderError(errno);
-                where = "/";
+                where.assign(1, '/');
             }
             continue;
         }
