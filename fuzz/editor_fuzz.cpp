@@ -24,6 +24,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bulletin/settingsfile.h"
 #include "edit/editor.h"
@@ -33,6 +34,8 @@
 #include "fuzz_files.h"
 #include "fuzz_input.h"
 #include "platform/console.h"
+#include "support/files.h"
+#include "support/text.h"
 
 namespace {
 
@@ -40,9 +43,7 @@ using namespace tack;
 using fuzz::Fail;
 using fuzz::FilesBelow;
 using fuzz::Planted;
-using fuzz::ReadFile;
 using fuzz::Rewritten;
-using fuzz::WriteFile;
 namespace fs = std::filesystem;
 
 const fs::path& Scratch() { return fuzz::ScratchDirectory("editor"); }
@@ -127,19 +128,15 @@ std::string Save(EditorState& state, const fs::path& file) {
     if (Planted("first-save-differs") && ++savesMade == 1) {
         std::string bytes = ReadFile(file);
         if (bytes.size() > 3) bytes[bytes.size() - 3] ^= 0x20;
-        WriteFile(file, bytes);
+        if (!WriteFile(file, bytes)) std::abort();
     }
     if (Planted("mode-lost")) chmod(file.c_str(), 0600);
     std::string saved = ReadFile(file);
-    int lines = 0;
+    if (!EndsWithLineEnd(saved)) Fail("a saved line without CR LF");
+    std::vector<std::string> lines = SplitLines(saved);
     DataLines dataLines;
-    for (std::string_view rest = saved; !rest.empty(); ++lines) {
-        std::size_t end = rest.find("\r\n");
-        if (end == std::string_view::npos) Fail("a saved line without CR LF");
-        AddSettingsLine(dataLines, rest.substr(0, end));
-        rest.remove_prefix(end + 2);
-    }
-    if (lines != 15 || dataLines.count != kDataLineCount) {
+    for (const std::string& line : lines) AddSettingsLine(dataLines, line);
+    if (lines.size() != 15 || dataLines.count != kDataLineCount) {
         Fail("the saved file is not 15 lines holding 11 data lines");
     }
     return saved;
@@ -182,7 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         file = Scratch() / "real" / "NEWS.DAT";
         fs::create_symlink("real/NEWS.DAT", Scratch() / batch.onDisk);
     }
-    WriteFile(file, bytes);
+    if (!WriteFile(file, bytes)) std::abort();
     if (chmod(file.c_str(), batch.mode) != 0) std::abort();
     std::set<std::string> files = FilesBelow(Scratch());
     std::string batchName = Scratch().string() + "/" + std::string(batch.name);

@@ -28,6 +28,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/textfile.h"
+#include "support/colours.h"
 #include "view/viewer.h"
 
 namespace {
@@ -35,9 +36,6 @@ namespace {
 using namespace tack;
 using fuzz::Fail;
 using fuzz::Planted;
-
-// The PC colour of each SGR colour number's last digit: SGR counts red 1 and blue 4.
-constexpr int kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 std::string Where(std::size_t page, int column, int row) {
     return " on page " + std::to_string(page + 1) + " at column " + std::to_string(column) +
@@ -173,12 +171,12 @@ void CheckUtf8Form(std::string_view utf8, const Pages& pages) {
                             bold = false;
                         } else if ((number >= 30 && number <= 37) ||
                                    (number >= 90 && number <= 97)) {
-                            int colour = kPcColour[number % 10] + (number >= 90 ? 8 : 0);
+                            int colour = PcColourOfSgr(number % 10) + (number >= 90 ? 8 : 0);
                             attribute = static_cast<std::uint8_t>((attribute & 0xF0) | colour);
                             bold = bold || number >= 90;
                         } else if (number >= 40 && number <= 47) {
                             attribute = static_cast<std::uint8_t>((attribute & 0x8F) |
-                                                                  kPcColour[number % 10] << 4);
+                                                                  PcColourOfSgr(number % 10) << 4);
                         } else {
                             Fail("the UTF-8 form sets SGR " + std::to_string(number));
                         }

@@ -33,6 +33,8 @@
 #include "gen/generator.h"
 #include "platform/console.h"
 #include "platform/textfile.h"
+#include "support/files.h"
+#include "support/text.h"
 #include "view/viewer.h"
 
 namespace {
@@ -42,9 +44,7 @@ using fuzz::CollectDataLines;
 using fuzz::Fail;
 using fuzz::FilesBelow;
 using fuzz::Planted;
-using fuzz::ReadFile;
 using fuzz::Rewritten;
-using fuzz::WriteFile;
 namespace fs = std::filesystem;
 
 // Between the settings file and the input text in the fuzz input. A Ctrl-Z
@@ -239,19 +239,9 @@ std::vector<std::string> ExpectedScreen(const BatchSettings& settings,
 
 // --- Checks after the run.
 
-std::vector<std::string> SplitLines(std::string_view bytes) {
-    std::vector<std::string> lines;
-    while (!bytes.empty()) {
-        std::size_t end = bytes.find("\r\n");
-        if (end == std::string_view::npos) Fail("the screen file does not end with a line end");
-        lines.emplace_back(bytes.substr(0, end));
-        bytes.remove_prefix(end + 2);
-    }
-    return lines;
-}
-
 void CheckScreenFile(const std::string& screen, const BatchSettings& settings,
                      const std::vector<std::string>& inputLines) {
+    if (!EndsWithLineEnd(screen)) Fail("the screen file does not end with a line end");
     std::vector<std::string> lines = SplitLines(screen);
     std::vector<std::string> expected = ExpectedScreen(settings, inputLines);
     if (lines.empty() || lines[0] != "@CLS@") Fail("the screen file does not start with @CLS@");
@@ -340,11 +330,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::EmptyDirectory(Scratch());
     fs::create_directory(Scratch() / "sub");
     fs::create_directory(Scratch() / "Sub.Dir");  // a point in a folder's name does not cut
-    WriteFile(Scratch() / settingsName.onDisk, settingsBytes);
-    WriteFile(Scratch() / "IN.TXT", text);
-    WriteFile(Scratch() / "sub" / "IN.TXT", text);
+    if (!WriteFile(Scratch() / settingsName.onDisk, settingsBytes) ||
+        !WriteFile(Scratch() / "IN.TXT", text) || !WriteFile(Scratch() / "sub" / "IN.TXT", text)) {
+        std::abort();
+    }
     const std::string kOldScreen = "@CLS@\r\nan earlier screen file\r\n";
-    if (oldScreen) WriteFile(Scratch() / "OUT.SCR", kOldScreen);
+    if (oldScreen && !WriteFile(Scratch() / "OUT.SCR", kOldScreen)) std::abort();
     std::set<std::string> filesBefore = FilesBelow(Scratch());
 
     std::string report;
@@ -359,7 +350,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The planted faults: a missing input not reported, the new file left
     // under its temporary name, a framed line one character short.
     if (Planted("missing-input-ignored") && exitCode == 2) exitCode = 0, report.clear();
-    if (Planted("unfinished-file-left")) WriteFile(Scratch() / ".OUT.SCR.tack~1", "@CLS@");
+    if (Planted("unfinished-file-left") && !WriteFile(Scratch() / ".OUT.SCR.tack~1", "@CLS@")) {
+        std::abort();
+    }
 
     int expectedCode = !settingsName.found       ? 1
                        : inputName.exitCode != 0 ? inputName.exitCode

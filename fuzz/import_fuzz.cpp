@@ -21,6 +21,7 @@
 #include "fuzz_input.h"
 #include "import/importer.h"
 #include "platform/textfile.h"
+#include "support/text.h"
 
 namespace {
 
@@ -76,10 +77,8 @@ void CheckCodes(const std::vector<std::string>& lines) {
 }
 
 Pages ViewerPages(const std::vector<std::string>& lines) {
-    std::string file;
-    for (const std::string& line : lines) file += line + "\r\n";
     TextReader reader;
-    AttachTextReader(reader, fuzz::FileWithBytes(file));
+    AttachTextReader(reader, fuzz::FileWithBytes(CrLfLines(lines)));
     Pages pages;
     if (TakePages(reader, PageOptions{}, pages)) Fail("the viewer could not read the screen file");
     return pages;

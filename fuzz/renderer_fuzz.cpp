@@ -24,15 +24,13 @@
 #include "platform/screenutil.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
+#include "support/vtermscreen.h"
 
 namespace {
 
 using namespace tack;
 using fuzz::Fail;
 using fuzz::Planted;
-
-// The terminal's colour numbers (red 1, blue 4) of the PC's (blue 1, red 4).
-constexpr int kTerminalColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // The terminal sizes a resize can choose: 80 x 25 and larger ones, which show
 // the screen in their top-left corner.
@@ -44,8 +42,7 @@ std::string Position(int column, int row) {
 
 // libvterm fed with every byte the renderer sends.
 struct Emulator {
-    VTerm* terminal = nullptr;
-    VTermScreen* screen = nullptr;
+    EmulatedTerminal emulated{80, 25};
     int columns = 80;
     int rows = 25;
     int bells = 0;
@@ -75,12 +72,9 @@ const VTermScreenCallbacks kCallbacks = {
     .sb_popline = nullptr,
 };
 
-void StartEmulator(Emulator& emulator) {
-    emulator.terminal = vterm_new(emulator.rows, emulator.columns);
-    vterm_set_utf8(emulator.terminal, 1);
-    emulator.screen = vterm_obtain_screen(emulator.terminal);
-    vterm_screen_set_callbacks(emulator.screen, &kCallbacks, &emulator);
-    vterm_screen_reset(emulator.screen, 1);
+// Bells and the cursor's visibility counted from here on.
+void WatchEmulator(Emulator& emulator) {
+    vterm_screen_set_callbacks(emulator.emulated.screen, &kCallbacks, &emulator);
 }
 
 // The parameters of an SGR sequence that the console's colours use.
@@ -159,11 +153,6 @@ bool IsBlank(const VTermScreenCell& cell) {
     return cell.chars[0] == 0 || (cell.chars[0] == ' ' && cell.chars[1] == 0);
 }
 
-int PcColour(const VTermColor& colour) {
-    if (!VTERM_COLOR_IS_INDEXED(&colour) || colour.indexed.idx > 15) return -1;
-    return kTerminalColour[colour.indexed.idx & 7] + (colour.indexed.idx & 8);
-}
-
 // libvterm's screen shows the model: each of the 80 x 25 cells its glyph, its
 // colours and its blink, nothing else on a larger terminal, and the cursor
 // where the model has it.
@@ -171,13 +160,14 @@ void CheckShown(const Emulator& emulator, const Console& console) {
     for (int row = 1; row <= emulator.rows; ++row) {
         for (int column = 1; column <= emulator.columns; ++column) {
             VTermScreenCell shown{};
-            if (!vterm_screen_get_cell(emulator.screen, VTermPos{row - 1, column - 1}, &shown)) {
+            if (!vterm_screen_get_cell(emulator.emulated.screen, VTermPos{row - 1, column - 1},
+                                       &shown)) {
                 Fail("libvterm has no cell" + Position(column, row));
             }
             if (column > kScreenColumns || row > kScreenRows) {
                 if (!IsBlank(shown) || !VTERM_COLOR_IS_DEFAULT_BG(&shown.bg)) {
                     Fail("the terminal shows U+" + std::to_string(shown.chars[0]) + " in colour " +
-                         std::to_string(PcColour(shown.bg)) + " outside the 80 x 25 screen" +
+                         std::to_string(PcColourOf(shown.bg)) + " outside the 80 x 25 screen" +
                          Position(column, row));
                 }
                 continue;
@@ -190,10 +180,10 @@ void CheckShown(const Emulator& emulator, const Console& console) {
                      Position(column, row));
             }
             if (shown.width != 1) Fail("glyph not one column wide" + Position(column, row));
-            if (PcColour(shown.fg) != (cell.attribute & 0x0F)) {
+            if (PcColourOf(shown.fg) != (cell.attribute & 0x0F)) {
                 Fail("foreground wrong" + Position(column, row));
             }
-            if (PcColour(shown.bg) != ((cell.attribute >> 4) & 0x07)) {
+            if (PcColourOf(shown.bg) != ((cell.attribute >> 4) & 0x07)) {
                 Fail("background wrong" + Position(column, row));
             }
             if (shown.attrs.blink != ((cell.attribute & 0x80) != 0 ? 1u : 0u)) {
@@ -206,7 +196,7 @@ void CheckShown(const Emulator& emulator, const Console& console) {
         }
     }
     VTermPos cursor{};
-    vterm_state_get_cursorpos(vterm_obtain_state(emulator.terminal), &cursor);
+    vterm_state_get_cursorpos(vterm_obtain_state(emulator.emulated.terminal), &cursor);
     if (cursor.col != console.column - 1 || cursor.row != console.row - 1) {
         Fail("cursor wrong: the model has it" + Position(console.column, console.row) +
              ", the terminal" + Position(cursor.col + 1, cursor.row + 1));
@@ -263,7 +253,7 @@ void FeedOutput(int fd, off_t& fed, Emulator& emulator) {
     }
     PlantFaults(bytes);
     CheckSequences(bytes);
-    vterm_input_write(emulator.terminal, bytes.data(), bytes.size());
+    emulator.emulated.Write(bytes);
 }
 
 // The descriptor the terminal writes to: one in-memory file for every run.
@@ -314,7 +304,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int output = OutputFile();
     AttachTerminal(console, terminal, NoInput(), output);
     Emulator emulator;
-    StartEmulator(emulator);
+    WatchEmulator(emulator);
     off_t fed = 0;
     int bellsDue = 0;
 
@@ -386,7 +376,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     const int* chosen = kSizes[choice % 4];
                     emulator.columns = chosen[0];
                     emulator.rows = chosen[1];
-                    vterm_set_size(emulator.terminal, emulator.rows, emulator.columns);
+                    vterm_set_size(emulator.emulated.terminal, emulator.rows, emulator.columns);
                     raise(SIGWINCH);
                 }
                 break;
@@ -405,7 +395,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FeedOutput(output, fed, emulator);
     CheckShown(emulator, console);
     VTermValue value{};
-    VTermState* state = vterm_obtain_state(emulator.terminal);
+    VTermState* state = vterm_obtain_state(emulator.emulated.terminal);
     vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &value);
     bool defaultPen = VTERM_COLOR_IS_DEFAULT_FG(&value.color);
     vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &value);
@@ -414,6 +404,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     defaultPen = defaultPen && value.boolean == 0;
     if (!defaultPen) Fail("colours not given back");
     if (!emulator.cursorVisible) Fail("cursor left hidden");
-    vterm_free(emulator.terminal);
     return 0;
 }

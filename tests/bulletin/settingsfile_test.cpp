@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "bulletin/settingslines.h"
-#include "scopedtempdir.h"
+#include "support/scopedtempdir.h"
+#include "support/text.h"
 
 namespace tack {
 namespace {
@@ -540,9 +541,7 @@ TEST(SettingsWriters, AMissingLineShiftsEveryLaterSetting) {
 TEST_F(SettingsFileOnDisk, WritesFifteenLinesWithCrLfAndReplacesAnOldFile) {
     Put("NEWS.DAT", "old contents that are longer than nothing\r\n");
     ASSERT_FALSE(WriteSettingsFile(ToFsPath(File("NEWS.DAT")), NewsSettings(), SettingsWriter::kCreator));
-    std::string expected;
-    for (const std::string& line : kCreatorNewsFile) expected += line + "\r\n";
-    EXPECT_EQ(Get("NEWS.DAT"), expected);
+    EXPECT_EQ(Get("NEWS.DAT"), CrLfLines(kCreatorNewsFile));
     EXPECT_EQ(std::distance(fs::directory_iterator(directory), fs::directory_iterator()), 1);
 }
 

@@ -1,6 +1,6 @@
 // The lines of settings files as the tests spell them out: the four comment
-// lines that both writers put first, the example NEWS batch, and whole files
-// joined with CR LF.
+// lines that both writers put first and the example NEWS batch (whole files
+// are joined with support/text.h's CrLfLines).
 #pragma once
 
 #include <string>
@@ -64,13 +64,6 @@ inline std::vector<std::string> CreatorNewsFile(const std::string& title,
         footer.empty() ? " ; No Ending For the Bulletin" : footer + "; An Ending For the Bulletin",
         questionnaire ? "Y; Yes This is a Questionaire" : "N; No This is Not a Questionaire",
     });
-}
-
-// The lines each ended by CR LF, as the writers write them.
-inline std::string CrLfLines(const std::vector<std::string>& lines) {
-    std::string bytes;
-    for (const std::string& line : lines) bytes += line + "\r\n";
-    return bytes;
 }
 
 }  // namespace tack::testing

@@ -10,15 +10,17 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "bulletin/settingsfile.h"
 #include "harness.h"
-#include "scopedtempdir.h"
+#include "support/files.h"
+#include "support/requiredfile.h"
+#include "support/scopedtempdir.h"
+#include "support/text.h"
 
 namespace tack::e2e {
 namespace {
@@ -33,39 +35,7 @@ const std::string kNamePrompt =
 const std::string kQuestionnaireQuestion = " Is this a Questionaire? (Y or N)";
 
 std::string DataFile(const std::string& name) {
-    std::ifstream file(std::string(TACK_E2E_DATA) + "/edit/" + name, std::ios::binary);
-    EXPECT_TRUE(file.good()) << name;
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::vector<std::string> Names(const fs::path& directory) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::vector<std::string> CrLfSplit(const std::string& bytes) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        std::size_t end = bytes.find("\r\n", start);
-        if (end == std::string::npos) end = bytes.size();
-        lines.push_back(bytes.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
+    return ReadRequiredFile(std::string(TACK_E2E_DATA) + "/edit/" + name);
 }
 
 // What the program wrote with every control sequence and blank left out: a
@@ -134,10 +104,7 @@ class EditSession : public ::testing::Test {
         return status.code;
     }
     void ExpectTerminalGivenBack() {
-        TerminalState state = StateOf(Edit());
-        EXPECT_TRUE(state.cursorVisible);
-        EXPECT_TRUE(state.autowrap);
-        EXPECT_TRUE(state.penIsDefault);
+        EXPECT_EQ(StateOf(Edit()), kTerminalGivenBack);
         EXPECT_EQ(ModeDifferences(Edit().modesBefore, Edit().modesAfter), "");
     }
 
@@ -227,11 +194,11 @@ TEST_F(EditSession, RightAlignmentSavedAndGenerated) {
     EXPECT_NE(Edit().received.find("Creating Batch File named NEWS.BAT"), std::string::npos);
     ExpectTerminalGivenBack();
     EXPECT_EQ(ReadFile(directory_ / "NEWS.DAT"), DataFile("news-right.dat"));
-    EXPECT_EQ(Names(directory_), (std::vector<std::string>{"NEWS.DAT", "NEWS.TXT"}));
+    EXPECT_EQ(Names(directory_), (std::set<std::string>{"NEWS.DAT", "NEWS.TXT"}));
 
     // The generator now sets every line flush with the right margin.
     ASSERT_EQ(RunGenerator(directory_, "NEWS.BAT"), 0);
-    std::vector<std::string> screenFile = CrLfSplit(ReadFile(directory_ / "NEWS.SCR"));
+    std::vector<std::string> screenFile = SplitLines(ReadFile(directory_ / "NEWS.SCR"));
     std::vector<std::size_t> ends;
     for (const std::string text :
          {"Good morning to every reader", "Hi", "The market opens at nine"}) {
@@ -260,7 +227,7 @@ TEST_F(EditSession, QuittingAtOnceLeavesTheFileUntouched) {
     ExpectTerminalGivenBack();
     EXPECT_EQ(ReadFile(directory_ / "NEWS.DAT"), DataFile("news.dat"));
     EXPECT_EQ(fs::last_write_time(directory_ / "NEWS.DAT"), written);
-    EXPECT_EQ(Names(directory_), (std::vector<std::string>{"NEWS.DAT"}));
+    EXPECT_EQ(Names(directory_), (std::set<std::string>{"NEWS.DAT"}));
 }
 
 TEST_F(EditSession, ChangesAnsweredNLeaveTheFileUntouched) {
@@ -329,8 +296,8 @@ TEST_F(EditSession, BatchFoundThroughAnotherLetterCaseIsSavedToThatFile) {
     ASSERT_NO_FATAL_FAILURE(Answer(12, kQuestionnaireQuestion, "Y"));
     ASSERT_NO_FATAL_FAILURE(QuitAndSave("Y"));
     EXPECT_EQ(ExitCode(), 0);
-    EXPECT_EQ(Names(directory_), (std::vector<std::string>{"news.dat"}));
-    std::vector<std::string> lines = CrLfSplit(ReadFile(directory_ / "news.dat"));
+    EXPECT_EQ(Names(directory_), (std::set<std::string>{"news.dat"}));
+    std::vector<std::string> lines = SplitLines(ReadFile(directory_ / "news.dat"));
     ASSERT_EQ(lines.size(), 15u);
     EXPECT_EQ(lines[14], "Y; Yes this is a Questionaire");
 }
@@ -352,7 +319,7 @@ TEST_F(EditSession, FailedSaveEndsWithItsErrorAndKeepsTheOldFile) {
         std::string reason;
         if (!MountSmallDisk(disk, reason)) GTEST_SKIP() << reason;
         WriteFile(disk / "NEWS.DAT", DataFile("news.dat"));
-        std::vector<std::string> namesBefore = {"NEWS.DAT"};
+        std::set<std::string> namesBefore = {"NEWS.DAT"};
         if (failed.fillDisk) {
             int filler = open((disk / "FILLER").c_str(), O_WRONLY | O_CREAT, 0644);
             ASSERT_GE(filler, 0);
@@ -360,7 +327,7 @@ TEST_F(EditSession, FailedSaveEndsWithItsErrorAndKeepsTheOldFile) {
             while (write(filler, block, sizeof block) > 0) {
             }
             close(filler);
-            namesBefore.insert(namesBefore.begin(), "FILLER");
+            namesBefore.insert("FILLER");
         } else {
             ASSERT_EQ(mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
                 << std::strerror(errno);
@@ -424,8 +391,7 @@ TEST_F(EditSession, CreatorBatchesSavedUnchangedDifferOnlyInTheirComments) {
     for (const BatchSettings& settings : CreatorBatches()) {
         std::vector<std::string> written = SettingsFileLines(settings, SettingsWriter::kCreator);
         SCOPED_TRACE(written[4] + " | " + written[11] + " | " + written[12] + " | " + written[14]);
-        std::string created;
-        for (const std::string& line : written) created += line + "\r\n";
+        std::string created = CrLfLines(written);
         fs::path byCreator = directory_ / "creator";
         fs::path byEditor = directory_ / "editor";
         fs::remove_all(byCreator);
@@ -443,7 +409,7 @@ TEST_F(EditSession, CreatorBatchesSavedUnchangedDifferOnlyInTheirComments) {
         ASSERT_NO_FATAL_FAILURE(QuitAndSave("Y"));
         ASSERT_EQ(ExitCode(), 0) << ScreenText(Edit());
 
-        std::vector<std::string> saved = CrLfSplit(ReadFile(byEditor / "NEWS.DAT"));
+        std::vector<std::string> saved = SplitLines(ReadFile(byEditor / "NEWS.DAT"));
         ASSERT_EQ(saved.size(), 15u);
         for (std::size_t line = 0; line < 15; ++line) {
             SCOPED_TRACE("line " + std::to_string(line + 1) + ": " + saved[line]);

@@ -3,18 +3,18 @@
 // pseudo-terminal at each pause and at the end; arguments and exit codes.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <vterm.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "harness.h"
-#include "scopedtempdir.h"
 #include "platform/cp437.h"
+#include "support/colours.h"
+#include "support/files.h"
+#include "support/scopedtempdir.h"
+#include "support/vtermscreen.h"
 
 namespace tack::e2e {
 namespace {
@@ -22,11 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using Screen = std::vector<ScreenCell>;  // 25 rows of 80 cells
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 std::string Glyph(char32_t codePoint) {
     std::string text;
@@ -43,48 +38,28 @@ std::string Glyph(char32_t codePoint) {
     return text;
 }
 
-int PcColour(const VTermColor& colour, bool foreground) {
-    if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
-        return foreground ? 7 : 0;
+// A cell of the terminal; bold as the PC's bright where boldBright (ANSI
+// art's reading).
+ScreenCell CellOfTerminal(const EmulatedTerminal& terminal, int column, int row,
+                          bool boldBright = false) {
+    ScreenCell cell = terminal.CellAt(column, row);
+    if (boldBright && cell.bold && cell.foreground >= 0 && cell.foreground < 8) {
+        cell.foreground += 8;
     }
-    if (!VTERM_COLOR_IS_INDEXED(&colour) || colour.indexed.idx > 15) return -1;
-    constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    return kAnsiToPc[colour.indexed.idx % 8] + (colour.indexed.idx & 8);
-}
-
-// A cell of libvterm's screen in PC colours; bold as the PC's bright where
-// boldBright (ANSI art's reading).
-ScreenCell CellOfTerminal(VTermScreen* screen, int row, int column, bool boldBright = false) {
-    VTermScreenCell cell{};
-    vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
-    ScreenCell result;
-    result.codePoint = cell.chars[0] == 0 ? U' ' : cell.chars[0];
-    result.character = Glyph(result.codePoint);
-    result.foreground = PcColour(cell.fg, true);
-    if (boldBright && cell.attrs.bold && result.foreground >= 0 && result.foreground < 8) {
-        result.foreground += 8;
-    }
-    result.background = PcColour(cell.bg, false);
-    result.blink = cell.attrs.blink;
-    return result;
+    return cell;
 }
 
 // One page of the UTF-8 form (25 lines) as a terminal of 80 x 25 shows it
 // when the lines are written one below the other.
 Screen ShowOnTerminal(const std::vector<std::string>& lines) {
-    VTerm* terminal = vterm_new(25, 80);
-    vterm_set_utf8(terminal, 1);
-    VTermScreen* screen = vterm_obtain_screen(terminal);
-    vterm_screen_reset(screen, 1);
+    EmulatedTerminal terminal(80, 25);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::string bytes = lines[i] + (i + 1 < lines.size() ? "\r\n" : "");
-        vterm_input_write(terminal, bytes.data(), bytes.size());
+        terminal.Write(lines[i] + (i + 1 < lines.size() ? "\r\n" : ""));
     }
     Screen cells;
-    for (int row = 0; row < 25; ++row) {
-        for (int column = 0; column < 80; ++column) cells.push_back(CellOfTerminal(screen, row, column));
+    for (int row = 1; row <= 25; ++row) {
+        for (int column = 1; column <= 80; ++column) cells.push_back(terminal.CellAt(column, row));
     }
-    vterm_free(terminal);
     return cells;
 }
 
@@ -206,12 +181,11 @@ class ConsoleModel {
             NextRow();
             pendingWrap_ = false;
         }
-        constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
         ScreenCell& cell = cells_[static_cast<std::size_t>(row_) * 80 + column_];
         cell.codePoint = codePoint;
         cell.character = Glyph(codePoint);
-        cell.foreground = kAnsiToPc[pen_.colour] + (pen_.bold ? 8 : 0);
-        cell.background = kAnsiToPc[pen_.background];
+        cell.foreground = PcColourOfSgr(pen_.colour) + (pen_.bold ? 8 : 0);
+        cell.background = PcColourOfSgr(pen_.background);
         cell.blink = pen_.blink;
         if (column_ == 79) {
             pendingWrap_ = true;
@@ -288,17 +262,13 @@ std::vector<Screen> PagesAsReadBy(Reading reading, Form form, const std::string&
         console.Write(received);
         cells = console.Cells();
     } else {
-        VTerm* terminal = vterm_new(rows, 80);
-        vterm_set_utf8(terminal, 1);
-        VTermScreen* screen = vterm_obtain_screen(terminal);
-        vterm_screen_reset(screen, 1);
-        vterm_input_write(terminal, received.data(), received.size());
-        for (int row = 0; row < rows; ++row) {
-            for (int column = 0; column < 80; ++column) {
-                cells.push_back(CellOfTerminal(screen, row, column, form == Form::kAnsi));
+        EmulatedTerminal terminal(80, rows);
+        terminal.Write(received);
+        for (int row = 1; row <= rows; ++row) {
+            for (int column = 1; column <= 80; ++column) {
+                cells.push_back(CellOfTerminal(terminal, column, row, form == Form::kAnsi));
             }
         }
-        vterm_free(terminal);
     }
     std::vector<Screen> pages;
     for (std::size_t first = 0; first + 25 * 80 <= lineEnds * 80; first += 25 * 80) {

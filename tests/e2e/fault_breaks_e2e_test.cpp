@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -111,12 +110,9 @@ const BreakCase kBreaks[] = {{"Ctrl+C", Break::kCtrlC},
                              {"end of key input", Break::kInputClosed},
                              {"Ctrl+Z, then SIGCONT", Break::kSuspend}};
 
-const e2e::TerminalState kGivenBack{true, true, false, 1, 25, true};
-
 // The state letter of a process in /proc ('T' stopped), or '?' once it is gone.
 char ProcessState(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::string all = ReadFile("/proc/" + std::to_string(pid) + "/stat");
     std::size_t close = all.rfind(')');
     return close == std::string::npos || close + 2 >= all.size() ? '?' : all[close + 2];
 }
@@ -190,7 +186,7 @@ TEST_F(BreakAtPrompt, EndsWith255OrResumesAndGivesTheTerminalBack) {
             ASSERT_TRUE(status.ended) << e2e::ScreenText(session);
             EXPECT_EQ(status.code, 255) << e2e::ScreenText(session);
             EXPECT_EQ(e2e::ModeDifferences(session.modesBefore, session.modesAfter), "");
-            EXPECT_EQ(e2e::StateOf(session), kGivenBack);
+            EXPECT_EQ(e2e::StateOf(session), e2e::kTerminalGivenBack);
         }
     }
 }
@@ -251,7 +247,7 @@ TEST_F(BreakAtPrompt, RandomKeysNeverBreakAProgram) {
                 << status.code << "\n"
                 << e2e::ScreenText(session);
             EXPECT_EQ(e2e::ModeDifferences(session.modesBefore, session.modesAfter), "");
-            EXPECT_EQ(e2e::StateOf(session), kGivenBack);
+            EXPECT_EQ(e2e::StateOf(session), e2e::kTerminalGivenBack);
             // (What the terminal received is not judged here: keys left over
             // when a program ends are echoed by the terminal itself.)
             // The batch the editor opens is the fixture again for the next seed.

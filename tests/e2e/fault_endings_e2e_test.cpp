@@ -17,11 +17,6 @@ namespace {
 
 const std::string kEarlierScreen = "@CLS@\r\nthe screen file of an earlier run\r\n";
 
-std::string Settings(const std::string& input, const std::string& output) {
-    return "; a batch of an endings case\r\n;\r\n/BD\r\n/N\r\nA\r\n/N\r\nA\r\n" + input + "\r\n" +
-           output + "\r\n/L\r\n \r\n \r\nN\r\n";
-}
-
 // Starts tackgen in directory on an input text that never ends (a pipe it
 // reads as standard input), with every signal at its default and none
 // blocked, as a login shell would start it. Returns the feeding end.
@@ -72,7 +67,7 @@ TEST(EndingsInTheMiddleOfASave, EverySignalThatEndsTheGeneratorLeavesNoNewFile) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchDirectory scratch;
-        WriteFile(scratch / "NEWS.DAT", Settings("", "NEWS.SCR"));
+        WriteFile(scratch / "NEWS.DAT", PlainSettings("", "NEWS.SCR"));
         WriteFile(scratch / "NEWS.SCR", kEarlierScreen);
         int feed = -1;
         pid_t child = StartGenerator(scratch.path, feed);
@@ -158,7 +153,7 @@ TEST(EndingsAtALimit, AFileSizeLimitIsAFailedWriteAndLeavesTheOldFile) {
     std::string text;
     for (int line = 0; line < 20000; ++line) text += "a line of a long bulletin\r\n";
     WriteFile(scratch / "NEWS.TXT", text);
-    WriteFile(scratch / "NEWS.DAT", Settings("NEWS.TXT", "NEWS.SCR"));
+    WriteFile(scratch / "NEWS.DAT", PlainSettings("NEWS.TXT", "NEWS.SCR"));
     WriteFile(scratch / "NEWS.SCR", kEarlierScreen);
     RunResult result = RunLimited(Program("tackgen"), {"NEWS"}, scratch.path, RLIMIT_FSIZE, 64);
     EXPECT_EQ(result.signal, 0);
@@ -175,7 +170,7 @@ TEST(EndingsAtALimit, NoMemoryLeftIsRuntimeError203) {
     if (kSanitizedPrograms) GTEST_SKIP() << "a sanitizer's shadow memory takes any such limit";
     ScratchDirectory scratch;
     WriteFile(scratch / "NEWS.TXT", "the news\r\n");
-    WriteFile(scratch / "NEWS.DAT", Settings("NEWS.TXT", "NEWS.SCR"));
+    WriteFile(scratch / "NEWS.DAT", PlainSettings("NEWS.TXT", "NEWS.SCR"));
     WriteFile(scratch / "NEWS.SCR", kEarlierScreen);
     int reports = 0;
     bool completed = false;
@@ -270,7 +265,7 @@ TEST(EndingsAtALimit, TheCreatorsListingOutOfMemoryEndsWithRuntimeError203) {
     EXPECT_NE(e2e::ScreenText(session).find("Runtime error 203 at 0001:0010."), std::string::npos)
         << e2e::ScreenText(session);
     EXPECT_EQ(e2e::ModeDifferences(session.modesBefore, session.modesAfter), "");
-    EXPECT_EQ(e2e::StateOf(session), (e2e::TerminalState{true, true, false, 1, 25, true}));
+    EXPECT_EQ(e2e::StateOf(session), e2e::kTerminalGivenBack);
 }
 
 }  // namespace

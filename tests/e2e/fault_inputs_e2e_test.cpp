@@ -39,18 +39,6 @@ std::string RandomText(std::uint64_t seed, std::size_t size) {
 // Enough plain keys for every pause of a file of this many bytes.
 std::string KeysFor(std::size_t bytes) { return std::string(bytes / 100 + 100, 'x'); }
 
-std::string Settings(const std::vector<std::string>& dataLines) {
-    std::string bytes = "; settings of a fault case\r\n;\r\n";
-    for (const std::string& line : dataLines) bytes += line + "\r\n";
-    return bytes;
-}
-
-// Double border, no colours, left alignment, no title or footer: the screen
-// file is "@CLS@", the top line, one line per text line, the bottom line.
-std::string PlainSettings(const std::string& input, const std::string& output) {
-    return Settings({"/BD", "/N", "A", "/N", "A", input, output, "/L", " ", " ", "N"});
-}
-
 class HostileInput : public ::testing::Test {
   protected:
     ScratchDirectory scratch;
@@ -80,7 +68,7 @@ TEST_F(HostileInput, ViewerOnRandomBytesSendsOnlyItsOwnControlsAndEnds) {
         EXPECT_EQ(status.code, 0) << e2e::ScreenText(session);
         int foreign = 0;
         for (const std::string& sequence : e2e::ControlSequences(session.received)) {
-            if (!IsRendererSequence(sequence) && ++foreign <= 5) {
+            if (!e2e::IsRendererSequence(sequence) && ++foreign <= 5) {
                 ADD_FAILURE() << "control sequence not the renderer's: " << Shown(sequence);
             }
         }
@@ -184,13 +172,7 @@ TEST_F(HostileInput, GeneratorSavesUnderTheLongestNamesTheFileSystemTakes) {
 // Lines of a saved settings file that are data lines (not starting with ";").
 int DataLineCount(const std::string& file) {
     int count = 0;
-    std::size_t start = 0;
-    while (start < file.size()) {
-        std::size_t end = file.find("\r\n", start);
-        if (end == std::string::npos) end = file.size();
-        if (end == start || file[start] != ';') ++count;
-        start = end + 2;
-    }
+    for (const std::string& line : SplitLines(file)) count += line.empty() || line[0] != ';';
     return count;
 }
 
@@ -215,7 +197,7 @@ TEST_F(HostileInput, EditorListsRandomSettingsAsGlyphsAndSavesElevenDataLines) {
         ASSERT_TRUE(status.ended);
         EXPECT_EQ(status.code, 0) << e2e::ScreenText(session);
         for (const std::string& sequence : e2e::ControlSequences(session.received)) {
-            EXPECT_TRUE(IsRendererSequence(sequence)) << Shown(sequence);
+            EXPECT_TRUE(e2e::IsRendererSequence(sequence)) << Shown(sequence);
         }
         const std::string saved = ReadFile(scratch / "NEWS.DAT");
         EXPECT_EQ(DataLineCount(saved), 11) << Shown(saved);

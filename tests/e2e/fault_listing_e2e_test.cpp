@@ -140,7 +140,7 @@ TEST(HostileListing, ShowsGlyphsOnlyPagesBy110AndReturnsToTheInputLine) {
     EXPECT_EQ(e2e::WaitForExit(session).code, 255);
 
     for (const std::string& sequence : e2e::ControlSequences(session.received)) {
-        EXPECT_TRUE(IsRendererSequence(sequence)) << Shown(sequence);
+        EXPECT_TRUE(e2e::IsRendererSequence(sequence)) << Shown(sequence);
     }
 }
 

@@ -15,11 +15,6 @@
 namespace tack::fault {
 namespace {
 
-std::string Settings(const std::string& input, const std::string& output) {
-    return "; a batch of a names case\r\n;\r\n/BD\r\n/N\r\nA\r\n/N\r\nA\r\n" + input + "\r\n" +
-           output + "\r\n/L\r\n \r\n \r\nN\r\n";
-}
-
 // Runs a shell command line in directory, without a terminal.
 RunResult Shell(const std::string& command, const fs::path& directory) {
     return RunProgram("/bin/sh", {{"-c", command}, directory, "", true});
@@ -29,7 +24,7 @@ RunResult Shell(const std::string& command, const fs::path& directory) {
 std::vector<std::string> ForeignSequences(const std::string& bytes) {
     std::vector<std::string> foreign;
     for (const std::string& sequence : e2e::ControlSequences(bytes)) {
-        if (!IsRendererSequence(sequence)) foreign.push_back(Shown(sequence));
+        if (!e2e::IsRendererSequence(sequence)) foreign.push_back(Shown(sequence));
     }
     return foreign;
 }
@@ -239,7 +234,7 @@ TEST(NamesOfDescriptors, OutputToStandardOutputKeepsWhatTheShellOpened) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.output) + ": " + c.command);
-        WriteFile(scratch / "NEWS.DAT", Settings("NEWS.TXT", c.output));
+        WriteFile(scratch / "NEWS.DAT", PlainSettings("NEWS.TXT", c.output));
         RunResult result = Shell(c.command, scratch.path);
         EXPECT_EQ(result.exitCode, 0) << result.err;
         std::string log = ReadFile(scratch / "log");
@@ -283,7 +278,7 @@ TEST(NamesOfLinks, ADanglingLinkGetsItsTargetAndStays) {
     ScratchDirectory scratch;
     WriteFile(scratch / "NEWS.TXT", "the news\r\n");
     fs::create_symlink("target.scr", scratch / "NEWS.SCR");
-    WriteFile(scratch / "NEWS.DAT", Settings("NEWS.TXT", "NEWS.SCR"));
+    WriteFile(scratch / "NEWS.DAT", PlainSettings("NEWS.TXT", "NEWS.SCR"));
     RunResult made = RunProgram(Program("tackgen"), {{"NEWS"}, scratch.path, "", true});
     EXPECT_EQ(made.exitCode, 0) << made.err;
     EXPECT_TRUE(fs::is_symlink(scratch / "NEWS.SCR"));
@@ -291,7 +286,7 @@ TEST(NamesOfLinks, ADanglingLinkGetsItsTargetAndStays) {
 
     // A link into a folder that does not exist: path not found, the link as it was.
     fs::create_symlink("nowhere/target.scr", scratch / "LOST.SCR");
-    WriteFile(scratch / "NEWS.DAT", Settings("NEWS.TXT", "LOST.SCR"));
+    WriteFile(scratch / "NEWS.DAT", PlainSettings("NEWS.TXT", "LOST.SCR"));
     RunResult lost = RunProgram(Program("tackgen"), {{"NEWS"}, scratch.path, "", true});
     EXPECT_EQ(lost.exitCode, 3) << lost.err;
     EXPECT_EQ(fs::read_symlink(scratch / "LOST.SCR"), "nowhere/target.scr");
@@ -302,7 +297,7 @@ TEST(NamesOfFolders, AWorkingDirectoryThatWasRemovedIsAPathNotFound) {
     ScratchDirectory scratch;
     fs::path gone = scratch / "gone";
     fs::create_directory(gone);
-    WriteFile(scratch / "NEWS.DAT", Settings("NEWS.TXT", "NEWS.SCR"));
+    WriteFile(scratch / "NEWS.DAT", PlainSettings("NEWS.TXT", "NEWS.SCR"));
     // The generator with a full settings name and a relative input text.
     RunResult generator = Shell("cd " + gone.string() + " && rmdir " + gone.string() + " && " +
                                     Program("tackgen") + " " + (scratch / "NEWS.DAT").string(),
@@ -335,7 +330,7 @@ TEST(NamesOfDescriptors, TheGeneratorShowsGlyphsOnATerminalAndBytesInAPipe) {
     ScratchDirectory scratch;
     const std::string hostile = "title \x1b]0;T\a and \x1b[2J\x9b" "31m end";
     WriteFile(scratch / "NEWS.TXT", hostile + "\r\n");
-    WriteFile(scratch / "NEWS.DAT", Settings("NEWS.TXT", ""));
+    WriteFile(scratch / "NEWS.DAT", PlainSettings("NEWS.TXT", ""));
     e2e::Session session;
     e2e::LaunchOptions options = e2e::Program(Program("tackgen"), {"NEWS"});
     options.workingDirectory = scratch.path.string();

@@ -22,11 +22,6 @@ const std::string kEarlierSettings = "; earlier settings\r\n/NN\r\n";
 const std::string kEarlierLauncher = "@Echo Off\r\nTACKGEN earlier\r\n";
 const std::string kEarlierScreen = "@CLS@\r\nthe screen file of an earlier run\r\n";
 
-std::string Settings(const std::string& input, const std::string& output) {
-    return "; settings of a fault case\r\n;\r\n/BD\r\n/N\r\nA\r\n/N\r\nA\r\n" + input + "\r\n" +
-           output + "\r\n/L\r\n \r\n \r\nN\r\n";
-}
-
 // Fills a file system to its last byte.
 void FillDisk(const fs::path& disk) {
     int filler = open((disk / "FILLER").c_str(), O_WRONLY | O_CREAT, 0644);
@@ -103,7 +98,7 @@ TEST_F(FailingDisk, GeneratorKeepsTheEarlierScreenFileOnAReadOnlyDiskOrAFullDevi
     std::string why;
     fs::path disk = scratch / "readonly";
     if (!scratch.MountSmallDisk(disk, "1m", why)) GTEST_SKIP() << why;
-    WriteFile(disk / "NEWS.DAT", Settings("NEWS.TXT", "NEWS.SCR"));
+    WriteFile(disk / "NEWS.DAT", PlainSettings("NEWS.TXT", "NEWS.SCR"));
     WriteFile(disk / "NEWS.TXT", "a line\r\n");
     WriteFile(disk / "NEWS.SCR", kEarlierScreen);
     if (!MakeReadOnly(disk, why)) GTEST_SKIP() << why;
@@ -113,7 +108,7 @@ TEST_F(FailingDisk, GeneratorKeepsTheEarlierScreenFileOnAReadOnlyDiskOrAFullDevi
     EXPECT_EQ(Names(disk), (std::set<std::string>{"NEWS.DAT", "NEWS.SCR", "NEWS.TXT"}));
 
     // A device is written in place; one that is always full fails the write.
-    WriteFile(scratch / "NEWS.DAT", Settings("NEWS.TXT", "/dev/full"));
+    WriteFile(scratch / "NEWS.DAT", PlainSettings("NEWS.TXT", "/dev/full"));
     WriteFile(scratch / "NEWS.TXT", "a line\r\n");
     RunResult full = RunProgram(Program("tackgen"), {{"NEWS"}, scratch.path, "", true});
     EXPECT_EQ(full.exitCode, 101);
@@ -163,7 +158,7 @@ std::set<std::string> KillGeneratorWhileWriting(const fs::path& directory) {
 }
 
 TEST_F(FailingDisk, AKilledRunLeavesTheEarlierFileAndTheNextRunRemovesItsLeftover) {
-    WriteFile(scratch / "NEWS.DAT", Settings("ENDLESS.TXT", "NEWS.SCR"));
+    WriteFile(scratch / "NEWS.DAT", PlainSettings("ENDLESS.TXT", "NEWS.SCR"));
     WriteFile(scratch / "NEWS.SCR", kEarlierScreen);
     const std::set<std::string> files = {"NEWS.DAT", "NEWS.SCR", "NEWS.TXT"};
     WriteFile(scratch / "NEWS.TXT", "");
@@ -173,7 +168,7 @@ TEST_F(FailingDisk, AKilledRunLeavesTheEarlierFileAndTheNextRunRemovesItsLeftove
     ASSERT_LE(stray.size(), 1u);
 
     // The next run of the generator: its own leftover goes, the new file comes.
-    WriteFile(scratch / "NEWS.DAT", Settings("NEWS.TXT", "NEWS.SCR"));
+    WriteFile(scratch / "NEWS.DAT", PlainSettings("NEWS.TXT", "NEWS.SCR"));
     WriteFile(scratch / "NEWS.TXT", "short\r\n");
     RunResult next = RunProgram(Program("tackgen"), {{"NEWS"}, scratch.path, "", true});
     EXPECT_EQ(next.exitCode, 0) << next.err;

@@ -22,11 +22,6 @@
 namespace tack::fault {
 namespace {
 
-std::string Settings(const std::string& input, const std::string& output) {
-    return "; a batch of a shared folder case\r\n;\r\n/BD\r\n/N\r\nA\r\n/N\r\nA\r\n" + input +
-           "\r\n" + output + "\r\n/L\r\n \r\n \r\nN\r\n";
-}
-
 const std::string kPrecious = "a file of root's that nobody else may read or change\n";
 
 // What stands at a name, without following a link.
@@ -98,7 +93,8 @@ TEST_F(SharedFolder, AFolderSwappedForALinkMidSaveNeverSendsTheFileElsewhere) {
               0);
     fs::path batch = scratch / "batch";
     fs::create_directory(batch);
-    WriteFile(batch / "NEWS.DAT", Settings("NEWS.TXT", (folder / "sub" / "NEWS.SCR").string()));
+    WriteFile(batch / "NEWS.DAT",
+              PlainSettings("NEWS.TXT", (folder / "sub" / "NEWS.SCR").string()));
     WriteFile(batch / "NEWS.TXT", "the news\r\n");
     Standing vaultFile = StandingAt(vault / "NEWS.SCR");
     const std::set<std::string> vaultNames = Names(vault);
@@ -201,7 +197,7 @@ TEST_F(SharedFolder, AnotherUsersNameIsNeverWrittenInAFolderOthersCanWrite) {
             fs::create_directory(folder);
             ASSERT_EQ(chown(folder.c_str(), 0, kOtherGroup), 0);
             ASSERT_EQ(chmod(folder.c_str(), kind.mode), 0);
-            WriteFile(folder / "NEWS.DAT", Settings("NEWS.TXT", "NEWS.SCR"));
+            WriteFile(folder / "NEWS.DAT", PlainSettings("NEWS.TXT", "NEWS.SCR"));
             WriteFile(folder / "NEWS.TXT", "root's private text\r\n");
             chmod((folder / "NEWS.TXT").c_str(), 0600);
             if (plant.script.empty()) {
@@ -265,7 +261,7 @@ TEST_F(SharedFolder, TheUsersAndTheFolderOwnersNamesAreStillSaved) {
         fs::create_directory(folder);
         ASSERT_EQ(chown(folder.c_str(), c.folderOwner, kOtherGroup), 0);
         ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
-        WriteFile(folder / "NEWS.DAT", Settings("NEWS.TXT", "NEWS.SCR"));
+        WriteFile(folder / "NEWS.DAT", PlainSettings("NEWS.TXT", "NEWS.SCR"));
         WriteFile(folder / "NEWS.TXT", "the news\r\n");
         if (c.script.empty()) {
             WriteFile(folder / "NEWS.SCR", "old\r\n");
@@ -333,7 +329,7 @@ TEST_F(SharedFolder, AFifoSwappedForALinkIsNeverFollowed) {
     fs::create_directory(vault);
     WriteFile(vault / "target", kPrecious);
     chmod((vault / "target").c_str(), 0600);
-    WriteFile(folder / "NEWS.DAT", Settings("NEWS.TXT", "NEWS.SCR"));
+    WriteFile(folder / "NEWS.DAT", PlainSettings("NEWS.TXT", "NEWS.SCR"));
     WriteFile(folder / "NEWS.TXT", "the news\r\n");
     ASSERT_EQ(mkfifo((folder / "NEWS.SCR").c_str(), 0600), 0);
     ASSERT_EQ(RunAsOtherUser("ln -s " + (vault / "target").string() + " decoy", folder), 0);
@@ -399,7 +395,7 @@ std::string AclShuttingOutTheOtherUser() {
 // out: the new file stays its owner's alone until the ACL stands.
 TEST_F(SharedFolder, TheAclStandsBeforeAnyModeBitOpensTheNewFile) {
     chmod(folder.c_str(), 0755);
-    WriteFile(folder / "NEWS.DAT", Settings("NEWS.TXT", "NEWS.SCR"));
+    WriteFile(folder / "NEWS.DAT", PlainSettings("NEWS.TXT", "NEWS.SCR"));
     std::string secret;
     for (int line = 0; line < 200; ++line) secret += "SECRET line of a private bulletin\r\n";
     WriteFile(folder / "NEWS.TXT", secret);
@@ -482,7 +478,7 @@ TEST_F(SharedFolder, RootRunsNoBatchThatAnotherUserCanChange) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // The uploaded batch points root's run at root's own file.
-        WriteFile(folder / "NEWS.DAT", Settings("NEWS.TXT", "../rootonly/profile.sh"));
+        WriteFile(folder / "NEWS.DAT", PlainSettings("NEWS.TXT", "../rootonly/profile.sh"));
         WriteFile(folder / "NEWS.TXT", "the uploader's text\r\n");
         ASSERT_EQ(chown(datPath.c_str(), c.owner, c.owner), 0);
         ASSERT_EQ(chmod(datPath.c_str(), c.mode), 0);
@@ -502,7 +498,7 @@ TEST_F(SharedFolder, RootRunsNoBatchThatAnotherUserCanChange) {
 
     // The way the message gives runs the other user's batch as that user,
     // who cannot reach root's folder.
-    WriteFile(folder / "NEWS.DAT", Settings("NEWS.TXT", "NEWS.SCR"));
+    WriteFile(folder / "NEWS.DAT", PlainSettings("NEWS.TXT", "NEWS.SCR"));
     ASSERT_EQ(chown(datPath.c_str(), kOtherUser, kOtherGroup), 0);
     chmod(datPath.c_str(), 0644);
     ASSERT_EQ(RunAsOtherUser(otherUsersGenerator.string() + " NEWS.BAT", folder), 0);

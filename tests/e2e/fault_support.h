@@ -1,6 +1,6 @@
 // Helpers of the fault cases: a scratch directory, a program run with its
-// peak memory, deterministic random bytes, small file systems that fill up,
-// and the control sequences the renderer itself sends.
+// peak memory, deterministic random bytes, plain settings files and small
+// file systems that fill up.
 #pragma once
 
 #include <fcntl.h>
@@ -23,8 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "scopedtempdir.h"
-
+#include "support/files.h"
+#include "support/scopedtempdir.h"
+#include "support/text.h"
 
 namespace tack::fault {
 
@@ -70,26 +71,6 @@ struct ScratchDirectory : ScopedTempDir {
     }
 };
 
-inline std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-inline void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// The names in a directory, hidden ones included.
-inline std::set<std::string> Names(const fs::path& directory) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
-
 // The same bytes on every run, so that a failure can be reproduced.
 inline std::string RandomBytes(std::uint64_t seed, std::size_t size) {
     std::mt19937_64 generator(seed);
@@ -99,6 +80,17 @@ inline std::string RandomBytes(std::uint64_t seed, std::size_t size) {
         std::memcpy(bytes.data() + i, &value, std::min<std::size_t>(8, size - i));
     }
     return bytes;
+}
+
+// A settings file of these data lines, after two comment lines.
+inline std::string Settings(const std::vector<std::string>& dataLines) {
+    return "; settings of a fault case\r\n;\r\n" + CrLfLines(dataLines);
+}
+
+// Double border, no colours, left alignment, no title or footer: the screen
+// file is "@CLS@", the top line, one line per text line, the bottom line.
+inline std::string PlainSettings(const std::string& input, const std::string& output) {
+    return Settings({"/BD", "/N", "A", "/N", "A", input, output, "/L", " ", " ", "N"});
 }
 
 // Writes count copies of block to path without holding them in memory.
@@ -203,28 +195,6 @@ inline pid_t Launch(const std::string& program, const std::vector<std::string>& 
         _exit(127);
     }
     return child;
-}
-
-// A control sequence the renderer itself sends: colours, cursor positions and
-// moves (right and left), clearing, the scroll region (25 rows, or 24), autowrap and cursor
-// visibility, and the plain CR, LF, BS and BEL.
-inline bool IsRendererSequence(const std::string& sequence) {
-    static const std::regex kOwn(
-        "\r|\n|\b|\a|\x1b\\[[0-9;]*[mHCDJK]|\x1b\\[(1;2[45])?r|\x1b\\[\\?(7|25)[hl]");
-    return std::regex_match(sequence, kOwn);
-}
-
-// Bytes as readable text for a failure message.
-inline std::string Shown(const std::string& bytes) {
-    std::string shown;
-    for (unsigned char c : bytes) {
-        if (c < 32 || c == 127) {
-            shown.append(1, '^').append(1, static_cast<char>(c ^ 64));
-        } else {
-            shown += static_cast<char>(c);
-        }
-    }
-    return shown;
 }
 
 }  // namespace tack::fault

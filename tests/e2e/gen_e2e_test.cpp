@@ -11,46 +11,28 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "scopedtempdir.h"
-
+#include "support/files.h"
+#include "support/scopedtempdir.h"
+#include "support/text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using tack::CrLfLines;
+using tack::Names;
+using tack::ReadFile;
+using tack::WriteFile;
 
 const std::string kFixtures = std::string(TACK_E2E_DATA) + "/gen";
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::set<std::string> Names(const fs::path& directory) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
-
 // A settings file with the given data lines, after the usual comment lines.
 std::string Settings(const std::vector<std::string>& dataLines) {
-    std::string bytes = "; settings for a test\r\n;\r\n";
-    for (const std::string& line : dataLines) bytes += line + "\r\n";
-    return bytes;
+    return "; settings for a test\r\n;\r\n" + CrLfLines(dataLines);
 }
 
 struct Outcome {

@@ -15,6 +15,8 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <ostream>
+#include <regex>
 #include <utility>
 
 #include "platform/cp437.h"
@@ -295,17 +297,6 @@ int RemainingMs(Clock::time_point giveUp) {
     return static_cast<int>(std::clamp<long long>(left.count(), 0, kPollSliceMs));
 }
 
-// PC colour number of a terminal colour; the terminal counts red 1 and blue 4,
-// the PC the other way round.
-int PcColour(const VTermColor& colour, bool foreground) {
-    if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
-        return foreground ? 7 : 0;
-    }
-    if (!VTERM_COLOR_IS_INDEXED(&colour) || colour.indexed.idx > 15) return -1;
-    constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    return kAnsiToPc[colour.indexed.idx % 8] + (colour.indexed.idx & 8);
-}
-
 struct FlagName {
     tcflag_t flag;
     const char* name;
@@ -551,28 +542,8 @@ void SendSignal(Session& session, int signal) {
 }
 
 ScreenCell CellAt(const Session& session, int column, int row) {
-    ScreenCell result;
-    if (session.terminal == nullptr) return result;
-    VTermScreenCell cell{};
-    if (!vterm_screen_get_cell(ScreenOf(session), VTermPos{row - 1, column - 1}, &cell)) {
-        result.character.assign(1, ' ');
-        return result;
-    }
-    if (cell.chars[0] == 0xFFFFFFFF) {
-        result.codePoint = 0;  // the right half of a wide character
-    } else if (cell.chars[0] == 0) {
-        result.character.assign(1, ' ');
-    } else {
-        result.codePoint = cell.chars[0];
-        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
-            AppendUtf8(result.character, cell.chars[i]);
-        }
-    }
-    result.foreground = PcColour(cell.fg, true);
-    result.background = PcColour(cell.bg, false);
-    result.blink = cell.attrs.blink;
-    result.bold = cell.attrs.bold;
-    return result;
+    if (session.terminal == nullptr) return {};
+    return ShownCell(ScreenOf(session), column, row);
 }
 
 std::string RowText(const Session& session, int row) {
@@ -652,6 +623,12 @@ TerminalState StateOf(const Session& session) {
     vterm_state_get_penattr(layer, VTERM_ATTR_BACKGROUND, &value);
     if (!VTERM_COLOR_IS_DEFAULT_BG(&value.color)) state.penIsDefault = false;
     return state;
+}
+
+void PrintTo(const TerminalState& state, std::ostream* out) {
+    *out << "{cursorVisible " << state.cursorVisible << ", autowrap " << state.autowrap
+         << ", altScreen " << state.altScreen << ", scroll " << state.scrollTop << ".."
+         << state.scrollBottom << ", penIsDefault " << state.penIsDefault << "}";
 }
 
 std::string ModeDifferences(const termios& before, const termios& after) {
@@ -747,6 +724,12 @@ std::vector<std::string> ControlSequences(std::string_view bytes) {
         at = end;
     }
     return sequences;
+}
+
+bool IsRendererSequence(const std::string& sequence) {
+    static const std::regex kOwn(
+        "\r|\n|\b|\a|\x1b\\[[0-9;]*[mHCDJK]|\x1b\\[(1;2[45])?r|\x1b\\[\\?(7|25)[hl]");
+    return std::regex_match(sequence, kOwn);
 }
 
 std::string PlaySteps(Session& session, const std::vector<Step>& steps) {

@@ -10,11 +10,12 @@
 
 #include <chrono>
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
 
-struct VTerm;
+#include "support/vtermscreen.h"
 
 namespace tack::e2e {
 
@@ -131,15 +132,8 @@ std::string PlaySteps(Session& session, const std::vector<Step>& steps);
 void Resize(Session& session, int columns, int rows);
 void SendSignal(Session& session, int signal);
 
-struct ScreenCell {
-    std::string character;  // UTF-8; a blank for an empty cell
-    char32_t codePoint = ' ';
-    int foreground = 7;  // PC colour 0-15 (7 when the terminal default); -1 for others
-    int background = 0;  // PC colour 0-7 (0 when the terminal default); 8-15 or -1 for others
-    bool blink = false;
-    bool bold = false;
-    bool operator==(const ScreenCell&) const = default;
-};
+// A cell as the terminal shows it (support/vtermscreen.h).
+using tack::ScreenCell;
 
 ScreenCell CellAt(const Session& session, int column, int row);
 // One row as UTF-8 without its trailing blanks.
@@ -165,6 +159,12 @@ struct TerminalState {
     bool operator==(const TerminalState&) const = default;
 };
 TerminalState StateOf(const Session& session);
+// What a program leaves behind that has given an 80 x 25 terminal back: the
+// cursor shown, autowrap on, no alternate screen, the whole screen scrolling,
+// the pen reset.
+inline constexpr TerminalState kTerminalGivenBack{true, true, false, 1, 25, true};
+// A terminal state in a failure message.
+void PrintTo(const TerminalState& state, std::ostream* out);
 
 // The differences between two sets of terminal modes ("" when equal), such as
 // "c_lflag: ICANON ECHO cleared".
@@ -174,6 +174,11 @@ std::string ModeDifferences(const termios& before, const termios& after);
 // DEL bytes, and C1 controls (U+0080 to U+009F in UTF-8), so a case can check that
 // no byte of a file or of typed input reached the terminal as a control.
 std::vector<std::string> ControlSequences(std::string_view bytes);
+// Whether a control sequence is one the console's renderer sends: colours,
+// cursor positions and moves (right and left), clearing, the scroll region
+// (25 rows, or 24), autowrap and cursor visibility, and the plain CR, LF, BS
+// and BEL. Any other came from somewhere it should not.
+bool IsRendererSequence(const std::string& sequence);
 
 // Whether a connection to 127.0.0.1 works here: "" when it does, otherwise
 // the reason (in a network namespace whose loopback device is down, a server

@@ -7,13 +7,6 @@
 #include "harness.h"
 
 namespace tack::e2e {
-
-void PrintTo(const TerminalState& state, std::ostream* out) {
-    *out << "{cursorVisible " << state.cursorVisible << ", autowrap " << state.autowrap
-         << ", altScreen " << state.altScreen << ", scroll " << state.scrollTop << ".."
-         << state.scrollBottom << ", penIsDefault " << state.penIsDefault << "}";
-}
-
 namespace {
 
 LaunchOptions Shell(const std::string& script) { return Program("/bin/sh", {"-c", script}); }

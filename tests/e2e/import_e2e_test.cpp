@@ -3,55 +3,29 @@
 // the example art imports whole; standard input and output; arguments, exit
 // codes and messages; --help and --version, also when they cannot be written.
 #include <gtest/gtest.h>
-#include <vterm.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "harness.h"
-#include "scopedtempdir.h"
+#include "support/files.h"
+#include "support/scopedtempdir.h"
+#include "support/vtermscreen.h"
 
 namespace tack::e2e {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 // The art as a terminal of 80 x 25 shows it, a line feed starting a new line.
 std::vector<ScreenCell> OnTerminal(const std::string& art) {
-    VTerm* terminal = vterm_new(25, 80);
-    vterm_set_utf8(terminal, 1);
-    VTermScreen* screen = vterm_obtain_screen(terminal);
-    vterm_screen_reset(screen, 1);
-    std::string bytes = "\x1b[20h" + art;
-    vterm_input_write(terminal, bytes.data(), bytes.size());
-    constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    auto pc = [&](const VTermColor& colour, bool foreground) {
-        if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
-            return foreground ? 7 : 0;
-        }
-        return kAnsiToPc[colour.indexed.idx % 8] + (colour.indexed.idx & 8);
-    };
+    EmulatedTerminal terminal(80, 25);
+    terminal.Write("\x1b[20h" + art);
     std::vector<ScreenCell> cells;
-    for (int row = 0; row < 25; ++row) {
-        for (int column = 0; column < 80; ++column) {
-            VTermScreenCell cell{};
-            vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
-            ScreenCell result;
-            result.codePoint = cell.chars[0] == 0 ? U' ' : cell.chars[0];
-            result.foreground = pc(cell.fg, true);
-            result.background = pc(cell.bg, false);
-            cells.push_back(result);
-        }
+    for (int row = 1; row <= 25; ++row) {
+        for (int column = 1; column <= 80; ++column) cells.push_back(terminal.CellAt(column, row));
     }
-    vterm_free(terminal);
     return cells;
 }
 

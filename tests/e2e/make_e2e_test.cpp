@@ -6,14 +6,15 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "harness.h"
-#include "scopedtempdir.h"
 #include "platform/cp437.h"
+#include "support/files.h"
+#include "support/requiredfile.h"
+#include "support/scopedtempdir.h"
+#include "support/text.h"
 
 namespace tack::e2e {
 namespace {
@@ -49,19 +50,11 @@ const std::string kSpecialPrompt =
     "Enter the Special Character that you wish to use for the Border:";
 
 std::string DataFile(const std::string& name) {
-    std::ifstream file(std::string(TACK_E2E_DATA) + "/make/" + name, std::ios::binary);
-    EXPECT_TRUE(file.good()) << name;
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    return ReadRequiredFile(std::string(TACK_E2E_DATA) + "/make/" + name);
 }
 
 // A blank row of the screen or the row's text from column 1.
 std::string Blank() { return ""; }
-
-std::string Repeat(const std::string& text, int count) {
-    std::string result;
-    for (int i = 0; i < count; ++i) result += text;
-    return result;
-}
 
 // An empty input line on the row (the field drawn afresh), the cursor at its start.
 Step EmptyField(int row, const std::string& keys) { return {row, Repeat(kPad, 79), keys, 1}; }
@@ -128,21 +121,16 @@ class MakeSession : public ::testing::Test {
         EXPECT_EQ(Cursor(make_), (CursorPosition{1, 1}));
         // The message stood on row 25 while the files were written.
         EXPECT_NE(make_.received.find("Creating Batch File named " + batchName), std::string::npos);
-        TerminalState state = StateOf(make_);
-        EXPECT_TRUE(state.cursorVisible);
-        EXPECT_TRUE(state.autowrap);
-        EXPECT_TRUE(state.penIsDefault);
+        EXPECT_EQ(StateOf(make_), kTerminalGivenBack);
         EXPECT_EQ(ModeDifferences(make_.modesBefore, make_.modesAfter), "");
     }
 
     std::string FileHere(const std::string& name) const {
-        std::ifstream file(directory_ / name, std::ios::binary);
-        EXPECT_TRUE(file.good()) << name;
-        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        return ReadRequiredFile(directory_ / name);
     }
     std::vector<std::string> FilesHere() const { return scratch_.Names(); }
     void PutFile(const std::string& name, const std::string& bytes) const {
-        std::ofstream(directory_ / name, std::ios::binary) << bytes;
+        WriteFile(directory_ / name, bytes);
     }
 
     // Runs the launcher as this platform does (tackgen NAME.BAT); the screen

@@ -6,14 +6,15 @@
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "harness.h"
-#include "scopedtempdir.h"
 #include "platform/cp437.h"
+#include "support/files.h"
+#include "support/requiredfile.h"
+#include "support/scopedtempdir.h"
+#include "support/text.h"
 
 namespace tack::e2e {
 namespace {
@@ -85,30 +86,7 @@ bool IsPauseOnRow(const Session& session, int row) {
 // What a run must give back to the terminal, whichever way it ended.
 void ExpectTerminalGivenBack(const Session& session) {
     EXPECT_EQ(ModeDifferences(session.modesBefore, session.modesAfter), "");
-    TerminalState state = StateOf(session);
-    EXPECT_TRUE(state.cursorVisible);
-    EXPECT_TRUE(state.autowrap);
-    EXPECT_FALSE(state.altScreen);
-    EXPECT_EQ(state.scrollTop, 1);
-    EXPECT_EQ(state.scrollBottom, 25);
-    EXPECT_TRUE(state.penIsDefault);
-}
-
-// The control sequences a renderer of the console sends: cursor moves and
-// positions, colours, erasing, the scroll region, autowrap and the cursor's
-// visibility, and the plain CR, LF, BS and BEL. Anything else came from
-// somewhere it should not.
-bool IsRendererSequence(const std::string& sequence) {
-    if (sequence == "\r" || sequence == "\n" || sequence == "\b" || sequence == "\a") return true;
-    for (const char* mode : {"\x1b[?7l", "\x1b[?7h", "\x1b[?25l", "\x1b[?25h"}) {
-        if (sequence == mode) return true;
-    }
-    if (sequence.size() < 3 || sequence.compare(0, 2, "\x1b[") != 0) return false;
-    for (std::size_t i = 2; i + 1 < sequence.size(); ++i) {
-        char c = sequence[i];
-        if (!(c >= '0' && c <= '9') && c != ';') return false;
-    }
-    return std::string("ABCDGHJKdfmr").find(sequence.back()) != std::string::npos;
+    EXPECT_EQ(StateOf(session), kTerminalGivenBack);
 }
 
 class ViewerSession : public ::testing::Test {
@@ -119,9 +97,7 @@ class ViewerSession : public ::testing::Test {
     }
 
     std::string WriteFile(const std::string& name, const std::vector<std::string>& lines) {
-        std::string text;
-        for (const std::string& line : lines) text += line + "\r\n";
-        std::ofstream(directory_ / name, std::ios::binary) << text;
+        tack::WriteFile(directory_ / name, CrLfLines(lines));
         return name;
     }
 
@@ -155,15 +131,7 @@ class ViewerSession : public ::testing::Test {
 // The news bulletin's lines as shown: the border in yellow on blue, the text
 // in white on blue; column 80 is never written.
 std::vector<std::string> NewsLines() {
-    std::ifstream file(std::string(TACK_E2E_DATA) + "/view/news.scr", std::ios::binary);
-    std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    std::vector<std::string> lines;
-    for (std::size_t at = 0; at < bytes.size();) {
-        std::size_t end = bytes.find("\r\n", at);
-        lines.push_back(bytes.substr(at, end - at));
-        at = end + 2;
-    }
-    return lines;
+    return SplitLines(ReadRequiredFile(std::string(TACK_E2E_DATA) + "/view/news.scr"));
 }
 
 ExpectedRow NewsRow(const std::string& line, int fill) {
@@ -307,10 +275,7 @@ TEST_F(ViewerSession, ControlBytesOfTheFileShowAsGlyphsAndNeverReachTheTerminal)
     ExpectScreen(view_, screen);
     EXPECT_EQ(RowText(view_, 2).substr(0, 3), "\u2190");  // 27 is a left arrow
     for (const std::string& sequence : ControlSequences(view_.received)) {
-        std::string shown;
-        for (unsigned char c : sequence)
-            shown += c < 32 ? "^" + std::string(1, c + 64) : std::string(1, c);
-        EXPECT_TRUE(IsRendererSequence(sequence)) << shown;
+        EXPECT_TRUE(IsRendererSequence(sequence)) << Shown(sequence);
     }
 }
 

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "harness.h"
-#include "scopedtempdir.h"
+#include "support/scopedtempdir.h"
 
 namespace tack::e2e {
 namespace {
@@ -87,12 +87,7 @@ TEST(ViewerEndlessLine, ASecondBreakEndsItAndGivesTheTerminalBack) {
             status = WaitForExit(session, std::chrono::milliseconds(50));
         }
         EXPECT_EQ(ModeDifferences(session.modesBefore, session.modesAfter), "");
-        TerminalState state = StateOf(session);
-        EXPECT_TRUE(state.cursorVisible);
-        EXPECT_TRUE(state.autowrap);
-        EXPECT_TRUE(state.penIsDefault);
-        EXPECT_EQ(state.scrollTop, 1);
-        EXPECT_EQ(state.scrollBottom, 25);
+        EXPECT_EQ(StateOf(session), kTerminalGivenBack);
     }
 
     ASSERT_TRUE(status.ended);

@@ -1,29 +1,17 @@
-// Helpers of the editor's in-process tests: whole-file reads and writes, and settings shown field by field.
+// Helpers of the editor's in-process tests: settings shown field by field, and
+// screen rows and their colours.
 #pragma once
 
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "bulletin/settingsfile.h"
 #include "bulletin/settingslines.h"
-#include "scopedtempdir.h"
 #include "platform/console.h"
+#include "support/scopedtempdir.h"
 
 namespace tack::testing {
-
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 inline std::string CharField(char value) {
     return value == '\0' ? std::string("none") : std::string(1, value);

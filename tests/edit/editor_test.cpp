@@ -10,15 +10,14 @@
 #include "edit/batchfiles.h"
 #include "edit/load.h"
 #include "edit/save.h"
+#include "support/files.h"
+#include "support/text.h"
 
 namespace tack {
 namespace {
 
 using testing::Attributes;
-using testing::CrLfLines;
-using testing::ReadBytes;
 using testing::Row;
-using testing::WriteBytes;
 
 const std::vector<std::string> kCreatorNews = testing::CreatorNewsFile("Daily News");
 
@@ -27,7 +26,7 @@ class EditorRun : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_FALSE(directory_.path.empty());
-        WriteBytes("NEWS.DAT", CrLfLines(kCreatorNews));
+        WriteFile("NEWS.DAT", CrLfLines(kCreatorNews));
     }
 
     std::string Here(const std::string& name) const { return directory_.File(name); }
@@ -52,7 +51,7 @@ class EditorRun : public ::testing::Test {
 TEST_F(EditorRun, QuittingAtOnceAsksNothingAndLeavesTheFile) {
     EXPECT_EQ(Run("q", "NEWS.BAT"), 0);
     EXPECT_TRUE(console_.pendingKeys.empty());  // no name prompt, no save question
-    EXPECT_EQ(ReadBytes("NEWS.DAT"), CrLfLines(kCreatorNews));
+    EXPECT_EQ(ReadFile("NEWS.DAT"), CrLfLines(kCreatorNews));
     ExpectBlankExcept(0);
 }
 
@@ -63,7 +62,7 @@ TEST_F(EditorRun, AnswerNLeavesTheFileAsItWas) {
                   "NEWS.BAT"),
               0);
     EXPECT_TRUE(console_.pendingKeys.empty());
-    EXPECT_EQ(ReadBytes("NEWS.DAT"), CrLfLines(kCreatorNews));
+    EXPECT_EQ(ReadFile("NEWS.DAT"), CrLfLines(kCreatorNews));
 }
 
 TEST_F(EditorRun, SavedFileTakesTheEditorsFormAndOnlyTheChangedItem) {
@@ -75,23 +74,23 @@ TEST_F(EditorRun, SavedFileTakesTheEditorsFormAndOnlyTheChangedItem) {
                   "news.bat"),
               0);
     EXPECT_TRUE(console_.pendingKeys.empty());
-    EXPECT_EQ(ReadBytes("NEWS.DAT"), CrLfLines({
-                                         kCreatorNews[0],
-                                         kCreatorNews[1],
-                                         kCreatorNews[2],
-                                         kCreatorNews[3],
-                                         "/NN; No Border",
-                                         "/C; yes we want color",
-                                         "@1E@; This is the color for border",
-                                         "/C; yes we want color",
-                                         "@1F@; This is the color for text inside border",
-                                         "NEWS.TXT; File to read in",
-                                         "NEWS.SCR; File to create",
-                                         "/C; Special Handling of Lines Chosen",
-                                         "/T; Yes we want a title",
-                                         " ; An Ending For the Bulletin",
-                                         "N; This is Not a Questionaire",
-                                     }));
+    EXPECT_EQ(ReadFile("NEWS.DAT"), CrLfLines({
+                                        kCreatorNews[0],
+                                        kCreatorNews[1],
+                                        kCreatorNews[2],
+                                        kCreatorNews[3],
+                                        "/NN; No Border",
+                                        "/C; yes we want color",
+                                        "@1E@; This is the color for border",
+                                        "/C; yes we want color",
+                                        "@1F@; This is the color for text inside border",
+                                        "NEWS.TXT; File to read in",
+                                        "NEWS.SCR; File to create",
+                                        "/C; Special Handling of Lines Chosen",
+                                        "/T; Yes we want a title",
+                                        " ; An Ending For the Bulletin",
+                                        "N; This is Not a Questionaire",
+                                    }));
     ExpectBlankExcept(0);
 }
 
@@ -201,7 +200,7 @@ TEST_F(EditorRun, BatchFoundThroughAnotherCaseIsSavedBackToTheSameFile) {
                   "News.Bat"),
               0);
     EXPECT_FALSE(std::filesystem::exists(Here("NEWS.DAT")));
-    std::string saved = ReadBytes("news.dat");
+    std::string saved = ReadFile("news.dat");
     EXPECT_NE(saved.find("Y; Yes this is a Questionaire\r\n"), std::string::npos);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory_.path),
                             std::filesystem::directory_iterator()),
@@ -225,23 +224,23 @@ TEST_F(EditorRun, SaveMessageNamesTheBatchUpperCased) {
     EXPECT_EQ(Attributes(console_, 25, 1, 80), colours);
     EXPECT_EQ(ColourAttribute(console_), 0x07);
     EXPECT_EQ(RowText(console_, 12), Row(""));  // the question's screen was cleared
-    EXPECT_EQ(ReadBytes("NEWS.DAT"), CrLfLines({
-                                         kCreatorNews[0],
-                                         kCreatorNews[1],
-                                         kCreatorNews[2],
-                                         kCreatorNews[3],
-                                         "/NN; No Border",
-                                         "/N; No Color to Be added for Border",
-                                         "A; Do not care what is here Just Something",
-                                         "/N; No Color to Be added for Text",
-                                         "A; Do not care what is here Just Something",
-                                         "IN.TXT; File to read in",
-                                         "OUT.SCR; File to create",
-                                         "/L; Using Default Left Justify",
-                                         " ; No Header for this File",
-                                         " ; An Ending For the Bulletin",
-                                         "N; This is Not a Questionaire",
-                                     }));
+    EXPECT_EQ(ReadFile("NEWS.DAT"), CrLfLines({
+                                        kCreatorNews[0],
+                                        kCreatorNews[1],
+                                        kCreatorNews[2],
+                                        kCreatorNews[3],
+                                        "/NN; No Border",
+                                        "/N; No Color to Be added for Border",
+                                        "A; Do not care what is here Just Something",
+                                        "/N; No Color to Be added for Text",
+                                        "A; Do not care what is here Just Something",
+                                        "IN.TXT; File to read in",
+                                        "OUT.SCR; File to create",
+                                        "/L; Using Default Left Justify",
+                                        " ; No Header for this File",
+                                        " ; An Ending For the Bulletin",
+                                        "N; This is Not a Questionaire",
+                                    }));
 }
 
 TEST_F(EditorRun, SaveQuestionOnlyWhenChanged) {
@@ -257,7 +256,7 @@ TEST_F(EditorRun, SaveQuestionOnlyWhenChanged) {
     EXPECT_FALSE(SaveBatch(console_, state));
     EXPECT_TRUE(console_.pendingKeys.empty());
     EXPECT_EQ(state.batchName, "NEWS");
-    EXPECT_EQ(ReadBytes("NEWS.DAT"), CrLfLines(kCreatorNews));
+    EXPECT_EQ(ReadFile("NEWS.DAT"), CrLfLines(kCreatorNews));
     EXPECT_EQ(std::filesystem::last_write_time("NEWS.DAT"), before);
 
     Console console;

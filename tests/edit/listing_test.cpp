@@ -7,15 +7,15 @@
 
 #include "edit/batchfiles.h"
 #include "edit/load.h"
+#include "support/files.h"
+#include "support/text.h"
 
 namespace tack {
 namespace {
 
 using testing::Attributes;
-using testing::CrLfLines;
 using testing::Row;
 using testing::SettingsLines;
-using testing::WriteBytes;
 
 constexpr int kGrey = 0x07;
 constexpr int kBright = 0x0F;
@@ -152,7 +152,7 @@ TEST(SettingsListing, ShowsBatchesLoadedFromEveryFormOfSettingsFile) {
     for (const ListingCase& listing : cases) {
         SCOPED_TRACE(listing.name);
         ScopedTempDir directory;
-        WriteBytes(directory.File("NEWS.DAT"), listing.fileBytes);
+        WriteFile(directory.File("NEWS.DAT"), listing.fileBytes);
         Console console;
         EditorState state;
         DataLines dataLines;

@@ -17,6 +17,7 @@
 
 #include "export/pngform.h"
 #include "pagecheck.h"
+#include "support/requiredfile.h"
 
 namespace tack {
 namespace {
@@ -24,7 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing_export::FixturePath;
 using testing_export::NumberedLines;
-using testing_export::ReadBytes;
 using testing_export::WriteScreenFile;
 
 TEST(ReadExportArguments, OptionsAnywhereInBothForms) {
@@ -234,7 +234,7 @@ TEST_F(RunExportTest, PngPagesNumberedWithTheDigitsOfTheCount) {
         ASSERT_EQ(Run({test.screenFile, In("one.png")}), 0) << report;
         EXPECT_EQ(Names(), test.names);  // the pages of the run before are gone
         for (const std::string& name : test.names) {
-            std::string png = ReadBytes(In(name));
+            std::string png = ReadRequiredFile(In(name));
             EXPECT_TRUE(HasExportMark(png)) << name;
             PngImage image;
             ASSERT_TRUE(ReadPngImage(png, image)) << name;
@@ -246,7 +246,7 @@ TEST_F(RunExportTest, PngPagesNumberedWithTheDigitsOfTheCount) {
 
 TEST_F(RunExportTest, PagesOfAnEarlierExportThatWereNotWrittenAgainAreRemoved) {
     ASSERT_EQ(Run({Bulletin(13), In("x.png")}), 0) << report;
-    std::string marked = ReadBytes(In("x-01.png"));
+    std::string marked = ReadRequiredFile(In("x-01.png"));
     fs::create_directories(directory / "elsewhere");
     std::ofstream(In("elsewhere/kept.png"), std::ios::binary) << marked;
     // Names like pages that are not pages the export made, or not the user's to lose.
@@ -273,8 +273,8 @@ TEST_F(RunExportTest, PagesOfAnEarlierExportThatWereNotWrittenAgainAreRemoved) {
     expected.insert(expected.end(), {"elsewhere", "x-1.png", "x-2.png"});
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Names(), expected);
-    EXPECT_EQ(ReadBytes(In("elsewhere/kept.png")), marked);
-    EXPECT_EQ(ReadBytes(In("x-14.png")), "the user's own picture");
+    EXPECT_EQ(ReadRequiredFile(In("elsewhere/kept.png")), marked);
+    EXPECT_EQ(ReadRequiredFile(In("x-14.png")), "the user's own picture");
 
     // The same export again: its own pages are replaced, nothing else goes.
     ASSERT_EQ(Run({FixturePath("news.scr"), In("x.png")}), 0) << report;
@@ -328,9 +328,9 @@ TEST_F(RunExportTest, PagesOnManyThreadsAreTheBytesOfOne) {
     ASSERT_EQ(Run({"--scale=2", bulletin, In("many.png")}, 4), 0) << report;
     for (int page = 1; page <= 30; ++page) {
         SCOPED_TRACE("page " + std::to_string(page));
-        std::string one = ReadBytes(In(PageFileName("one.png", page, 2)));
+        std::string one = ReadRequiredFile(In(PageFileName("one.png", page, 2)));
         ASSERT_FALSE(one.empty());
-        EXPECT_EQ(ReadBytes(In(PageFileName("many.png", page, 2))), one);
+        EXPECT_EQ(ReadRequiredFile(In(PageFileName("many.png", page, 2))), one);
     }
 }
 
@@ -371,7 +371,7 @@ TEST_F(RunExportTest, AFailurePartWaySaysWhichPagesAreMissing) {
                            test.written.end();
             ASSERT_EQ(fs::is_regular_file(page(number)), written);
             if (written) {
-                EXPECT_TRUE(HasExportMark(ReadBytes(page(number))));
+                EXPECT_TRUE(HasExportMark(ReadRequiredFile(page(number))));
             }
         }
     }
@@ -415,8 +415,8 @@ TEST_F(RunExportTest, SauceRecordCarriesTitleDateAndSize) {
     sys_days day = year{2026} / December / 24;
     fs::last_write_time(In("news.scr"), file_clock::from_sys(sys_seconds{day} + hours{12}));
     ASSERT_EQ(Run({"--sauce", In("news.scr"), In("news.ans")}), 0) << report;
-    std::string art = ReadBytes(In("news.ans"));
-    std::string plain = ReadBytes(FixturePath("news.ans"));
+    std::string art = ReadRequiredFile(In("news.ans"));
+    std::string plain = ReadRequiredFile(FixturePath("news.ans"));
     ASSERT_EQ(art.size(), plain.size() + 129);
     EXPECT_EQ(art.substr(0, plain.size()), plain);
     EXPECT_EQ(art.substr(plain.size()),
@@ -427,9 +427,9 @@ TEST_F(RunExportTest, SauceRecordCarriesTitleDateAndSize) {
                    In("news.scr"), In("news.ans")}),
               0)
         << report;
-    EXPECT_EQ(ReadBytes(In("news.ans")).substr(plain.size()),
-              SauceRecord(SauceFields{"Wei\xE1", "Ann", "Maple Street", "20261224"}, plain.size(),
-                          50));
+    EXPECT_EQ(
+        ReadRequiredFile(In("news.ans")).substr(plain.size()),
+        SauceRecord(SauceFields{"Wei\xE1", "Ann", "Maple Street", "20261224"}, plain.size(), 50));
 }
 
 // The screen file changed at 05:14 UTC on 26 December: that is the 25th on
@@ -447,7 +447,7 @@ TEST_F(RunExportTest, SauceDateIsTheLocalDateOfTheScreenFile) {
         setenv("TZ", zone, 1);
         tzset();
         EXPECT_EQ(Run({"--sauce", In("news.scr"), In("news.ans")}), 0) << report;
-        std::string art = ReadBytes(In("news.ans"));
+        std::string art = ReadRequiredFile(In("news.ans"));
         dates.push_back(art.substr(art.size() - 128 + 82, 8));
     }
     old != nullptr ? setenv("TZ", kept.c_str(), 1) : unsetenv("TZ");
@@ -484,8 +484,8 @@ TEST_F(RunExportTest, OutputThatIsItsOwnInputIsRefused) {
         EXPECT_EQ(report,
                   "tackexport: " + test.shown + ": is the screen file itself; name another output\n");
     }
-    EXPECT_EQ(ReadBytes(In("news.scr")), ReadBytes(FixturePath("news.scr")));
-    EXPECT_EQ(ReadBytes(In("page-2.png")), ReadBytes(FixturePath("news.scr")));
+    EXPECT_EQ(ReadRequiredFile(In("news.scr")), ReadRequiredFile(FixturePath("news.scr")));
+    EXPECT_EQ(ReadRequiredFile(In("page-2.png")), ReadRequiredFile(FixturePath("news.scr")));
     EXPECT_FALSE(fs::exists(In("page-1.png")));
     EXPECT_FALSE(fs::exists(In("split.html")));
 }
@@ -534,7 +534,7 @@ TEST_F(RunExportTest, DigitsFixTheWidthOfPageNumbers) {
 TEST_F(RunExportTest, OutputReplacesAnOldFileWhole) {
     std::ofstream(In("out.txt")) << std::string(20000, 'x');
     ASSERT_EQ(Run({FixturePath("pagebreak.scr"), In("out.txt")}), 0) << report;
-    EXPECT_EQ(ReadBytes(In("out.txt")), ReadBytes(FixturePath("pagebreak.txt")));
+    EXPECT_EQ(ReadRequiredFile(In("out.txt")), ReadRequiredFile(FixturePath("pagebreak.txt")));
     EXPECT_EQ(report, "");
 }
 

@@ -19,9 +19,10 @@
 #include "export/htmlform.h"
 #include "export/pngform.h"
 #include "export/vga.h"
-#include "platform/cp437.h"
 #include "pagecheck.h"
-#include "scopedtempdir.h"
+#include "platform/cp437.h"
+#include "support/requiredfile.h"
+#include "support/scopedtempdir.h"
 
 namespace tack {
 namespace {
@@ -29,7 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing_export::FixturePath;
 using testing_export::PagesOfFile;
-using testing_export::ReadBytes;
 
 constexpr std::uint32_t kBodyColour = 0x202020;
 
@@ -163,9 +163,9 @@ bool Screenshot(const std::string& chromium, const fs::path& work, const std::st
                       "--screenshot=" + (work / "shot.png").string(),
                       "file://" + (work / "page.html").string()});
     int exitCode = RunProgram(arguments, (work / "chromium.log").string());
-    EXPECT_EQ(exitCode, 0) << ReadBytes((work / "chromium.log").string());
-    netLog = ReadBytes((work / "net.json").string());
-    bool read = ReadPngImage(ReadBytes((work / "shot.png").string()), shot);
+    EXPECT_EQ(exitCode, 0) << ReadRequiredFile((work / "chromium.log").string());
+    netLog = ReadRequiredFile((work / "net.json").string());
+    bool read = ReadPngImage(ReadRequiredFile((work / "shot.png").string()), shot);
     EXPECT_TRUE(read);
     return exitCode == 0 && read;
 }
@@ -244,8 +244,8 @@ bool SelectedText(const std::string& chromium, const fs::path& work, std::string
                                        "file://" + (work / "select.html").string()});
     int exitCode =
         RunProgram(arguments, (work / "chromium.log").string(), (work / "dom.html").string());
-    EXPECT_EQ(exitCode, 0) << ReadBytes((work / "chromium.log").string());
-    std::string dom = ReadBytes((work / "dom.html").string());
+    EXPECT_EQ(exitCode, 0) << ReadRequiredFile((work / "chromium.log").string());
+    std::string dom = ReadRequiredFile((work / "dom.html").string());
     const std::string key = "data-selected=\"";
     std::size_t start = dom.find(key);
     EXPECT_NE(start, std::string::npos) << dom.substr(0, 2000);

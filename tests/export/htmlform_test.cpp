@@ -12,13 +12,13 @@
 #include "export/textforms.h"
 #include "pagecheck.h"
 #include "platform/cp437.h"
+#include "support/requiredfile.h"
 
 namespace tack {
 namespace {
 
 using testing_export::FixturePath;
 using testing_export::PagesOfFile;
-using testing_export::ReadBytes;
 
 // One cell as the web page spells it.
 struct HtmlCell {
@@ -193,7 +193,7 @@ TEST(HtmlForm, ScrollIsOneLongPageOfTheRowsAsTheyScrolledBy) {
     ASSERT_EQ(ReadExportArguments({"--scroll", path, out}, options), "");
     std::string report;
     ASSERT_EQ(RunExport(options, report), 0) << report;
-    std::string html = ReadBytes(out);
+    std::string html = ReadRequiredFile(out);
     EXPECT_NE(html.find("<title>Maple Street Community News</title>"), std::string::npos);
     std::vector<HtmlPage> read = ReadHtmlPages(html);
     ASSERT_EQ(read.size(), 1u);
@@ -287,7 +287,7 @@ TEST(HtmlSplit, PagesLinkedToEachOtherAndToTheIndex) {
     run({"--split", "--lang=de", bulletin, in("news & more.html")});
     Pages pages = PagesOfFile(bulletin);
     ASSERT_EQ(pages.size(), 13u);
-    std::string index = ReadBytes(in("news & more.html"));
+    std::string index = ReadRequiredFile(in("news & more.html"));
     EXPECT_NE(index.find("<html lang=\"de\">"), std::string::npos);
     std::vector<std::string> all;
     for (int page = 1; page <= 13; ++page) {
@@ -296,7 +296,7 @@ TEST(HtmlSplit, PagesLinkedToEachOtherAndToTheIndex) {
     EXPECT_EQ(Hrefs(index), all);
     for (int page = 1; page <= 13; ++page) {
         SCOPED_TRACE("page " + std::to_string(page));
-        std::string html = ReadBytes(in("news & more-" + PageNumberText(page, 2) + ".html"));
+        std::string html = ReadRequiredFile(in("news & more-" + PageNumberText(page, 2) + ".html"));
         EXPECT_TRUE(HasHtmlMark(html.substr(0, 512)));
         EXPECT_NE(html.find("of 13</title>"), std::string::npos);
         std::vector<std::string> links;
@@ -328,7 +328,7 @@ TEST(HtmlSplit, PagesLinkedToEachOtherAndToTheIndex) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"news & more-05.html", "news & more-1.html",
                                                "news & more-2.html", "news & more.html"}));
-    EXPECT_EQ(ReadBytes(in("news & more-05.html")), own);
+    EXPECT_EQ(ReadRequiredFile(in("news & more-05.html")), own);
     std::filesystem::remove_all(folder);
 }
 

@@ -5,14 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "export/pages.h"
 #include "export/textforms.h"
-#include "scopedtempdir.h"
+#include "support/colours.h"
+#include "support/files.h"
+#include "support/requiredfile.h"
+#include "support/scopedtempdir.h"
+#include "support/text.h"
 
 namespace tack::testing_export {
 
@@ -20,17 +22,10 @@ inline std::string FixturePath(const std::string& name) {
     return std::string(TACK_TEST_DATA) + "/export/" + name;
 }
 
-inline std::string ReadBytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    EXPECT_TRUE(file.good()) << path;
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 // A screen file of the lines (CR LF after each) in the test's temporary folder.
 inline std::string WriteScreenFile(const std::string& name, const std::vector<std::string>& lines) {
     std::string path = ProcessTempDir().File("export_" + name);
-    std::ofstream file(path, std::ios::binary);
-    for (const std::string& line : lines) file << line << "\r\n";
+    WriteFile(path, CrLfLines(lines));
     return path;
 }
 
@@ -107,7 +102,6 @@ inline void ExpectSameLook(const Pages& actual, const Pages& expected) {
 // private modes (?Nh, ?Nl) ignored; CR, LF; wrapping at once after column
 // 80. Every 25 rows make one page. Fails the test on any other control.
 inline Pages PlayAnsi(std::string_view art) {
-    constexpr int kSgrToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     std::vector<Cell> cells;
     int column = 0;
     int row = 0;
@@ -159,9 +153,9 @@ inline Pages PlayAnsi(std::string_view art) {
                 else if (value == 5)
                     attribute |= 0x80;
                 else if (value >= 30 && value <= 37)
-                    attribute = (attribute & 0xF8) | kSgrToPc[value - 30];
+                    attribute = (attribute & 0xF8) | PcColourOfSgr(value - 30);
                 else if (value >= 40 && value <= 47)
-                    attribute = (attribute & 0x8F) | (kSgrToPc[value - 40] << 4);
+                    attribute = (attribute & 0x8F) | (PcColourOfSgr(value - 40) << 4);
                 else
                     ADD_FAILURE() << "SGR " << value;
                 start = semicolon + 1;

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "pagecheck.h"
+#include "support/requiredfile.h"
+#include "support/text.h"
 
 namespace tack {
 namespace {
@@ -16,7 +18,6 @@ using testing_export::ExpectSameLook;
 using testing_export::FixturePath;
 using testing_export::PagesOfFile;
 using testing_export::PlayAnsi;
-using testing_export::ReadBytes;
 
 struct CellText {
     int column;
@@ -40,12 +41,6 @@ ScreenCells PageWith(const std::vector<CellText>& texts) {
         }
     }
     return page;
-}
-
-std::string Repeat(std::string_view text, int count) {
-    std::string out;
-    for (int i = 0; i < count; ++i) out += text;
-    return out;
 }
 
 struct FormCase {
@@ -114,8 +109,8 @@ TEST(TextForms, FixturesGiveTheExpectedFiles) {
     for (const char* fixture : kFixtures) {
         SCOPED_TRACE(fixture);
         Pages pages = PagesOfFile(FixturePath(std::string(fixture) + ".scr"));
-        EXPECT_EQ(AnsiForm(pages), ReadBytes(FixturePath(std::string(fixture) + ".ans")));
-        EXPECT_EQ(Utf8Form(pages), ReadBytes(FixturePath(std::string(fixture) + ".txt")));
+        EXPECT_EQ(AnsiForm(pages), ReadRequiredFile(FixturePath(std::string(fixture) + ".ans")));
+        EXPECT_EQ(Utf8Form(pages), ReadRequiredFile(FixturePath(std::string(fixture) + ".txt")));
     }
 }
 

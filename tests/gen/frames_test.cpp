@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gen/shaping.h"
+#include "support/text.h"
 
 namespace tack {
 namespace {
@@ -13,15 +14,8 @@ std::string Repeat(std::size_t count, char character) { return std::string(count
 
 // The lines of out; every line must end with CR LF.
 std::vector<std::string> Lines(const std::string& out) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < out.size()) {
-        std::size_t end = out.find("\r\n", start);
-        EXPECT_NE(end, std::string::npos) << "unended line: " << out.substr(start);
-        if (end == std::string::npos) break;
-        lines.push_back(out.substr(start, end - start));
-        start = end + 2;
-    }
+    std::vector<std::string> lines = SplitLines(out);
+    EXPECT_TRUE(EndsWithLineEnd(out)) << "unended line: " << lines.back();
     return lines;
 }
 

@@ -5,10 +5,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "importcheck.h"
+#include "support/requiredfile.h"
 
 namespace tack {
 namespace {
@@ -22,8 +21,7 @@ TEST(ArtFolder, EveryFileImportsWithinTheScreenFilesLimits) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
         if (!entry.is_regular_file()) continue;
         SCOPED_TRACE(entry.path().string());
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::string art{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::string art = ReadRequiredFile(entry.path());
         auto imported = testing_import::Import(art);
         for (const std::string& line : imported->screen.lines)
             ASSERT_LE(line.size(), kMaxTextLength);

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,7 +13,9 @@
 #include "export/pages.h"
 #include "import/importer.h"
 #include "rowpages.h"
-#include "scopedtempdir.h"
+#include "support/files.h"
+#include "support/scopedtempdir.h"
+#include "support/text.h"
 
 namespace tack::testing_import {
 
@@ -33,13 +34,6 @@ inline std::unique_ptr<Imported> Import(std::string_view bytes, const ImportOpti
     PlayBytesAsArt(bytes, options, imported->played, imported->report);
     imported->screen = ScreenLinesOf(imported->played.player.canvas, imported->report);
     return imported;
-}
-
-// text count times over.
-inline std::string Times(std::string_view text, int count) {
-    std::string repeated;
-    for (int i = 0; i < count; ++i) repeated += text;
-    return repeated;
 }
 
 inline ImportOptions Reading(ArtForm form, WrapRule wrap, int width = 80) {
@@ -71,21 +65,22 @@ inline std::vector<std::string> CanvasTexts(const Canvas& canvas) {
     return rows;
 }
 
-// The viewer's pages of a screen file with these lines, taken by running the
-// viewer itself (each page at a pause with its prompt row blank, and the last
-// screen).
+// The viewer's pages of the screen file at path, taken by running the viewer
+// itself (each page at a pause with its prompt row blank, and the last screen).
+inline Pages PagesOfFile(const std::string& path) {
+    TextReader reader;
+    EXPECT_EQ(OpenTextReader(reader, path), 0) << path;
+    Pages pages;
+    EXPECT_FALSE(TakePages(reader, PageOptions{}, pages)) << path;
+    return pages;
+}
+
+// The viewer's pages of a screen file with these lines.
 inline Pages ViewerPages(const std::vector<std::string>& lines) {
     static int files = 0;
     std::string path = ProcessTempDir().File("import_" + std::to_string(++files) + ".scr");
-    {
-        std::ofstream file(path, std::ios::binary);
-        for (const std::string& line : lines) file << line << "\r\n";
-    }
-    TextReader reader;
-    EXPECT_EQ(OpenTextReader(reader, path), 0);
-    Pages pages;
-    EXPECT_FALSE(TakePages(reader, PageOptions{}, pages));
-    return pages;
+    WriteFile(path, CrLfLines(lines));
+    return PagesOfFile(path);
 }
 
 inline std::string CellText(const Cell& cell) {

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "importcheck.h"
-#include "scopedtempdir.h"
+#include "support/scopedtempdir.h"
+#include "support/text.h"
 
 namespace tack {
 namespace {
 
 using testing_import::Import;
-using testing_import::Times;
 
 TEST(ReadImportArguments, RefusesWhatCannotBeUsed) {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
@@ -129,8 +129,7 @@ TEST(RunImport, WritesTheScreenFileBesideTheArt) {
     EXPECT_EQ(run.Import({run.File("art.ans")}), 0);
     EXPECT_EQ(run.messages, "");
     auto imported = Import(art);
-    std::string expected;
-    for (const std::string& line : imported->screen.lines) expected += line + "\r\n";
+    std::string expected = CrLfLines(imported->screen.lines);
     EXPECT_EQ(run.folder.Get("art.SCR"), expected);
     EXPECT_EQ(expected.substr(0, 14), "@CLS@@0E@Hello");
 }
@@ -142,7 +141,7 @@ TEST(RunImport, ReportsEveryKindOfLossOnALineOfItsOwn) {
     std::string art =
         "\xe2\x94\x8f\xf0\x9f\x98\x80\xff\xcc\x81\x1b[?25l\x1b[4m\x1b[38;5;196mA"
         "\x1b[38;2;1;2;250mB\x1b[101mC\x1b[0m\xe2\x80\xa2\x07" +
-        Times("x", 70) + "\r\n" + Times("@", 80) + Times("\x1b[31mr\x1b[32mg", 39) + "\r\n";
+        Repeat("x", 70) + "\r\n" + Repeat("@", 80) + Repeat("\x1b[31mr\x1b[32mg", 39) + "\r\n";
     run.folder.Put("art.txt", art);
     EXPECT_EQ(run.Import({"--from=utf8", run.File("art.txt"), run.File("art.scr")}), 0);
     std::string name = run.File("art.txt");
@@ -296,8 +295,7 @@ TEST(RunImport, ReadsLargeFilesPieceByPiece) {
     run.folder.Put("big.txt", art);
     EXPECT_EQ(run.Import({"--report-file", run.File("r.txt"), run.File("big.txt")}), 0);
     auto imported = Import(art);
-    std::string expected;
-    for (const std::string& line : imported->screen.lines) expected += line + "\r\n";
+    std::string expected = CrLfLines(imported->screen.lines);
     EXPECT_EQ(run.folder.Get("big.SCR"), expected);
     EXPECT_EQ(run.folder.Get("r.txt"), ReportLines(imported->report, run.File("big.txt")));
     EXPECT_EQ(imported->report.form, ArtForm::kUtf8);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "importcheck.h"
+#include "support/text.h"
 
 namespace tack {
 namespace {
@@ -14,7 +15,6 @@ using testing_import::CanvasCell;
 using testing_import::CanvasTexts;
 using testing_import::Import;
 using testing_import::Reading;
-using testing_import::Times;
 
 std::string Spaces(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
 
@@ -36,7 +36,7 @@ void ExpectRows(const std::vector<RowsCase>& cases) {
 }
 
 TEST(PlayArt, WrapsAtColumn80AsItsConventionSays) {
-    const std::string full = Times("A", 80);
+    const std::string full = Repeat("A", 80);
     ExpectRows({
         {"80 characters and CR LF, at once", full + "\r\nB", {full, "", "B"}},
         {"80 characters and CR LF, on the next",
@@ -52,17 +52,19 @@ TEST(PlayArt, WrapsAtColumn80AsItsConventionSays) {
          {Spaces(79) + "X"},
          ArtForm::kCp437,
          WrapRule::kNext},
-        {"autowrap off keeps writing column 80", "\x1b[?7l" + full + "BCD", {Times("A", 79) + "D"}},
+        {"autowrap off keeps writing column 80",
+         "\x1b[?7l" + full + "BCD",
+         {Repeat("A", 79) + "D"}},
         {"autowrap on again", "\x1b[?7l\x1b[?7h" + full + "B", {full, "B"}},
         {"a narrower width wraps there",
-         Times("A", 45),
-         {Times("A", 40), "AAAAA"},
+         Repeat("A", 45),
+         {Repeat("A", 40), "AAAAA"},
          ArtForm::kCp437,
          WrapRule::kAtOnce,
          40},
         {"a wider width cuts at 80",
-         Times("A", 170),
-         {full, Times("A", 10)},
+         Repeat("A", 170),
+         {full, Repeat("A", 10)},
          ArtForm::kCp437,
          WrapRule::kAtOnce,
          160},
@@ -76,7 +78,7 @@ TEST(PlayArt, WrapsAtColumn80AsItsConventionSays) {
     // A move between the full row and the line end takes the doubt away.
     auto moved = Import(full + "\x1b[A\r\n", Reading(ArtForm::kCp437, WrapRule::kAtOnce));
     EXPECT_EQ(moved->Count(ReportKind::kAmbiguousWrap), 0u);
-    auto cut = Import(Times("A", 100), Reading(ArtForm::kCp437, WrapRule::kAtOnce, 160));
+    auto cut = Import(Repeat("A", 100), Reading(ArtForm::kCp437, WrapRule::kAtOnce, 160));
     EXPECT_EQ(cut->Count(ReportKind::kColumnsCut), 20u);
     EXPECT_EQ(EntryOf(cut->report, ReportKind::kColumnsCut).column, 81);
 }
@@ -114,7 +116,7 @@ TEST(PlayArt, MovesTheCursorAndClampsAtTheEdges) {
         {"LF starts the next row", "abc\ndef", {"abc", "def"}},
     });
     // Below row 25 the art's own rows are the limit.
-    auto tall = Import(Times("\r\n", 30) + "\x1b[99BX\x1b[99;3HY");
+    auto tall = Import(Repeat("\r\n", 30) + "\x1b[99BX\x1b[99;3HY");
     EXPECT_EQ(CanvasCell(tall->canvas(), 1, 31).character, 'X');
     EXPECT_EQ(CanvasCell(tall->canvas(), 3, 31).character, 'Y');
 }
@@ -161,8 +163,8 @@ TEST(PlayArt, Utf8ArtMovesBackOnBackspaceAndSkipsOtherControls) {
     EXPECT_EQ(CanvasTexts(imported->canvas()), std::vector<std::string>{"acdef"});
     EXPECT_EQ(imported->Count(ReportKind::kControlSkipped), 3u);
     // At the last column waiting to wrap, backspace goes back one column.
-    auto pending = Import(Times("A", 80) + "\x08X", Reading(ArtForm::kUtf8, WrapRule::kNext));
-    EXPECT_EQ(CanvasTexts(pending->canvas()), std::vector<std::string>{Times("A", 78) + "XA"});
+    auto pending = Import(Repeat("A", 80) + "\x08X", Reading(ArtForm::kUtf8, WrapRule::kNext));
+    EXPECT_EQ(CanvasTexts(pending->canvas()), std::vector<std::string>{Repeat("A", 78) + "XA"});
 }
 
 TEST(PlayArt, Utf8CharactersBecomeTheirCodes) {
@@ -200,8 +202,8 @@ TEST(PlayArt, Utf8CharactersBecomeTheirCodes) {
         EXPECT_EQ(EntryOf(imported->report, test.kind).example, test.example);
     }
     // A wide character that does not fit in the last column wraps whole.
-    auto wide = Import(Times("x", 79) + "中", Reading(ArtForm::kUtf8, WrapRule::kNext));
-    EXPECT_EQ(CanvasTexts(wide->canvas()), (std::vector<std::string>{Times("x", 79), "?"}));
+    auto wide = Import(Repeat("x", 79) + "中", Reading(ArtForm::kUtf8, WrapRule::kNext));
+    EXPECT_EQ(CanvasTexts(wide->canvas()), (std::vector<std::string>{Repeat("x", 79), "?"}));
     EXPECT_EQ(CanvasCell(wide->canvas(), 80, 1).character, ' ');
 }
 
@@ -304,7 +306,7 @@ TEST(PlayArt, PiecesCutAnywhereGiveTheSameCanvas) {
     const std::pair<std::string, ArtForm> arts[] = {
         {"\x1b[1;31mab\x1b[44;5m\x1b[3;4Hcd\x1b[s\x1b[38;2;1;2;3mxy\x1b[u\x1b[K\r\n\x1b]0;t\x07z",
          ArtForm::kCp437},
-        {"┏━┓\x1b[38:2::10:200:30m█▀中\xCC\x81\xFF\r\n\x1b[?7l" + Times("é", 90), ArtForm::kUtf8},
+        {"┏━┓\x1b[38:2::10:200:30m█▀中\xCC\x81\xFF\r\n\x1b[?7l" + Repeat("é", 90), ArtForm::kUtf8},
     };
     for (const auto& [art, form] : arts) {
         SCOPED_TRACE(art);

@@ -4,18 +4,20 @@
 // compared, never the bytes of a form.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "export/exporter.h"
 #include "importcheck.h"
 #include "randomart.h"
+#include "support/files.h"
+#include "support/text.h"
 
 namespace tack {
 namespace {
 
 using testing_import::Import;
+using testing_import::PagesOfFile;
 using testing_import::RandomArt;
 using testing_import::RandomScreenFile;
 using testing_import::SamePages;
@@ -36,14 +38,6 @@ int ImportFile(const std::vector<std::string>& arguments, std::string& messages)
     EXPECT_EQ(ReadImportArguments(arguments, options), "");
     messages.clear();
     return RunImport(options, messages);
-}
-
-Pages PagesOfFile(const std::string& path) {
-    TextReader reader;
-    EXPECT_EQ(OpenTextReader(reader, path), 0) << path;
-    Pages pages;
-    EXPECT_FALSE(TakePages(reader, PageOptions{}, pages));
-    return pages;
 }
 
 // The glyphs the ANSI form writes in place of codes an ANSI reader acts on
@@ -75,10 +69,7 @@ TEST(RoundTrip, AScreenFileExportedAsOneLongPageComesBackAsItsPages) {
     for (std::uint32_t seed = 1; seed <= kSeeds; ++seed) {
         std::vector<std::string> lines = RandomScreenFile(seed);
         std::string original = folder.File("original.scr");
-        {
-            std::ofstream file(original, std::ios::binary);
-            for (const std::string& line : lines) file << line << "\r\n";
-        }
+        WriteFile(original, CrLfLines(lines));
         Pages pages = PagesOfFile(original);
         for (const Form& form : kForms) {
             SCOPED_TRACE("seed " + std::to_string(seed) + ", " + form.name);

@@ -7,6 +7,7 @@
 
 #include "bulletin/screencodes.h"
 #include "importcheck.h"
+#include "support/text.h"
 
 namespace tack {
 namespace {
@@ -16,7 +17,6 @@ using testing_import::Import;
 using testing_import::Imported;
 using testing_import::PagesOfRows;
 using testing_import::SamePages;
-using testing_import::Times;
 using testing_import::ViewerPages;
 
 // The viewer shows exactly the rows the writer says it keeps, and no line is too long.
@@ -82,7 +82,7 @@ TEST(WriteRowLine, AtSignsShowAsDrawnWhateverFollowsThem) {
     // A whole row of them, in two colours by turns, still fits a line.
     std::string row;
     for (int i = 0; i < 79; ++i) row += i % 2 ? "\x1b[31m@" : "\x1b[32m@";
-    for (const std::string& art : {Times("@", 79), row, Times("@ab", 26)}) {
+    for (const std::string& art : {Repeat("@", 79), row, Repeat("@ab", 26)}) {
         auto imported = Import(art + "\r\n" + art);
         ExpectViewerShowsKeptRows(*imported);
         EXPECT_EQ(imported->Count(ReportKind::kReservedCode), 0u);
@@ -140,9 +140,9 @@ TEST(WriteRowLine, ColumnEightyIsKeptWhereTheLineBeforeCanColourIt) {
     for (int row = 1; row <= 40; ++row) {
         // A full row wraps by itself.
         if (row == 3 || row == 30) {
-            art += "\x1b[44m" + Times(" ", 80) + "\x1b[0m";
+            art += "\x1b[44m" + Repeat(" ", 80) + "\x1b[0m";
         } else if (row == 31) {
-            art += Times("z", 80);
+            art += Repeat("z", 80);
         } else {
             art += "row " + std::to_string(row) + "\r\n";
         }

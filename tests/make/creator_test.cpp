@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "bulletin/settingslines.h"
-#include "scopedtempdir.h"
+#include "support/requiredfile.h"
+#include "support/scopedtempdir.h"
+#include "support/text.h"
 
 namespace tack {
 namespace {
@@ -22,7 +24,6 @@ const std::string kF1("\0\x3b", 2);
 const std::string kF2("\0\x3c", 2);
 constexpr char kEsc = 27;
 
-using testing::CrLfLines;
 using testing::SettingsLines;
 
 const std::string kNewsLauncher = CrLfLines({"@Echo Off", "TACKGEN NEWS.DAT"});
@@ -61,11 +62,6 @@ class CreatorSession : public ::testing::Test {
         EXPECT_THROW(RunCreator(console_), ProgramEnd);
     }
 
-    static std::string FileBytes(const std::string& name) {
-        std::ifstream file(name, std::ios::binary);
-        EXPECT_TRUE(file.good()) << name;
-        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    }
     std::vector<std::string> FilesHere() const { return scratch_.folder.Names(); }
     bool ScreenIsBlank() const {
         for (int row = 1; row <= kScreenRows; ++row) {
@@ -149,8 +145,8 @@ TEST_F(CreatorSession, RoadOfOneBulletinWritesBothFilesAndClearsTheScreen) {
     keys += "NN";              // no footer, not a questionnaire
     EXPECT_EQ(Run(keys), 0);
     EXPECT_TRUE(console_.pendingKeys.empty());
-    EXPECT_EQ(FileBytes("NEWS.DAT"), CrLfLines(testing::CreatorNewsFile("Weekly News")));
-    EXPECT_EQ(FileBytes("NEWS.BAT"), kNewsLauncher);
+    EXPECT_EQ(ReadRequiredFile("NEWS.DAT"), CrLfLines(testing::CreatorNewsFile("Weekly News")));
+    EXPECT_EQ(ReadRequiredFile("NEWS.BAT"), kNewsLauncher);
     EXPECT_EQ(FilesHere(), (std::vector<std::string>{"NEWS.BAT", "NEWS.DAT"}));
     EXPECT_TRUE(ScreenIsBlank());
     EXPECT_EQ(CursorColumn(console_), 1);
@@ -167,8 +163,9 @@ TEST_F(CreatorSession, NamesAreStoredAsTypedAndExistingFilesReplaced) {
     std::vector<std::string> dataLines = kPlainDataLines;
     dataLines[5] = "in\\Text.txt; File to read in";
     dataLines[6] = "Out.Scr; File to create";
-    EXPECT_EQ(FileBytes("bats/news.DAT"), CrLfLines(SettingsLines(dataLines)));
-    EXPECT_EQ(FileBytes("bats/news.BAT"), CrLfLines({"@Echo Off", "TACKGEN bats\\news.DAT"}));
+    EXPECT_EQ(ReadRequiredFile("bats/news.DAT"), CrLfLines(SettingsLines(dataLines)));
+    EXPECT_EQ(ReadRequiredFile("bats/news.BAT"),
+              CrLfLines({"@Echo Off", "TACKGEN bats\\news.DAT"}));
 }
 
 TEST_F(CreatorSession, BatchNameScreenComesAgainUntilANameIsUsable) {
@@ -182,8 +179,8 @@ TEST_F(CreatorSession, BatchNameScreenComesAgainUntilANameIsUsable) {
     keys += "NEWS\rNEWS.TXT\rNEWS.SCR\r" + kPlainAnswers;
     EXPECT_EQ(Run(keys), 0);
     EXPECT_EQ(FilesHere(), (std::vector<std::string>{"NEWS.BAT", "NEWS.DAT"}));
-    EXPECT_EQ(FileBytes("NEWS.DAT"), CrLfLines(SettingsLines(kPlainDataLines)));
-    EXPECT_EQ(FileBytes("NEWS.BAT"), kNewsLauncher);
+    EXPECT_EQ(ReadRequiredFile("NEWS.DAT"), CrLfLines(SettingsLines(kPlainDataLines)));
+    EXPECT_EQ(ReadRequiredFile("NEWS.BAT"), kNewsLauncher);
 }
 
 TEST_F(CreatorSession, RefusedBatchNameShowsTheBatchNameScreenAgain) {
@@ -206,7 +203,7 @@ TEST_F(CreatorSession, FileNameQuestionsComeAgainUntilBothDiffer) {
     std::vector<std::string> dataLines = kPlainDataLines;
     dataLines[5] = "a.txt; File to read in";
     dataLines[6] = "A.TXT; File to create";
-    EXPECT_EQ(FileBytes("NEWS.DAT"), CrLfLines(SettingsLines(dataLines)));
+    EXPECT_EQ(ReadRequiredFile("NEWS.DAT"), CrLfLines(SettingsLines(dataLines)));
 }
 
 TEST_F(CreatorSession, FileNamesWithControlCodesAreAskedAgainWithABeep) {
@@ -217,7 +214,7 @@ TEST_F(CreatorSession, FileNamesWithControlCodesAreAskedAgainWithABeep) {
     keys += "NEWS.SCR\r";
     keys += kPlainAnswers;
     EXPECT_EQ(Run(keys), 0);
-    EXPECT_EQ(FileBytes("NEWS.DAT"), CrLfLines(SettingsLines(kPlainDataLines)));
+    EXPECT_EQ(ReadRequiredFile("NEWS.DAT"), CrLfLines(SettingsLines(kPlainDataLines)));
     EXPECT_EQ(console_.bellsSinceRender, 2);
 }
 
@@ -289,7 +286,7 @@ TEST_F(CreatorSession, AnswersAfterTheBorderFillTheirDataLines) {
         dataLines[8] = c.titleLine;
         dataLines[9] = c.footerLine;
         dataLines[10] = c.questionnaireLine;
-        EXPECT_EQ(FileBytes("NEWS.DAT"), CrLfLines(SettingsLines(dataLines)));
+        EXPECT_EQ(ReadRequiredFile("NEWS.DAT"), CrLfLines(SettingsLines(dataLines)));
     }
 }
 
@@ -340,7 +337,7 @@ TEST_F(CreatorSession, BorderKindsAndColoursFillTheirDataLines) {
         EXPECT_TRUE(console.pendingKeys.empty());
         std::vector<std::string> dataLines = kPlainDataLines;
         std::copy(c.borderLines.begin(), c.borderLines.end(), dataLines.begin());
-        EXPECT_EQ(FileBytes("NEWS.DAT"), CrLfLines(SettingsLines(dataLines)));
+        EXPECT_EQ(ReadRequiredFile("NEWS.DAT"), CrLfLines(SettingsLines(dataLines)));
     }
 }
 
@@ -353,8 +350,8 @@ TEST_F(CreatorSession, DirectoryListingInTheMiddleOfANameKeepsTheTypedText) {
     EXPECT_EQ(Run(keys), 0);
     std::vector<std::string> dataLines = kPlainDataLines;
     dataLines[5] = "STORY.TXT; File to read in";
-    EXPECT_EQ(FileBytes("NEWS.DAT"), CrLfLines(SettingsLines(dataLines)));
-    EXPECT_EQ(FileBytes("NEWS.BAT"), kNewsLauncher);
+    EXPECT_EQ(ReadRequiredFile("NEWS.DAT"), CrLfLines(SettingsLines(dataLines)));
+    EXPECT_EQ(ReadRequiredFile("NEWS.BAT"), kNewsLauncher);
 }
 
 TEST_F(CreatorSession, QuestionScreensShowTheirPrompts) {
@@ -413,7 +410,7 @@ TEST_F(CreatorSession, QuestionScreensShowTheirPrompts) {
 TEST_F(CreatorSession, FailedLauncherLeavesTheSettingsFileAndReportsTheError) {
     fs::create_directory("NEWS.BAT");  // the launcher cannot replace a directory
     EXPECT_EQ(Run("NEWS\rNEWS.TXT\rNEWS.SCR\r" + kPlainAnswers), kErrorAccessDenied);
-    EXPECT_EQ(FileBytes("NEWS.DAT"), CrLfLines(SettingsLines(kPlainDataLines)));
+    EXPECT_EQ(ReadRequiredFile("NEWS.DAT"), CrLfLines(SettingsLines(kPlainDataLines)));
     EXPECT_TRUE(fs::is_directory("NEWS.BAT"));
     EXPECT_TRUE(fs::is_empty("NEWS.BAT"));
     // The message stands above the report, in high intensity.
@@ -432,14 +429,14 @@ TEST_F(CreatorSession, FailedSettingsFileWritesNoLauncher) {
     }
     int code = Run("sub\\NEWS\rNEWS.TXT\rNEWS.SCR\r" + kPlainAnswers);
     EXPECT_EQ(code, kErrorAccessDenied);
-    EXPECT_EQ(FileBytes("sub/NEWS.BAT"), "earlier launcher\r\n");
+    EXPECT_EQ(ReadRequiredFile("sub/NEWS.BAT"), "earlier launcher\r\n");
     EXPECT_NE(RowText(console_, 24).find("Runtime error 005 at "), std::string::npos);
 }
 
 TEST_F(CreatorSession, FullDiskIsADiskWriteError) {
     fs::create_symlink("/dev/full", "NEWS.BAT");
     EXPECT_EQ(Run("NEWS\rNEWS.TXT\rNEWS.SCR\r" + kPlainAnswers), kErrorDiskWrite);
-    EXPECT_EQ(FileBytes("NEWS.DAT"), CrLfLines(SettingsLines(kPlainDataLines)));
+    EXPECT_EQ(ReadRequiredFile("NEWS.DAT"), CrLfLines(SettingsLines(kPlainDataLines)));
     EXPECT_EQ(RowText(console_, 24).substr(0, 31), "Runtime error 101 at 0006:0130.");
 }
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "scopedtempdir.h"
 #include "platform/keys_ran_out.h"
 #include "platform/paths.h"
+#include "support/scopedtempdir.h"
 
 namespace tack {
 namespace {

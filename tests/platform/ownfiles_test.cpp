@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "scopedtempdir.h"
+#include "support/scopedtempdir.h"
 
 namespace tack {
 namespace {

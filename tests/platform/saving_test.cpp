@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "scopedtempdir.h"
 #include "platform/failure.h"
 #include "platform/signals.h"
 #include "platform/textfile.h"
+#include "support/scopedtempdir.h"
 
 namespace tack {
 namespace {

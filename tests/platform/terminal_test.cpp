@@ -24,16 +24,13 @@
 #include <thread>
 
 #include "platform/cp437.h"
+#include "support/colours.h"
 
 namespace tack {
 namespace {
 
 constexpr std::string_view kPrepare = "\x1b[?7l\x1b[1;25r\x1b[0m\x1b[2J\x1b[H";
 constexpr std::string_view kGiveBack = "\x1b[0m\x1b[?7h\x1b[r\x1b[?25h";
-
-// The terminal colour of each PC colour number, written out independently of
-// the renderer: PC blue 1 is terminal blue 4, PC red 4 terminal red 1.
-constexpr int kTerminalColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // A small terminal of 80 x 25 (or fewer rows) that understands exactly what
 // the renderer may send and records anything else as an error, so a test can
@@ -204,8 +201,8 @@ std::string CompareWithModel(MiniScreen& screen, const Console& console, int top
             const MiniScreen::Shown& shown = screen.At(c, r);
             int foreground = cell.attribute & 0x0F;
             MiniScreen::Shown expected{Cp437Glyph(cell.character),
-                                       (foreground < 8 ? 30 : 90) + kTerminalColour[foreground & 7],
-                                       40 + kTerminalColour[(cell.attribute >> 4) & 7],
+                                       (foreground < 8 ? 30 : 90) + SgrColourOfPc(foreground),
+                                       40 + SgrColourOfPc(cell.attribute >> 4),
                                        (cell.attribute & 0x80) != 0};
             if (shown.glyph != expected.glyph || shown.foreground != expected.foreground ||
                 shown.background != expected.background || shown.blink != expected.blink) {

@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 
-#include "scopedtempdir.h"
 #include "platform/textfile.h"
+#include "support/files.h"
+#include "support/scopedtempdir.h"
 
 namespace tack {
 namespace {
@@ -41,8 +41,7 @@ TEST(TextFileLongNames, NamesUpTo255BytesAreSavedAndTheirLeftoversRemoved) {
         ASSERT_EQ(CreateTextWriter(writer, name), 0);
         ASSERT_EQ(WriteTextLine(writer, "whole"), 0);
         ASSERT_EQ(CommitTextWriter(writer), 0);
-        std::ifstream saved(name, std::ios::binary);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), "whole\r\n");
+        EXPECT_EQ(ReadFile(name), "whole\r\n");
         EXPECT_EQ(std::distance(fs::directory_iterator(directory), fs::directory_iterator()), 1);
         fs::remove(name);
     }

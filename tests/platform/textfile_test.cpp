@@ -10,7 +10,7 @@
 #include <sstream>
 #include <vector>
 
-#include "scopedtempdir.h"
+#include "support/scopedtempdir.h"
 
 namespace tack {
 namespace {

@@ -17,7 +17,7 @@
 #include <functional>
 #include <string>
 
-#include "scopedtempdir.h"
+#include "support/scopedtempdir.h"
 
 namespace tack {
 namespace {

@@ -5,11 +5,12 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "scopedtempdir.h"
+#include "support/files.h"
+#include "support/scopedtempdir.h"
+#include "support/text.h"
 
 namespace tack {
 namespace {
@@ -19,14 +20,8 @@ const std::string kUpArrow("\0\x48", 2);
 // A screen file in the test's temporary directory, written as given.
 std::string WriteScreenFile(const std::string& name, const std::string& bytes) {
     std::string path = ProcessTempDir().File("viewer_" + name);
-    std::ofstream(path, std::ios::binary) << bytes;
+    WriteFile(path, bytes);
     return path;
-}
-
-std::string CrLfLines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
 }
 
 // "@CLS@" and then bodyLines numbered lines, as the generator starts a file.

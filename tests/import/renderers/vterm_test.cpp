@@ -22,6 +22,7 @@
 #include "import/characters.h"
 #include "importcheck.h"
 #include "randomart.h"
+#include "support/vtermscreen.h"
 
 namespace tack {
 namespace {
@@ -40,21 +41,15 @@ PenColour PenColourOf(const VTermColor& colour, bool foreground) {
 }
 
 struct Terminal {
-    VTerm* terminal = vterm_new(kScreenRows, kScreenColumns);
-    VTermScreen* screen = nullptr;
-    Terminal() {
-        vterm_set_utf8(terminal, 1);
-        screen = vterm_obtain_screen(terminal);
-        vterm_screen_reset(screen, 1);
-        Write("\x1b[20h");  // a line feed starts a new line
-    }
-    ~Terminal() { vterm_free(terminal); }
-    void Write(std::string_view bytes) { vterm_input_write(terminal, bytes.data(), bytes.size()); }
+    EmulatedTerminal emulated{kScreenColumns, kScreenRows};
+    Terminal() { Write("\x1b[20h"); }  // a line feed starts a new line
+    void Write(std::string_view bytes) { emulated.Write(bytes); }
     // The terminal's cell as a console cell, read by the importer's rules;
     // the second half of a wide character is a blank in its colours.
     Cell CellAt(int column, int row, bool& secondHalf) {
         VTermScreenCell cell;
-        vterm_screen_get_cell(screen, VTermPos{row - 1, column - (secondHalf ? 2 : 1)}, &cell);
+        vterm_screen_get_cell(emulated.screen, VTermPos{row - 1, column - (secondHalf ? 2 : 1)},
+                              &cell);
         Pen pen;
         pen.foreground = PenColourOf(cell.fg, true);
         pen.background = PenColourOf(cell.bg, false);

@@ -6,13 +6,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "support/files.h"
 
 namespace tack {
 
@@ -39,22 +38,15 @@ struct ScopedTempDir {
     std::string File(const std::string& name) const { return (path / name).string(); }
     // Writes the file name in the folder with exactly these bytes.
     void Put(const std::string& name, const std::string& bytes) const {
-        std::ofstream(File(name), std::ios::binary) << bytes;
+        WriteFile(File(name), bytes);
     }
     // The names in the folder (not below it), sorted.
     std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(path)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
+        std::set<std::string> names = tack::Names(path);
+        return {names.begin(), names.end()};
     }
     // The bytes of the file name in the folder; empty when it cannot be read.
-    std::string Get(const std::string& name) const {
-        std::ifstream in(File(name), std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    std::string Get(const std::string& name) const { return ReadFile(File(name)); }
 };
 
 // A folder of this test process's own, made at its first use and removed at
