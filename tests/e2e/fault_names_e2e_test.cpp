@@ -312,13 +312,7 @@ TEST(NamesOfFolders, AWorkingDirectoryThatWasRemovedIsAPathNotFound) {
         "/bin/sh", {"-c", "cd " + gone.string() + " && rmdir " + gone.string() + " && exec " +
                               Program("tackmake")});
     ASSERT_TRUE(e2e::Start(session, options)) << session.error;
-    Answer(session, "Batch File Name you Wish to Create", "NEWS\r");
-    Answer(session, "File you wish to read in", "NEWS.TXT\r");
-    Answer(session, "File you wish to Create", "NEWS.SCR\r");
-    for (const char* question : {"Have a Border?", "Center or Right Margin", "Have a Title",
-                                 "Have a Footer", "Questionaire?"}) {
-        Answer(session, question, "N");
-    }
+    AnswerNewsDeclined(session);
     EXPECT_EQ(e2e::WaitForExit(session).code, 3);
     EXPECT_NE(e2e::ScreenText(session).find("Runtime error 003 at "), std::string::npos);
 }
