@@ -1,7 +1,6 @@
 // A program's words outside its screen: its usage and version on standard
-// output (--help, --version), its complaints on standard error ("tackvue:
-// message"), each written whole by WriteAll, the one loop that writes bytes
-// out for the programs' frames.
+// output (--help, --version) and its complaints on standard error ("tackvue:
+// message"), each written whole by WriteAll.
 #pragma once
 
 #include <string>
