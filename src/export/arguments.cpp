@@ -86,7 +86,8 @@ bool IsLanguageTag(std::string_view tag) {
     std::size_t partLength = 0;
     bool first = true;
     for (char character : tag) {
-        bool letter = (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z');
+        bool letter =
+            (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z');
         bool digit = character >= '0' && character <= '9';
         if (character == '-') {
             if (partLength == 0) return false;
@@ -182,13 +183,20 @@ std::string ReadExportArguments(const std::vector<std::string>& arguments, Expor
         kVerbose
     };
     static const option kLongOptions[] = {
-        {"format", required_argument, nullptr, kFormat}, {"sauce", no_argument, nullptr, kSauce},
-        {"prompt", no_argument, nullptr, kPrompt},       {"scroll", no_argument, nullptr, kScroll},
-        {"scale", required_argument, nullptr, kScale},   {"help", no_argument, nullptr, kHelp},
-        {"version", no_argument, nullptr, kVersion},     {"split", no_argument, nullptr, kSplit},
-        {"digits", required_argument, nullptr, kDigits}, {"title", required_argument, nullptr, kTitle},
-        {"author", required_argument, nullptr, kAuthor}, {"group", required_argument, nullptr, kGroup},
-        {"lang", required_argument, nullptr, kLang},     {"verbose", no_argument, nullptr, kVerbose},
+        {"format", required_argument, nullptr, kFormat},
+        {"sauce", no_argument, nullptr, kSauce},
+        {"prompt", no_argument, nullptr, kPrompt},
+        {"scroll", no_argument, nullptr, kScroll},
+        {"scale", required_argument, nullptr, kScale},
+        {"help", no_argument, nullptr, kHelp},
+        {"version", no_argument, nullptr, kVersion},
+        {"split", no_argument, nullptr, kSplit},
+        {"digits", required_argument, nullptr, kDigits},
+        {"title", required_argument, nullptr, kTitle},
+        {"author", required_argument, nullptr, kAuthor},
+        {"group", required_argument, nullptr, kGroup},
+        {"lang", required_argument, nullptr, kLang},
+        {"verbose", no_argument, nullptr, kVerbose},
         {nullptr, 0, nullptr, 0},
     };
     OptionReader reader("tackexport", arguments, kLongOptions);

@@ -18,15 +18,15 @@ struct ExportOptions {
     bool scroll = false;                 // one long page of the rows as they scroll by
     bool split = false;                  // web page: one file a page, with an index
     int scale = 1;                       // PNG: each pixel drawn as scale x scale
-    int digits = 0;                      // numbered pages: at least this many digits; 0 for the count's
-    std::optional<std::string> title;    // code page 437: the SAUCE and web page title
-    std::string author;                  // code page 437: SAUCE author, web page author
-    std::string group;                   // code page 437: SAUCE group
-    std::optional<std::string> language; // web page: its language tag; else "en"
-    bool verbose = false;                // one line on the pages written
-    int drawingThreads = 0;              // PNG: threads that draw pages; 0 for one a core
-    bool help = false;                   // --help: the usage, nothing else
-    bool version = false;                // --version: the version, nothing else
+    int digits = 0;  // numbered pages: at least this many digits; 0 for the count's
+    std::optional<std::string> title;     // code page 437: the SAUCE and web page title
+    std::string author;                   // code page 437: SAUCE author, web page author
+    std::string group;                    // code page 437: SAUCE group
+    std::optional<std::string> language;  // web page: its language tag; else "en"
+    bool verbose = false;                 // one line on the pages written
+    int drawingThreads = 0;               // PNG: threads that draw pages; 0 for one a core
+    bool help = false;                    // --help: the usage, nothing else
+    bool version = false;                 // --version: the version, nothing else
 };
 
 }  // namespace tack

@@ -58,8 +58,8 @@ int WriteSplitPages(PageSource& source, int count, int digits, FolderSyncs& fold
         }
         if (number == 1) head = HeadOf(options, TitleOf(options, *page));
         std::string name = PageFileName(options.outFile, number, digits);
-        exitCode =
-            SaveWhole(name, SplitPage(options, head, *page, number, count, digits), folders, report);
+        exitCode = SaveWhole(name, SplitPage(options, head, *page, number, count, digits), folders,
+                             report);
         if (exitCode != 0) break;
         saved[number - 1] = true;
         names.push_back(BaseName(name));

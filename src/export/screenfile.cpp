@@ -31,8 +31,9 @@ FileIdentity IdentityOf(const TextReader& reader) {
 int RefuseOwnInput(const FileIdentity& input, const std::string& outFile, std::string& report) {
     if (!input.regular) return 0;
     struct stat status {};
-    bool found = outFile == kStandardStream ? fstat(STDOUT_FILENO, &status) == 0
-                                            : stat(ArgumentPath(outFile).bytes.c_str(), &status) == 0;
+    bool found = outFile == kStandardStream
+                     ? fstat(STDOUT_FILENO, &status) == 0
+                     : stat(ArgumentPath(outFile).bytes.c_str(), &status) == 0;
     if (!found || status.st_dev != input.device || status.st_ino != input.inode) return 0;
     report += "tackexport: " + ShownArgumentOr(outFile, "standard output") +
               ": is the screen file itself; name another output\n";

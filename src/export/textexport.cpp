@@ -226,7 +226,7 @@ int ExportText(const ExportOptions& options, std::string& report) {
         return error;
     }
     if (options.verbose) {
-        std::string what = options.scroll ? "1 page of " + std::to_string(text->rows) + " rows"
+        std::string what = options.scroll     ? "1 page of " + std::to_string(text->rows) + " rows"
                            : text->pages == 1 ? "1 page"
                                               : std::to_string(text->pages) + " pages";
         report += "tackexport: " + what + " written to " + ShownOutput(options) + "\n";

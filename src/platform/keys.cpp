@@ -1,21 +1,10 @@
 #include "platform/keys.h"
 
-#include "platform/cp437.h"
-
 namespace tack {
 
-std::optional<PcKey> AltKey(char key) {
-    const char lower = LowerAscii(key);
-    for (const AltRow& row : kAltRows) {
-        std::size_t at = row.keys.find(lower);
-        if (at != std::string_view::npos) return ExtendedKey(row.firstScan + static_cast<int>(at));
-    }
-    return std::nullopt;
-}
-
 bool IsKnownScanCode(int scan) {
-    constexpr int kNamed[] = {kScanShiftTab, kScanHome,  kScanUp,       kScanPageUp,
-                              kScanLeft,     kScanRight, kScanEnd,      kScanDown,
+    constexpr int kNamed[] = {kScanShiftTab, kScanHome,   kScanUp,    kScanPageUp,
+                              kScanLeft,     kScanRight,  kScanEnd,   kScanDown,
                               kScanPageDown, kScanInsert, kScanDelete};
     if (scan >= kScanF1 && scan <= kScanF10) return true;
     for (int named : kNamed) {
@@ -27,11 +16,6 @@ bool IsKnownScanCode(int scan) {
         }
     }
     return false;
-}
-
-void AppendKeyCodes(std::deque<int>& codes, PcKey key) {
-    codes.push_back(key.code);
-    if (IsExtended(key)) codes.push_back(key.scan);
 }
 
 std::optional<std::vector<PcKey>> KeysOfCodes(const std::deque<int>& codes) {

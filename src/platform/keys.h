@@ -3,11 +3,14 @@
 // in the PC's two steps: its character code, or 0 and then its scan code.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <optional>
 #include <string_view>
 #include <vector>
+
+#include "platform/cp437.h"
 
 namespace tack {
 
@@ -89,14 +92,24 @@ inline constexpr PcKey kDelete = ExtendedKey(kScanDelete);
 
 // Alt held with key, in either letter case: the PC's Alt code, or none where
 // the PC has none.
-std::optional<PcKey> AltKey(char key);
+constexpr std::optional<PcKey> AltKey(char key) {
+    const char lower = LowerAscii(key);
+    for (const AltRow& row : kAltRows) {
+        std::size_t at = row.keys.find(lower);
+        if (at != std::string_view::npos) return ExtendedKey(row.firstScan + static_cast<int>(at));
+    }
+    return std::nullopt;
+}
 
 // True for every scan code the key decoder gives: the extended keys above
 // and the Alt codes.
 bool IsKnownScanCode(int scan);
 
 // Appends the codes GetKey gives for key: its character code, or 0 and its scan code.
-void AppendKeyCodes(std::deque<int>& codes, PcKey key);
+inline void AppendKeyCodes(std::deque<int>& codes, PcKey key) {
+    codes.push_back(key.code);
+    if (IsExtended(key)) codes.push_back(key.scan);
+}
 
 // The keys that GetKey's codes stand for; none when the codes break that
 // form (a code outside 0 to 255, or a 0 with no scan code after it).

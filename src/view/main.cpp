@@ -79,8 +79,9 @@ int main(int argc, char** argv) {
         // This message comes before the console starts: ordinary lines, the
         // screen left as it is.
         if (argc < 2) {
-            tack::WriteAll(STDOUT_FILENO,
-                           " Syntax: TACKVUE filename\n\n where filename is a file created by TackGen\n");
+            tack::WriteAll(
+                STDOUT_FILENO,
+                " Syntax: TACKVUE filename\n\n where filename is a file created by TackGen\n");
             return 1;
         }
         return ViewHere(argv[1]);
