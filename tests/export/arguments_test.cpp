@@ -84,9 +84,15 @@ TEST(ReadExportArguments, OptionsAnywhereInBothForms) {
          "--title has room for 35 characters in a SAUCE record"},
         {{"--sauce", "--author=" + std::string(21, 'A'), "a.scr", "b.ans"},
          "--author has room for 20 characters in a SAUCE record"},
-        {{"--sauce", "--group=Gr\xC3\xBC\xC3\x9F" "e aus dem Norden!", "a.scr", "b.ans"},
+        {{"--sauce",
+          "--group=Gr\xC3\xBC\xC3\x9F"
+          "e aus dem Norden!",
+          "a.scr", "b.ans"},
          "--group has room for 20 characters in a SAUCE record"},
-        {{"--sauce", "--group=Gr\xC3\xBC\xC3\x9F" "e aus dem Norde", "a.scr", "b.ans"},
+        {{"--sauce",
+          "--group=Gr\xC3\xBC\xC3\x9F"
+          "e aus dem Norde",
+          "a.scr", "b.ans"},
          "",
          ExportFormat::kAnsi},  // 20 characters in code page 437, 22 bytes in UTF-8
         {{"--title=" + std::string(80, 'T'), "a.scr", "b.html"}, "", ExportFormat::kHtml},

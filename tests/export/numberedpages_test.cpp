@@ -15,14 +15,10 @@ TEST(PageFileName, NumberWithTheDigitsOfTheCountBeforeTheExtension) {
         std::string page;
     };
     const NameCase cases[] = {
-        {"news.png", 1, 1, "news-1.png"},
-        {"news.png", 1, 2, "news-01.png"},
-        {"news.png", 13, 2, "news-13.png"},
-        {"news.png", 7, 4, "news-0007.png"},
-        {"news.png", 100, 2, "news-100.png"},
-        {"dir/news.page.png", 1, 1, "dir/news.page-1.png"},
-        {"dir.d/news", 3, 3, "dir.d/news-003"},
-        {"dir\\news.png", 2, 1, "dir\\news-2.png"},
+        {"news.png", 1, 1, "news-1.png"},       {"news.png", 1, 2, "news-01.png"},
+        {"news.png", 13, 2, "news-13.png"},     {"news.png", 7, 4, "news-0007.png"},
+        {"news.png", 100, 2, "news-100.png"},   {"dir/news.page.png", 1, 1, "dir/news.page-1.png"},
+        {"dir.d/news", 3, 3, "dir.d/news-003"}, {"dir\\news.png", 2, 1, "dir\\news-2.png"},
         {".hidden", 1, 1, ".hidden-1"},
     };
     for (const NameCase& test : cases) {
