@@ -395,7 +395,16 @@ ScreenLines ScreenLinesOf(const Canvas& canvas, ImportReport& report) {
 }
 
 std::string ReadImportArguments(const std::vector<std::string>& arguments, ImportOptions& options) {
-    enum : int { kFrom = kFirstLongOption, kWrap, kWidth, kReport, kReportFile, kStrict, kHelp, kVersion };
+    enum : int {
+        kFrom = kFirstLongOption,
+        kWrap,
+        kWidth,
+        kReport,
+        kReportFile,
+        kStrict,
+        kHelp,
+        kVersion
+    };
     static const option kLongOptions[] = {
         {"from", required_argument, nullptr, kFrom},
         {"wrap", required_argument, nullptr, kWrap},
@@ -412,11 +421,15 @@ std::string ReadImportArguments(const std::vector<std::string>& arguments, Impor
         switch (read.code) {
             case kFrom:
                 options.from = FormOfWord(read.value);
-                if (!options.from) return "--from takes cp437 or utf8, not " + QuotedText(read.value);
+                if (!options.from) {
+                    return "--from takes cp437 or utf8, not " + QuotedText(read.value);
+                }
                 break;
             case kWrap:
                 options.wrap = WrapOfWord(read.value);
-                if (!options.wrap) return "--wrap takes at-once or next, not " + QuotedText(read.value);
+                if (!options.wrap) {
+                    return "--wrap takes at-once or next, not " + QuotedText(read.value);
+                }
                 break;
             case kWidth:
                 options.width = WidthOfWord(read.value);
