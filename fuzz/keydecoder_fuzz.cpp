@@ -9,32 +9,35 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
-#include <set>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fuzz_input.h"
 #include "platform/keydecoder.h"
+#include "platform/keys.h"
 
 namespace {
 
 using namespace tack;
+using namespace tack::keys;
 using fuzz::Fail;
 using fuzz::Planted;
-using Keys = std::vector<int>;
+using Keys = std::vector<PcKey>;
 
-// PC key codes: a character code, or 0 and a scan code.
-const Keys kEsc{27}, kEnter{13}, kBackspace{8}, kTab{9};
-const Keys kF1{0, 59}, kF2{0, 60}, kF3{0, 61}, kF4{0, 62}, kF5{0, 63};
-const Keys kF6{0, 64}, kF7{0, 65}, kF8{0, 66}, kF9{0, 67}, kF10{0, 68};
-const Keys kHome{0, 71}, kUp{0, 72}, kPgUp{0, 73}, kLeft{0, 75}, kRight{0, 77};
-const Keys kEnd{0, 79}, kDown{0, 80}, kPgDn{0, 81}, kIns{0, 82}, kDel{0, 83};
-const Keys kShiftTab{0, 15};
 const Keys kNothing{};
 
-// Alt held with a key: 0 and the PC's Alt scan code.
-Keys Alt(int scanCode) { return {0, scanCode}; }
+// Characters by their codes.
+Keys Chars(std::initializer_list<int> codes) {
+    Keys keys;
+    for (int code : codes) keys.push_back(CharacterKey(code));
+    return keys;
+}
+
+// Alt held with a key.
+Keys Alt(char key) { return {*AltKey(key)}; }
 
 Keys Then(Keys first, const Keys& second) {
     first.insert(first.end(), second.begin(), second.end());
@@ -57,87 +60,87 @@ struct KeyRow {
 // The sequences of each terminal family and what the decoder must make of them.
 const std::vector<KeyRow> kSequenceRows = {
     // xterm, normal and application cursor modes, with and without modifiers.
-    {"\x1b[A", kUp},
-    {"\x1b[B", kDown},
-    {"\x1b[C", kRight},
-    {"\x1b[D", kLeft},
-    {"\x1b[H", kHome},
-    {"\x1b[F", kEnd},
-    {"\x1bOA", kUp},
-    {"\x1bOB", kDown},
-    {"\x1bOC", kRight},
-    {"\x1bOD", kLeft},
-    {"\x1bOH", kHome},
-    {"\x1bOF", kEnd},
-    {"\x1bOP", kF1},
-    {"\x1bOQ", kF2},
-    {"\x1bOR", kF3},
-    {"\x1bOS", kF4},
-    {"\x1b[15~", kF5},
-    {"\x1b[17~", kF6},
-    {"\x1b[18~", kF7},
-    {"\x1b[19~", kF8},
-    {"\x1b[20~", kF9},
-    {"\x1b[21~", kF10},
-    {"\x1b[2~", kIns},
-    {"\x1b[3~", kDel},
-    {"\x1b[5~", kPgUp},
-    {"\x1b[6~", kPgDn},
-    {"\x1b[1;5A", kUp},
-    {"\x1b[1;2B", kDown},
-    {"\x1b[1;3C", kRight},
-    {"\x1b[1;6D", kLeft},
-    {"\x1b[1;2H", kHome},
-    {"\x1b[1;5F", kEnd},
-    {"\x1b[1;2P", kF1},
-    {"\x1b[1;5S", kF4},
-    {"\x1bO2P", kF1},
-    {"\x1bO5R", kF3},
-    {"\x1b[3;5~", kDel},
-    {"\x1b[2;3~", kIns},
-    {"\x1b[15;2~", kF5},
-    {"\x1b[21;5~", kF10},
-    {"\x1b[Z", kShiftTab},
+    {"\x1b[A", {kUp}},
+    {"\x1b[B", {kDown}},
+    {"\x1b[C", {kRight}},
+    {"\x1b[D", {kLeft}},
+    {"\x1b[H", {kHome}},
+    {"\x1b[F", {kEnd}},
+    {"\x1bOA", {kUp}},
+    {"\x1bOB", {kDown}},
+    {"\x1bOC", {kRight}},
+    {"\x1bOD", {kLeft}},
+    {"\x1bOH", {kHome}},
+    {"\x1bOF", {kEnd}},
+    {"\x1bOP", {kF1}},
+    {"\x1bOQ", {kF2}},
+    {"\x1bOR", {kF3}},
+    {"\x1bOS", {kF4}},
+    {"\x1b[15~", {kF5}},
+    {"\x1b[17~", {kF6}},
+    {"\x1b[18~", {kF7}},
+    {"\x1b[19~", {kF8}},
+    {"\x1b[20~", {kF9}},
+    {"\x1b[21~", {kF10}},
+    {"\x1b[2~", {kInsert}},
+    {"\x1b[3~", {kDelete}},
+    {"\x1b[5~", {kPageUp}},
+    {"\x1b[6~", {kPageDown}},
+    {"\x1b[1;5A", {kUp}},
+    {"\x1b[1;2B", {kDown}},
+    {"\x1b[1;3C", {kRight}},
+    {"\x1b[1;6D", {kLeft}},
+    {"\x1b[1;2H", {kHome}},
+    {"\x1b[1;5F", {kEnd}},
+    {"\x1b[1;2P", {kF1}},
+    {"\x1b[1;5S", {kF4}},
+    {"\x1bO2P", {kF1}},
+    {"\x1bO5R", {kF3}},
+    {"\x1b[3;5~", {kDelete}},
+    {"\x1b[2;3~", {kInsert}},
+    {"\x1b[15;2~", {kF5}},
+    {"\x1b[21;5~", {kF10}},
+    {"\x1b[Z", {kShiftTab}},
     // The numeric keypad in application mode.
-    {"\x1bOM", kEnter},
-    {"\x1bOj", {'*'}},
-    {"\x1bOk", {'+'}},
-    {"\x1bOl", {','}},
-    {"\x1bOm", {'-'}},
-    {"\x1bOn", {'.'}},
-    {"\x1bOo", {'/'}},
-    {"\x1bOp", {'0'}},
-    {"\x1bOq", {'1'}},
-    {"\x1bOu", {'5'}},
-    {"\x1bOy", {'9'}},
-    {"\x1bOX", {'='}},
+    {"\x1bOM", {kEnter}},
+    {"\x1bOj", Chars({'*'})},
+    {"\x1bOk", Chars({'+'})},
+    {"\x1bOl", Chars({','})},
+    {"\x1bOm", Chars({'-'})},
+    {"\x1bOn", Chars({'.'})},
+    {"\x1bOo", Chars({'/'})},
+    {"\x1bOp", Chars({'0'})},
+    {"\x1bOq", Chars({'1'})},
+    {"\x1bOu", Chars({'5'})},
+    {"\x1bOy", Chars({'9'})},
+    {"\x1bOX", Chars({'='})},
     // VT220, the Linux console, tmux and screen.
-    {"\x1b[1~", kHome},
-    {"\x1b[4~", kEnd},
-    {"\x1b[11~", kF1},
-    {"\x1b[12~", kF2},
-    {"\x1b[13~", kF3},
-    {"\x1b[14~", kF4},
-    {"\x1b[[A", kF1},
-    {"\x1b[[B", kF2},
-    {"\x1b[[C", kF3},
-    {"\x1b[[D", kF4},
-    {"\x1b[[E", kF5},
+    {"\x1b[1~", {kHome}},
+    {"\x1b[4~", {kEnd}},
+    {"\x1b[11~", {kF1}},
+    {"\x1b[12~", {kF2}},
+    {"\x1b[13~", {kF3}},
+    {"\x1b[14~", {kF4}},
+    {"\x1b[[A", {kF1}},
+    {"\x1b[[B", {kF2}},
+    {"\x1b[[C", {kF3}},
+    {"\x1b[[D", {kF4}},
+    {"\x1b[[E", {kF5}},
     // rxvt: Home and End, shifted and control cursor keys, shifted and control editing keys.
-    {"\x1b[7~", kHome},
-    {"\x1b[8~", kEnd},
-    {"\x1b[a", kUp},
-    {"\x1b[b", kDown},
-    {"\x1b[c", kRight},
-    {"\x1b[d", kLeft},
-    {"\x1bOa", kUp},
-    {"\x1bOd", kLeft},
-    {"\x1b[3^", kDel},
-    {"\x1b[2$", kIns},
-    {"\x1b[5@", kPgUp},
-    {"\x1b[6^", kPgDn},
-    {"\x1b[11^", kF1},
-    {"\x1b[21$", kF10},
+    {"\x1b[7~", {kHome}},
+    {"\x1b[8~", {kEnd}},
+    {"\x1b[a", {kUp}},
+    {"\x1b[b", {kDown}},
+    {"\x1b[c", {kRight}},
+    {"\x1b[d", {kLeft}},
+    {"\x1bOa", {kUp}},
+    {"\x1bOd", {kLeft}},
+    {"\x1b[3^", {kDelete}},
+    {"\x1b[2$", {kInsert}},
+    {"\x1b[5@", {kPageUp}},
+    {"\x1b[6^", {kPageDown}},
+    {"\x1b[11^", {kF1}},
+    {"\x1b[21$", {kF10}},
     // Keys the PC has no code for, reports, mouse events and paste markers: dropped whole.
     {"\x1b[23~", kNothing},
     {"\x1b[24~", kNothing},
@@ -158,29 +161,29 @@ const std::vector<KeyRow> kSequenceRows = {
     {"\x1b[123456789P", kNothing},
     {"\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15A", kNothing},
     // Broken off by another key: the start is dropped, the rest decoded anew.
-    {"\x1b[1;\x1b[B", kDown},
-    {"\x1b[2\r", kEnter},
-    {"\x1b[1;5\t", kTab},
+    {"\x1b[1;\x1b[B", {kDown}},
+    {"\x1b[2\r", {kEnter}},
+    {"\x1b[1;5\t", {kTab}},
     {"\x1b[1;5", kNothing, Place::kLast},
     {"\x1b[[", kNothing, Place::kLast},
     {"\x1bO2", kNothing, Place::kLast},
 
     // UTF-8: characters code page 437 has give their codes; others give nothing.
-    {"\xc3\xa9", {130}},
-    {"\xc3\x87", {128}},
-    {"\xc3\xbf", {152}},
-    {"\xc2\xa0", {255}},
-    {"\xc2\xb5", {230}},
-    {"\xce\xbc", {230}},
-    {"\xce\xb1", {224}},
-    {"\xcf\x80", {227}},
-    {"\xe2\x96\x91", {176}},
-    {"\xe2\x94\x80", {196}},
-    {"\xe2\x95\x90", {205}},
-    {"\xe2\x98\xba", {1}},
-    {"\xe2\x86\x90", {27}},
-    {"\xe2\x8c\x82", {127}},
-    {"\xe2\x82\xa7", {158}},
+    {"\xc3\xa9", Chars({130})},
+    {"\xc3\x87", Chars({128})},
+    {"\xc3\xbf", Chars({152})},
+    {"\xc2\xa0", Chars({255})},
+    {"\xc2\xb5", Chars({230})},
+    {"\xce\xbc", Chars({230})},
+    {"\xce\xb1", Chars({224})},
+    {"\xcf\x80", Chars({227})},
+    {"\xe2\x96\x91", Chars({176})},
+    {"\xe2\x94\x80", Chars({196})},
+    {"\xe2\x95\x90", Chars({205})},
+    {"\xe2\x98\xba", Chars({1})},
+    {"\xe2\x86\x90", Chars({27})},
+    {"\xe2\x8c\x82", Chars({127})},
+    {"\xe2\x82\xa7", Chars({158})},
     {"\xe2\x82\xac", kNothing},
     {"\xf0\x9f\x98\x80", kNothing},
     {"\xc2\x80", kNothing},
@@ -204,18 +207,18 @@ const std::vector<KeyRow> kSequenceRows = {
     // the PC's Alt code (0 and its Alt scan code, either letter case), or
     // nothing where the PC has none. Only an Esc that the short wait ends is
     // the Esc key. Every row of this rule stands here and nowhere else.
-    {"\x1bq", Alt(16)},
-    {"\x1bQ", Alt(16)},
-    {"\x1bp", Alt(25)},
-    {"\033a", Alt(30)},  // ESC and "a"
-    {"\x1bL", Alt(38)},
-    {"\x1bz", Alt(44)},
-    {"\x1bx", Alt(45)},
-    {"\x1bM", Alt(50)},
-    {"\0331", Alt(120)},  // ESC and "1"
-    {"\0330", Alt(129)},  // ESC and "0"
-    {"\x1b-", Alt(130)},
-    {"\x1b=", Alt(131)},
+    {"\x1bq", Alt('q')},
+    {"\x1bQ", Alt('q')},
+    {"\x1bp", Alt('p')},
+    {"\033a", Alt('a')},  // ESC and "a"
+    {"\x1bL", Alt('l')},
+    {"\x1bz", Alt('z')},
+    {"\x1bx", Alt('x')},
+    {"\x1bM", Alt('m')},
+    {"\0331", Alt('1')},  // ESC and "1"
+    {"\0330", Alt('0')},  // ESC and "0"
+    {"\x1b-", Alt('-')},
+    {"\x1b=", Alt('=')},
     // Alt with a key the PC gives no Alt code: dropped.
     {"\x1b ", kNothing},
     {"\x1b;", kNothing},
@@ -231,18 +234,18 @@ const std::vector<KeyRow> kSequenceRows = {
     {"\x1b\x1bOP", kNothing},
     {"\x1b\x1b[15;2~", kNothing},
     // ESC O or ESC [ broken off by another key: Alt+O (Alt+[ has no code), then that key.
-    {"\x1bO\x7f", Then(Alt(24), kBackspace)},
-    {"\x1bO\x1b[B", Then(Alt(24), kDown)},
-    {"\x1b[\r", kEnter},
+    {"\x1bO\x7f", Then(Alt('o'), {kBackspace})},
+    {"\x1bO\x1b[B", Then(Alt('o'), {kDown})},
+    {"\x1b[\r", {kEnter}},
     // Esc twice, then Alt+key.
-    {"\x1b\x1bx", Then(kEsc, Alt(45))},
+    {"\x1b\x1bx", Then({kEsc}, Alt('x'))},
     // The end of the stream: the short wait decides.
-    {"\x1b", kEsc, Place::kLast},
-    {"\x1b\x1b", Then(kEsc, kEsc), Place::kLast},
-    {"\x1bO", Alt(24), Place::kLast},
+    {"\x1b", {kEsc}, Place::kLast},
+    {"\x1b\x1b", Then({kEsc}, {kEsc}), Place::kLast},
+    {"\x1bO", Alt('o'), Place::kLast},
     {"\x1b[", kNothing, Place::kLast},
-    {"\x1b\x1bO", Then(kEsc, Alt(24)), Place::kLast},
-    {"\x1b\x1b[", kEsc, Place::kLast},
+    {"\x1b\x1bO", Then({kEsc}, Alt('o')), Place::kLast},
+    {"\x1b\x1b[", {kEsc}, Place::kLast},
     // ------------------------------------------------------------------------
 };
 
@@ -259,10 +262,10 @@ const std::vector<KeyRow>& PlainRows() {
     static const std::vector<KeyRow> rows = [] {
         std::vector<KeyRow> all;
         for (int byte = 0; byte < 128; ++byte) {
-            Keys keys{byte};
+            Keys keys = Chars({byte});
             if (byte == 0) keys = kNothing;
-            if (byte == 0x7F) keys = kBackspace;
-            if (byte == '\r' || byte == '\n') keys = kEnter;
+            if (byte == 0x7F) keys = {kBackspace};
+            if (byte == '\r' || byte == '\n') keys = {kEnter};
             all.push_back({std::string_view(&bytes[byte], 1), keys});
         }
         return all;
@@ -327,26 +330,20 @@ void CheckAgainstTable(std::string_view bytes, const std::vector<std::size_t>& c
             if (keys[i] == 0) ++keys[++i];
         }
     }
-    if (Keys(keys.begin(), keys.end()) != expected) {
+    std::deque<int> expectedCodes;
+    for (PcKey key : expected) AppendKeyCodes(expectedCodes, key);
+    if (keys != expectedCodes) {
         Fail(std::string("keys differ from the table, read ") + how + ": " + Shown(bytes));
     }
 }
 
-// Shift+Tab, F1 to F10, Home, Up, PgUp, Left, Right, End, Down, PgDn, Ins,
-// Del, and Alt with Q to P, A to L, Z to M, 1 to 0, - and =.
-const std::set<int> kScanCodes = {
-    15, 59, 60, 61, 62, 63, 64, 65,  66,  67,  68,  71,  72,  73,  75,  77,  79,  80,  81, 82,
-    83, 16, 17, 18, 19, 20, 21, 22,  23,  24,  25,  30,  31,  32,  33,  34,  35,  36,  37, 38,
-    44, 45, 46, 47, 48, 49, 50, 120, 121, 122, 123, 124, 125, 126, 127, 128, 129, 130, 131};
-
-// The keys one call added: codes 0 to 255, each 0 followed by a scan code.
-void CheckKeys(const std::deque<int>& keys, std::size_t from) {
-    for (std::size_t i = from; i < keys.size(); ++i) {
-        if (keys[i] < 0 || keys[i] > 255) Fail("key code outside 0 to 255");
-        if (keys[i] != 0) continue;
-        if (i + 1 >= keys.size()) Fail("extended key without its scan code");
-        if (kScanCodes.count(keys[i + 1]) == 0) Fail("unknown scan code");
-        ++i;
+// The keys one call added: codes 0 to 255, each 0 followed by the scan code
+// of a key the decoder knows.
+void CheckKeys(const std::deque<int>& codes, std::size_t from) {
+    std::optional<Keys> keys = KeysOfCodes(std::deque<int>(codes.begin() + from, codes.end()));
+    if (!keys) Fail("codes outside GetKey's form: 0 to 255, each 0 with its scan code");
+    for (PcKey key : *keys) {
+        if (IsExtended(key) && !IsKnownScanCode(key.scan)) Fail("unknown scan code");
     }
 }
 

@@ -2,18 +2,16 @@
 // art, UTF-8 text with colours, a standalone web page or PNG images.
 #include <unistd.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "export/exporter.h"
 #include "platform/program.h"
-#include "platform/signals.h"
-#include "platform/version.h"
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr tack::Program kExporter = {
+    "tackexport",
     "Usage: tackexport [OPTIONS] SCREENFILE OUTFILE\n"
     "Writes the pages of SCREENFILE (made by tackgen) exactly as tackvue shows them:\n"
     "the screen at every pause and the screen at the end, 80 x 25 cells each.\n"
@@ -44,36 +42,21 @@ constexpr const char* kUsage =
     "A later png or --split export to the same name removes the pages of the\n"
     "earlier one that it does not write again (only pages tackexport made).\n"
     "Exit code 0 when done, 1 for unusable arguments or a screen file that cannot\n"
-    "be opened, otherwise the DOS error number of the failed file operation.\n";
+    "be opened, otherwise the DOS error number of the failed file operation.\n"};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    tack::InstallSignalHandlers();
-    tack::PrepareForNoMemory();
-    try {
+    return tack::RunProgram(kExporter, argc, argv, [&] {
         std::vector<std::string> arguments(argv + 1, argv + argc);
         tack::ExportOptions options;
         std::string problem = tack::ReadExportArguments(arguments, options);
-        if (!problem.empty()) {
-            std::fprintf(stderr, "tackexport: %s\nTry 'tackexport --help' for more.\n",
-                         problem.c_str());
-            return 1;
-        }
-        if (options.help) {
-            tack::PrintHelpOrVersion("tackexport", kUsage);
-            return 0;
-        }
-        if (options.version) {
-            tack::PrintHelpOrVersion("tackexport", tack::VersionText("tackexport"));
-            return 0;
-        }
+        if (!problem.empty()) return tack::RefuseArguments(kExporter, problem);
+        if (options.help) return tack::ShowUsage(kExporter);
+        if (options.version) return tack::ShowVersion(kExporter);
         std::string report;
         int exitCode = tack::RunExport(options, report);
-        std::fputs(report.c_str(), stderr);
+        tack::WriteAll(STDERR_FILENO, report);
         return exitCode;
-    } catch (const std::bad_alloc&) {
-        // The files being written were removed on the way here; pages saved stay.
-        return tack::ReportNoMemory(STDERR_FILENO);
-    }
+    });
 }

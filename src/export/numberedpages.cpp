@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "export/names.h"
 #include "export/pngform.h"
 #include "platform/ownfiles.h"
 #include "platform/paths.h"
@@ -12,9 +13,28 @@ namespace tack {
 
 namespace {
 
-bool FromStandardInput(const ExportOptions& options) { return options.screenFile == "-"; }
+bool FromStandardInput(const ExportOptions& options) {
+    return options.screenFile == kStandardStream;
+}
 
 }  // namespace
+
+PageNameParts SplitPageName(std::string_view name) {
+    std::size_t point = ExtensionPoint(name);
+    if (point == std::string_view::npos) point = name.size();
+    return PageNameParts{std::string(name.substr(0, point)), std::string(name.substr(point))};
+}
+
+std::string PageNumberText(int number, int digits) {
+    std::string text = std::to_string(number);
+    if (static_cast<int>(text.size()) < digits) text.insert(0, digits - text.size(), '0');
+    return text;
+}
+
+std::string PageFileName(std::string_view name, int number, int digits) {
+    PageNameParts parts = SplitPageName(name);
+    return parts.before + "-" + PageNumberText(number, digits) + parts.after;
+}
 
 int CountPages(PageSource& source, int& count, std::string& report) {
     const ExportOptions& options = *source.options;

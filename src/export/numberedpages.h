@@ -1,7 +1,7 @@
 // The numbered pages of an export, a file each (PNG images, the pages of a
-// split web page): their names need the page count, so the pages are read
-// twice; the leftovers of killed runs beside them and the pages of an earlier
-// export that were not written again are cleared.
+// split web page): their names, which need the page count, so the pages are
+// read twice; the leftovers of killed runs beside them and the pages of an
+// earlier export that were not written again are cleared.
 #pragma once
 
 #include <cstdio>
@@ -9,10 +9,25 @@
 #include <string_view>
 #include <vector>
 
-#include "export/exporter.h"
+#include "export/exportoptions.h"
 #include "export/pages.h"
+#include "export/screenfile.h"
+#include "platform/textfile.h"
 
 namespace tack {
+
+// The name of page number (from 1) of a numbered export: "-N" in front of
+// the last part's extension, or at its end when it has none, N with at least
+// digits digits (zeros in front).
+std::string PageFileName(std::string_view name, int number, int digits);
+// The page names of a numbered export are before + "-" + number + after.
+struct PageNameParts {
+    std::string before;
+    std::string after;
+};
+PageNameParts SplitPageName(std::string_view name);
+// A page number with at least digits digits, zeros in front.
+std::string PageNumberText(int number, int digits);
 
 // The pages come twice: once to count them (the names need the count), then
 // to draw them. A screen file is read again; standard input cannot be, so its

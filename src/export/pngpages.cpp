@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "export/names.h"
 #include "export/numberedpages.h"
 #include "export/pages.h"
 #include "export/pngform.h"

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "export/exporter.h"
+#include "export/exportoptions.h"
 
 namespace tack {
 

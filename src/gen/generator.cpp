@@ -1,6 +1,5 @@
 #include "gen/generator.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -8,6 +7,7 @@
 #include "platform/cp437.h"
 #include "platform/owners.h"
 #include "platform/paths.h"
+#include "platform/programtext.h"
 #include "platform/textfile.h"
 
 namespace tack {
@@ -25,11 +25,9 @@ int Report(const Failure& failure, std::string& report) {
 // the terminal. True once told.
 bool WarnOfLoneLineFeeds(const TextReader& reader, std::string_view name) {
     if (!reader.loneLineFeed) return false;
-    std::string text = "tackgen: ";
-    text += name.empty() ? std::string_view("standard input") : name;
+    std::string text(name.empty() ? std::string_view("standard input") : name);
     text += ": lines end with LF only; this system ends lines with CR LF (convert with unix2dos)";
-    std::string shown = Cp437ToUtf8(text) + "\n";
-    std::fwrite(shown.data(), 1, shown.size(), stderr);
+    Complain("tackgen", Cp437ToUtf8(text));
     return true;
 }
 

@@ -1,12 +1,11 @@
 #include "import/importer.h"
 
-#include <getopt.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
-#include "export/exporter.h"
+#include "export/arguments.h"
+#include "export/names.h"
 #include "platform/cp437.h"
 #include "platform/paths.h"
 #include "platform/textfile.h"
@@ -15,28 +14,19 @@ namespace tack {
 
 namespace {
 
-constexpr std::string_view kStandardStream = "-";
 constexpr std::size_t kPieceSize = 1 << 16;
 constexpr char kEndOfArt = 26;
 
-std::string Quoted(std::string_view text) {
-    std::string quoted = "'";
-    quoted += ShownText(text);
-    quoted += "'";
-    return quoted;
-}
-
 std::string ShownInput(const ImportOptions& options) {
-    return options.input == kStandardStream ? "standard input" : ShownArgument(options.input);
+    return ShownArgumentOr(options.input, "standard input");
 }
 
 std::string ShownOutput(const ImportOptions& options) {
-    return options.output == kStandardStream ? "standard output" : ShownArgument(options.output);
+    return ShownArgumentOr(options.output, "standard output");
 }
 
 std::string ShownReportFile(const ImportOptions& options) {
-    return options.reportFile == kStandardStream ? "standard output"
-                                                 : ShownArgument(options.reportFile);
+    return ShownArgumentOr(options.reportFile, "standard output");
 }
 
 FsPath OutputPath(std::string_view name) {
@@ -44,8 +34,7 @@ FsPath OutputPath(std::string_view name) {
 }
 
 std::string FailureLines(std::string_view name, const Failure& failure) {
-    return "tackimport: " + std::string(name) + ": " + std::string(FailureReason(failure.code)) +
-           "\n" + RuntimeErrorText(failure) + "\n";
+    return tack::FailureLines("tackimport", name, failure);
 }
 
 std::optional<ArtForm> FormOfWord(std::string_view word) {
@@ -281,7 +270,7 @@ void CountWritingLosses(const Canvas& canvas, ImportReport& report) {
 }  // namespace
 
 std::string DefaultOutputName(std::string_view input) {
-    return SplitPageName(input).before + ".SCR";
+    return std::string(input.substr(0, std::min(ExtensionPoint(input), input.size()))) + ".SCR";
 }
 
 void ScanUtf8(Utf8Scan& scan, std::string_view piece) {
@@ -406,7 +395,16 @@ ScreenLines ScreenLinesOf(const Canvas& canvas, ImportReport& report) {
 }
 
 std::string ReadImportArguments(const std::vector<std::string>& arguments, ImportOptions& options) {
-    enum : int { kFrom = 256, kWrap, kWidth, kReport, kReportFile, kStrict, kHelp, kVersion };
+    enum : int {
+        kFrom = kFirstLongOption,
+        kWrap,
+        kWidth,
+        kReport,
+        kReportFile,
+        kStrict,
+        kHelp,
+        kVersion
+    };
     static const option kLongOptions[] = {
         {"from", required_argument, nullptr, kFrom},
         {"wrap", required_argument, nullptr, kWrap},
@@ -418,45 +416,36 @@ std::string ReadImportArguments(const std::vector<std::string>& arguments, Impor
         {"version", no_argument, nullptr, kVersion},
         {nullptr, 0, nullptr, 0},
     };
-    std::vector<std::string> words = {"tackimport"};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    int argc = static_cast<int>(words.size());
-    // "-": names come back in order among the options (code 1), whatever
-    // POSIXLY_CORRECT says; ":": a missing value is told from an unknown option.
-    optind = 0;
-    opterr = 0;
-    std::vector<std::string> names;
-    for (int code; (code = getopt_long(argc, argv.data(), "-:", kLongOptions, nullptr)) != -1;) {
-        switch (code) {
-            case 1:
-                names.emplace_back(optarg);
-                break;
+    OptionReader reader("tackimport", arguments, kLongOptions);
+    for (ReadOption read; NextOption(reader, read);) {
+        switch (read.code) {
             case kFrom:
-                options.from = FormOfWord(optarg);
-                if (!options.from) return "--from takes cp437 or utf8, not " + Quoted(optarg);
+                options.from = FormOfWord(read.value);
+                if (!options.from) {
+                    return "--from takes cp437 or utf8, not " + QuotedText(read.value);
+                }
                 break;
             case kWrap:
-                options.wrap = WrapOfWord(optarg);
-                if (!options.wrap) return "--wrap takes at-once or next, not " + Quoted(optarg);
+                options.wrap = WrapOfWord(read.value);
+                if (!options.wrap) {
+                    return "--wrap takes at-once or next, not " + QuotedText(read.value);
+                }
                 break;
             case kWidth:
-                options.width = WidthOfWord(optarg);
+                options.width = WidthOfWord(read.value);
                 if (!options.width) {
                     return "--width takes a number of columns from 1 to 65535, not " +
-                           Quoted(optarg);
+                           QuotedText(read.value);
                 }
                 break;
             case kReport: {
-                std::optional<ReportFormat> format = ReportOfWord(optarg);
-                if (!format) return "--report takes text or json, not " + Quoted(optarg);
+                std::optional<ReportFormat> format = ReportOfWord(read.value);
+                if (!format) return "--report takes text or json, not " + QuotedText(read.value);
                 options.report = *format;
                 break;
             }
             case kReportFile:
-                options.reportFile = optarg;
+                options.reportFile = read.value;
                 if (options.reportFile.empty()) return "a file name is empty";
                 break;
             case kStrict:
@@ -468,25 +457,11 @@ std::string ReadImportArguments(const std::vector<std::string>& arguments, Impor
             case kVersion:
                 options.version = true;
                 break;
-            case ':':
-                return Quoted(argv[optind - 1]) + " needs a value";
-            default:
-                // optopt is the letter of an unknown short option, the code of
-                // a long option given a value it does not take, else 0.
-                if (optopt > 0 && optopt < kFrom) {
-                    return "unknown option " + Quoted(std::string{'-', static_cast<char>(optopt)});
-                }
-                for (const option& known : kLongOptions) {
-                    if (optopt != 0 && known.val == optopt) {
-                        return "--" + std::string(known.name) + " takes no value";
-                    }
-                }
-                return "unknown option " + Quoted(argv[optind - 1]);
         }
     }
-    for (int i = optind; i < argc; ++i) names.emplace_back(argv[i]);
+    if (!reader.problem.empty()) return reader.problem;
     if (options.help || options.version) return {};
-    return CheckNames(options, names);
+    return CheckNames(options, reader.names);
 }
 
 int RunImport(const ImportOptions& options, std::string& messages) {

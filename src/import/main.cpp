@@ -2,19 +2,16 @@
 // shows as the art was drawn, and reports everything it could not keep.
 #include <unistd.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "import/importer.h"
 #include "platform/program.h"
-#include "platform/signals.h"
-#include "platform/textfile.h"
-#include "platform/version.h"
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr tack::Program kImporter = {
+    "tackimport",
     "Usage: tackimport [OPTIONS] INPUT [OUTPUT]\n"
     "Turns ANSI art (code page 437, with a SAUCE record or without) or UTF-8 art\n"
     "with 16, 256 or 24-bit colours into a screen file that tackvue shows as the\n"
@@ -34,36 +31,21 @@ constexpr const char* kUsage =
     "  --help, --version\n"
     "Exit code 0 when the screen file was written, 1 for unusable arguments, an input\n"
     "that cannot be opened or losses under --strict, otherwise the DOS error number\n"
-    "of the failed file operation.\n";
+    "of the failed file operation.\n"};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    tack::InstallSignalHandlers();
-    tack::PrepareForNoMemory();
-    try {
+    return tack::RunProgram(kImporter, argc, argv, [&] {
         std::vector<std::string> arguments(argv + 1, argv + argc);
         tack::ImportOptions options;
         std::string problem = tack::ReadImportArguments(arguments, options);
-        if (!problem.empty()) {
-            std::fprintf(stderr, "tackimport: %s\nTry 'tackimport --help' for more.\n",
-                         problem.c_str());
-            return 1;
-        }
-        if (options.help) {
-            tack::PrintHelpOrVersion("tackimport", kUsage);
-            return 0;
-        }
-        if (options.version) {
-            tack::PrintHelpOrVersion("tackimport", tack::VersionText("tackimport"));
-            return 0;
-        }
+        if (!problem.empty()) return tack::RefuseArguments(kImporter, problem);
+        if (options.help) return tack::ShowUsage(kImporter);
+        if (options.version) return tack::ShowVersion(kImporter);
         std::string messages;
         int exitCode = tack::RunImport(options, messages);
-        std::fputs(messages.c_str(), stderr);
+        tack::WriteAll(STDERR_FILENO, messages);
         return exitCode;
-    } catch (const std::bad_alloc&) {
-        // The file being written was removed on the way here; an old one stays.
-        return tack::ReportNoMemory(STDERR_FILENO);
-    }
+    });
 }

@@ -2,20 +2,20 @@
 // writes the settings file NAME.DAT and the launcher file NAME.BAT.
 #include "make/creator.h"
 #include "platform/program.h"
-#include "platform/version.h"
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr tack::Program kCreator = {
+    "tackmake",
     "Usage: tackmake\n"
     "Creates a batch: asks for the batch name, the text file to read, the screen\n"
     "file to create, the border and its colours, the alignment, a title, a footer\n"
     "and whether it is a questionnaire, then writes NAME.DAT and NAME.BAT.\n"
-    "Run the batch with: tackgen NAME.BAT\n";
+    "Run the batch with: tackgen NAME.BAT\n"};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (tack::ShowHelpOrVersion(argc, argv, "tackmake", kUsage)) return 0;
-    return tack::RunConsoleProgram(tack::RunCreator);
+    return tack::RunProgram(kCreator, argc, argv,
+                            [] { return tack::RunConsoleProgram(tack::RunCreator); });
 }

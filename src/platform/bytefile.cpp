@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/programtext.h"
 #include "platform/textfile.h"
 
 namespace tack {
@@ -28,17 +29,6 @@ int UnnamedTemporaryFile() {
     fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd >= 0) unlink(pattern.c_str());
     return fd;
-}
-
-int WriteWhole(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t written = write(fd, data, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return kErrorDiskWrite;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return 0;
 }
 
 }  // namespace
@@ -86,9 +76,9 @@ int KeepWholeInput(ByteReader& reader) {
             return kErrorDiskRead;
         }
         if (count == 0) break;
-        if (int error = WriteWhole(copy, chunk.get(), static_cast<std::size_t>(count))) {
+        if (!WriteAll(copy, std::string_view(chunk.get(), static_cast<std::size_t>(count)))) {
             close(copy);
-            return error;
+            return kErrorDiskWrite;
         }
         total += static_cast<std::uint64_t>(count);
     }

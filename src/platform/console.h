@@ -11,21 +11,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/keys.h"
+
 namespace tack {
 
 inline constexpr int kScreenColumns = 80;
 inline constexpr int kScreenRows = 25;
 inline constexpr int kMaxLineInput = 126;
 inline constexpr std::uint8_t kStartAttribute = 0x07;  // light grey on black
-
-// Key codes the programs test.
-inline constexpr int kKeyBackspace = 8;
-inline constexpr int kKeyTab = 9;
-inline constexpr int kKeyEnter = 13;
-inline constexpr int kKeyEsc = 27;
-inline constexpr int kKeyExtended = 0;  // the scan code follows as the next key
-inline constexpr int kScanF1 = 59;
-inline constexpr int kScanF2 = 60;
 
 // One screen position: a code page 437 character and its colour attribute
 // (bits 0-3 foreground, 4-6 background, 7 blink).

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
-#include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/keys.h"
 
 namespace tack {
 namespace {
@@ -12,44 +13,11 @@ namespace {
 constexpr unsigned char kEscByte = 0x1B;
 constexpr std::size_t kNeedMore = 0;  // DecodeFront: the key is not complete yet
 
-// A decoded key: a character code 0..255, kExtended + scan code, or kNoKey.
-constexpr int kNoKey = -1;
-constexpr int kExtended = 0x100;
+// A decoded key, or none: a sequence of a key the PC has no code for.
+using MaybeKey = std::optional<PcKey>;
 
-constexpr int kScanShiftTab = 15;
-constexpr int kScanF6 = 64;
-constexpr int kScanHome = 71;
-constexpr int kScanUp = 72;
-constexpr int kScanPageUp = 73;
-constexpr int kScanLeft = 75;
-constexpr int kScanRight = 77;
-constexpr int kScanEnd = 79;
-constexpr int kScanDown = 80;
-constexpr int kScanPageDown = 81;
-constexpr int kScanInsert = 82;
-constexpr int kScanDelete = 83;
-
-// The PC's Alt code of a key (Alt+Q..P 16..25, Alt+A..L 30..38, Alt+Z..M
-// 44..50, Alt+1..0 120..129, Alt+- 130, Alt+= 131), or kNoKey where it has none.
-int AltKey(unsigned char byte) {
-    constexpr std::string_view kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm", "1234567890-="};
-    constexpr int kFirstScanCode[] = {16, 30, 44, 120};
-    byte = static_cast<unsigned char>(LowerAscii(int{byte}));
-    for (int row = 0; row < 4; ++row) {
-        std::size_t at = kRows[row].find(static_cast<char>(byte));
-        if (at != std::string_view::npos) return kExtended + kFirstScanCode[row] + static_cast<int>(at);
-    }
-    return kNoKey;
-}
-
-void PushKey(std::deque<int>& keys, int key) {
-    if (key == kNoKey) return;
-    if (key >= kExtended) {
-        keys.push_back(kKeyExtended);
-        keys.push_back(key - kExtended);
-    } else {
-        keys.push_back(key);
-    }
+void PushKey(std::deque<int>& codes, MaybeKey key) {
+    if (key) AppendKeyCodes(codes, *key);
 }
 
 bool IsParameterByte(unsigned char byte) { return byte >= 0x30 && byte <= 0x3F; }
@@ -70,85 +38,87 @@ int LeadingNumber(std::string_view parameters) {
 }
 
 // The editing and function keys of VT220 form, ESC [ number ~ (rxvt also ends them in ^ $ @).
-int KeyOfNumber(int number) {
+MaybeKey KeyOfNumber(int number) {
+    using namespace keys;
     // 1 to 8: Home (Find), Ins, Del, End (Select), PgUp, PgDn, and rxvt's Home and End.
-    constexpr int kEditingKeys[] = {kScanHome,   kScanInsert,   kScanDelete, kScanEnd,
-                                    kScanPageUp, kScanPageDown, kScanHome,   kScanEnd};
-    if (number >= 1 && number <= 8) return kExtended + kEditingKeys[number - 1];
-    if (number >= 11 && number <= 15) return kExtended + kScanF1 + (number - 11);
-    if (number >= 17 && number <= 21) return kExtended + kScanF6 + (number - 17);
-    return kNoKey;
+    constexpr PcKey kEditingKeys[] = {kHome,   kInsert,   kDelete, kEnd,
+                                      kPageUp, kPageDown, kHome,   kEnd};
+    if (number >= 1 && number <= 8) return kEditingKeys[number - 1];
+    if (number >= 11 && number <= 15) return FunctionKey(1 + (number - 11));
+    if (number >= 17 && number <= 21) return FunctionKey(6 + (number - 17));
+    return std::nullopt;
 }
 
 // The key that ESC [ (introducer '[') or ESC O (introducer 'O') with these
 // parameter and intermediate bytes and this final byte stands for.
-int KeyOfSequence(char introducer, std::string_view parameters, char final) {
+MaybeKey KeyOfSequence(char introducer, std::string_view parameters, char final) {
+    using namespace keys;
     if (!parameters.empty() && parameters.front() == '[') {
         // Linux console F1-F5: ESC [ [ A .. ESC [ [ E.
         if (parameters.size() == 1 && final >= 'A' && final <= 'E') {
-            return kExtended + kScanF1 + (final - 'A');
+            return FunctionKey(1 + (final - 'A'));
         }
-        return kNoKey;
+        return std::nullopt;
     }
     // Parameters starting with < = > ? belong to reports and mouse events, not keys.
     if (!parameters.empty() && parameters.front() >= '<' && parameters.front() <= '?') {
-        return kNoKey;
+        return std::nullopt;
     }
     int number = LeadingNumber(parameters);
     switch (final) {
         // Cursor keys in both modes; rxvt sends a-d for shifted (ESC [) or control (ESC O) ones.
         case 'A':
         case 'a':
-            return kExtended + kScanUp;
+            return kUp;
         case 'B':
         case 'b':
-            return kExtended + kScanDown;
+            return kDown;
         case 'C':
         case 'c':
-            return kExtended + kScanRight;
+            return kRight;
         case 'D':
         case 'd':
-            return kExtended + kScanLeft;
+            return kLeft;
         case 'H':
-            return kExtended + kScanHome;
+            return kHome;
         case 'F':
-            return kExtended + kScanEnd;
+            return kEnd;
         case 'P':
         case 'Q':
         case 'R':
         case 'S':
             // F1-F4: ESC O P, with modifiers ESC [ 1 ; 5 P or (older xterm) ESC O 2 P.
             if (introducer == 'O' || number == -1 || number == 1) {
-                return kExtended + kScanF1 + (final - 'P');
+                return FunctionKey(1 + (final - 'P'));
             }
-            return kNoKey;
+            return std::nullopt;
         default:
             break;
     }
     if (introducer == '[') {
-        if (final == 'Z') return kExtended + kScanShiftTab;
+        if (final == 'Z') return kShiftTab;
         if (final == '~' || final == '^' || final == '$' || final == '@')
             return KeyOfNumber(number);
-        return kNoKey;
+        return std::nullopt;
     }
     // The numeric keypad in application mode.
-    if (final == 'M') return kKeyEnter;
-    if (final == 'X') return '=';
-    if (final >= 'j' && final <= 'y') return "*+,-./0123456789"[final - 'j'];
-    return kNoKey;
+    if (final == 'M') return kEnter;
+    if (final == 'X') return CharacterKey('=');
+    if (final >= 'j' && final <= 'y') return CharacterKey("*+,-./0123456789"[final - 'j']);
+    return std::nullopt;
 }
+
+std::size_t DecodeUtf8(std::string_view bytes, bool finished, std::deque<int>& codes);
 
 // Decodes the escape sequence at the front of bytes (bytes[0] is ESC) and
 // returns the bytes it used, or kNeedMore. finished: no more bytes will come.
-std::size_t DecodeUtf8(std::string_view bytes, bool finished, std::deque<int>& keys);
-
 // An Esc that comes together with the next byte is Alt held with that key:
 // ESC x. Only an Esc followed by nothing within the short wait is the Esc key.
 std::size_t DecodeEscape(KeyDecoder& decoder, std::string_view bytes, bool finished,
-                         std::deque<int>& keys) {
+                         std::deque<int>& codes) {
     if (bytes.size() == 1) {
         if (!finished) return kNeedMore;
-        keys.push_back(kKeyEsc);
+        AppendKeyCodes(codes, keys::kEsc);
         return 1;
     }
     char introducer = bytes[1];
@@ -164,7 +134,7 @@ std::size_t DecodeEscape(KeyDecoder& decoder, std::string_view bytes, bool finis
             if (used == kNeedMore) return kNeedMore;
             if (used > 2) return 1 + used;
         }
-        keys.push_back(kKeyEsc);
+        AppendKeyCodes(codes, keys::kEsc);
         return 1;
     }
     if (introducer != '[' && introducer != 'O') {
@@ -176,7 +146,7 @@ std::size_t DecodeEscape(KeyDecoder& decoder, std::string_view bytes, bool finis
             std::size_t used = DecodeUtf8(bytes.substr(1), finished, dropped);
             return used == kNeedMore ? kNeedMore : 1 + used;
         }
-        PushKey(keys, AltKey(static_cast<unsigned char>(introducer)));
+        PushKey(codes, AltKey(introducer));
         // Alt+Enter from a terminal that ends lines with CR LF: the LF is its own.
         if (introducer == '\r') decoder.afterCarriageReturn = true;
         return 2;
@@ -196,23 +166,23 @@ std::size_t DecodeEscape(KeyDecoder& decoder, std::string_view bytes, bool finis
         if (!finished) return kNeedMore;
         if (bytes.size() == 2) {
             // Alt+[ (no PC code) or Alt+O.
-            PushKey(keys, AltKey(static_cast<unsigned char>(introducer)));
+            PushKey(codes, AltKey(introducer));
         }
         return bytes.size();  // the start of a sequence that never ended: no key
     }
     if (!IsFinalByte(bytes[end])) {
         // Broken off by a control or non-ASCII byte: drop the start, decode
         // that byte anew. ESC O or ESC [ right before it was Alt+O or Alt+[.
-        if (end == 2) PushKey(keys, AltKey(static_cast<unsigned char>(introducer)));
+        if (end == 2) PushKey(codes, AltKey(introducer));
         return end;
     }
-    PushKey(keys, KeyOfSequence(introducer, bytes.substr(2, end - 2), bytes[end]));
+    PushKey(codes, KeyOfSequence(introducer, bytes.substr(2, end - 2), bytes[end]));
     return end + 1;
 }
 
 // Decodes the UTF-8 character at the front of bytes; one that code page 437
 // lacks, and invalid bytes, give no key.
-std::size_t DecodeUtf8(std::string_view bytes, bool finished, std::deque<int>& keys) {
+std::size_t DecodeUtf8(std::string_view bytes, bool finished, std::deque<int>& codes) {
     const Utf8Front front = DecodeUtf8Front(bytes);
     switch (front.kind) {
         case Utf8Front::Kind::kCut:
@@ -224,14 +194,14 @@ std::size_t DecodeUtf8(std::string_view bytes, bool finished, std::deque<int>& k
     }
     int code = Cp437FromCodePoint(front.codePoint);
     // Code 0 cannot stand alone: it announces an extended key.
-    if (code > 0 && code <= 255) keys.push_back(code);
+    if (code > 0 && code <= 255) codes.push_back(code);
     return front.length;
 }
 
 // Decodes the key at the front of bytes and returns the bytes it used; with
 // finished false it may return kNeedMore instead.
 std::size_t DecodeFront(KeyDecoder& decoder, std::string_view bytes, bool finished,
-                        std::deque<int>& keys) {
+                        std::deque<int>& codes) {
     auto byte = static_cast<unsigned char>(bytes[0]);
     if (decoder.skippingSequence) {
         if (IsParameterByte(byte) || IsIntermediateByte(byte)) return 1;
@@ -240,27 +210,27 @@ std::size_t DecodeFront(KeyDecoder& decoder, std::string_view bytes, bool finish
     }
     bool afterCarriageReturn = decoder.afterCarriageReturn;
     decoder.afterCarriageReturn = false;
-    if (byte == kEscByte) return DecodeEscape(decoder, bytes, finished, keys);
+    if (byte == kEscByte) return DecodeEscape(decoder, bytes, finished, codes);
     if (byte >= 0x80) {
-        if (!decoder.cp437) return DecodeUtf8(bytes, finished, keys);
-        keys.push_back(byte);
+        if (!decoder.cp437) return DecodeUtf8(bytes, finished, codes);
+        codes.push_back(byte);
         return 1;
     }
     switch (byte) {
         case '\r':
-            keys.push_back(kKeyEnter);
+            codes.push_back(kKeyEnter);
             decoder.afterCarriageReturn = true;
             break;
         case '\n':
-            if (!afterCarriageReturn) keys.push_back(kKeyEnter);
+            if (!afterCarriageReturn) codes.push_back(kKeyEnter);
             break;
         case 0x7F:
-            keys.push_back(kKeyBackspace);
+            codes.push_back(kKeyBackspace);
             break;
         case 0:
             break;  // Ctrl+@: code 0 alone would announce an extended key
         default:
-            keys.push_back(byte);
+            codes.push_back(byte);
             break;
     }
     return 1;
@@ -268,23 +238,23 @@ std::size_t DecodeFront(KeyDecoder& decoder, std::string_view bytes, bool finish
 
 }  // namespace
 
-void DecodeKeys(KeyDecoder& decoder, std::string_view bytes, std::deque<int>& keys) {
+void DecodeKeys(KeyDecoder& decoder, std::string_view bytes, std::deque<int>& codes) {
     decoder.pending.append(bytes);
     std::string_view rest = decoder.pending;
     std::size_t used = 0;
     while (used < rest.size()) {
-        std::size_t length = DecodeFront(decoder, rest.substr(used), false, keys);
+        std::size_t length = DecodeFront(decoder, rest.substr(used), false, codes);
         if (length == kNeedMore) break;
         used += length;
     }
     decoder.pending.erase(0, used);
 }
 
-void FinishPendingKeys(KeyDecoder& decoder, std::deque<int>& keys) {
+void FinishPendingKeys(KeyDecoder& decoder, std::deque<int>& codes) {
     decoder.skippingSequence = false;
     std::string_view rest = decoder.pending;
     std::size_t used = 0;
-    while (used < rest.size()) used += DecodeFront(decoder, rest.substr(used), true, keys);
+    while (used < rest.size()) used += DecodeFront(decoder, rest.substr(used), true, codes);
     decoder.pending.clear();
 }
 

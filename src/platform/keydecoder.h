@@ -1,6 +1,7 @@
-// Turns the bytes a terminal sends for keys into PC key codes: a character
-// code, or 0 followed by a scan code for an extended key. Works on a byte
-// buffer only, so it can be tested and fuzzed without a terminal.
+// Turns the bytes a terminal sends for keys into PC keys (keys.h), queued as
+// the codes GetKey gives: a character code, or 0 followed by a scan code for
+// an extended key. Works on a byte buffer only, so it can be tested and
+// fuzzed without a terminal.
 //
 // Understood: the escape sequences of xterm (normal and application cursor
 // modes, with or without modifiers, which are dropped), VT220 and the Linux
@@ -29,14 +30,14 @@ struct KeyDecoder {
     bool cp437 = false;  // bytes 128-255 are code page 437 codes as they are, not UTF-8
 };
 
-// Appends bytes and decodes every complete key at the front into keys. An
+// Appends bytes and decodes every complete key at the front into codes. An
 // incomplete escape sequence or UTF-8 character stays pending.
-void DecodeKeys(KeyDecoder& decoder, std::string_view bytes, std::deque<int>& keys);
+void DecodeKeys(KeyDecoder& decoder, std::string_view bytes, std::deque<int>& codes);
 
 // No further byte came within the short wait: what is pending is taken as
 // typed (a lone Esc is the Esc key; Esc and one more byte are Alt+key; a
 // longer partial sequence and a partial UTF-8 character are dropped).
-void FinishPendingKeys(KeyDecoder& decoder, std::deque<int>& keys);
+void FinishPendingKeys(KeyDecoder& decoder, std::deque<int>& codes);
 
 // True when the decoder waits for the rest of a key: FinishPendingKeys is due
 // once the short wait passes without a byte.

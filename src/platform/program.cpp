@@ -60,17 +60,14 @@ int ReportNoMemory(Console& console) {
 int ReportNoMemory(int fd) {
     char text[64];
     std::size_t size = NoMemoryText(text, sizeof text, "\n");
-    ssize_t ignored = write(fd, text, size);
-    (void)ignored;
+    WriteAll(fd, std::string_view(text, size));
     return kErrorNoMemory;
 }
 
 bool StandardConsoleOptions(ConsoleOptions& options) {
     std::string message;
     if (CharsetFromEnvironment(Charset::kUtf8, options.charset, message)) return true;
-    std::string line = std::string(program_invocation_short_name) + ": " + message + "\n";
-    ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
-    (void)ignored;
+    Complain(program_invocation_short_name, message);
     return false;
 }
 

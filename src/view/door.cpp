@@ -1,17 +1,22 @@
 #include "view/door.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string_view>
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/textfile.h"
+#include "view/viewer.h"
 
 namespace tack {
 
@@ -19,6 +24,12 @@ namespace {
 
 // A drop file is a few hundred bytes; more than this is not one.
 constexpr std::size_t kLargestDropFile = 64 * 1024;
+
+constexpr const char* kAnsiNeeded =
+    "This bulletin needs an ANSI terminal: choose ANSI emulation and try again.\r\n";
+// The caller's last line when a time limit ends the viewing.
+constexpr std::string_view kTimeUpNotice = "Your time is up. Goodbye!";
+constexpr std::string_view kIdleNotice = "No key was pressed for too long. Goodbye!";
 
 // The lines of the text, ended by CR LF, LF or CR.
 std::vector<std::string_view> SplitLines(std::string_view text) {
@@ -176,6 +187,160 @@ std::chrono::steady_clock::time_point EndOfCallersTime(std::chrono::steady_clock
     const auto countable = (Clock::time_point::max() - now) / std::chrono::minutes(1);
     if (minutesLeft >= countable) return Clock::time_point::max();
     return now + std::chrono::minutes(minutesLeft);
+}
+
+bool ReadIdleLimit(const char* value, IdleLimit& idle, std::string& message) {
+    char* end = nullptr;
+    errno = 0;
+    double minutes = std::strtod(value, &end);
+    // At most a year; "nan", "inf" and hexadecimal forms are not minutes.
+    bool plain = std::strspn(value, "0123456789.") == std::strlen(value);
+    if (*value == '\0' || *end != '\0' || errno != 0 || !plain || !(minutes >= 0) ||
+        minutes > 60.0 * 24 * 365) {
+        message = "TACK_IDLE_MINUTES must be a number of minutes (0 for never), not \"" +
+                  Cp437ToUtf8(ShownName(FsPath{value})) + "\"";
+        return false;
+    }
+    idle.minutes = value;
+    idle.limit = std::chrono::duration_cast<TerminalClock::duration>(
+        std::chrono::duration<double, std::ratio<60>>(minutes));
+    return true;
+}
+
+bool IdleLimitFromEnvironment(const char* fallback, IdleLimit& idle, std::string& message) {
+    const char* value = std::getenv("TACK_IDLE_MINUTES");
+    return ReadIdleLimit(value != nullptr ? value : fallback, idle, message);
+}
+
+std::string_view TimeLimitNotice(const TerminalEnd& ending) {
+    switch (ending.how) {
+        case TerminalEnding::kTimeUp:
+            return kTimeUpNotice;
+        case TerminalEnding::kIdle:
+            return kIdleNotice;
+        default:
+            return {};
+    }
+}
+
+void TellTimeLimit(const TerminalEnd& ending, int fd) {
+    std::string_view notice = TimeLimitNotice(ending);
+    if (notice.empty()) return;
+    WriteAll(fd, "\r\n" + std::string(notice) + "\r\n", HangUp::kFailsWrite);
+}
+
+DoorStart PrepareDoor(const DropFile& dropFile, TerminalClock::time_point now,
+                      ConsoleOptions& options, IdleLimit& idle, std::string& reason) {
+    switch (dropFile.kind) {
+        case ConnectionKind::kSerial:
+            reason = "the drop file names a serial connection (kind 1); only local (0) "
+                     "and telnet (2) connections can be served";
+            return DoorStart::kRefused;
+        case ConnectionKind::kLocal:
+            break;
+        case ConnectionKind::kTelnet:
+            if (!CheckTelnetHandle(dropFile.handle, reason)) return DoorStart::kRefused;
+            options.inputFd = dropFile.handle;
+            options.outputFd = dropFile.handle;
+            options.telnet = true;
+            break;
+    }
+    if (dropFile.emulation == 0) return DoorStart::kNeedsAnsi;
+    if (!CharsetFromEnvironment(Charset::kCp437, options.charset, reason) ||
+        !IdleLimitFromEnvironment(kIdleMinutesInADoor, idle, reason)) {
+        return DoorStart::kRefused;
+    }
+    options.idleLimit = idle.limit;
+    options.endOfTime = EndOfCallersTime(now, dropFile.minutesLeft);
+    options.minimumRows = kViewerRows;
+    return DoorStart::kServe;
+}
+
+namespace {
+
+std::string SignalName(int signalNumber) {
+    switch (signalNumber) {
+        case SIGINT:
+            return "SIGINT";
+        case SIGTERM:
+            return "SIGTERM";
+        case SIGHUP:
+            return "SIGHUP";
+        default:
+            return "signal " + std::to_string(signalNumber);
+    }
+}
+
+}  // namespace
+
+std::string DoorEnding(int exitCode, const TerminalEnd& ending, std::string_view idleMinutes) {
+    std::string how;
+    if (exitCode == 0) {
+        how = "the whole bulletin was shown";
+    } else if (exitCode != 255) {
+        how = "runtime error " + std::to_string(exitCode) + " reading the screen file";
+    } else {
+        switch (ending.how) {
+            case TerminalEnding::kBreakKey:
+                how = "the caller pressed Ctrl+C";
+                break;
+            case TerminalEnding::kBreakSignal:
+                how = "stopped by " + SignalName(ending.signal);
+                break;
+            case TerminalEnding::kHangUp:
+                how = "the caller hung up";
+                break;
+            case TerminalEnding::kIdle:
+                how = "no key for " + std::string(idleMinutes) + " minutes (TACK_IDLE_MINUTES)";
+                break;
+            case TerminalEnding::kTimeUp:
+                how = "the caller's time was up";
+                break;
+            case TerminalEnding::kNone:
+                how = "broken off";
+                break;
+        }
+    }
+    return "door ended: " + how;
+}
+
+int RunDoor(const Program& viewer, std::string_view dropFileName, const char* screenFile) {
+    auto refuse = [&viewer](const std::string& reason) {
+        Complain(viewer.name, reason);
+        return 1;
+    };
+    DropFile dropFile;
+    std::string reason;
+    if (!ReadDropFile(ArgumentPath(dropFileName), dropFile, reason)) return refuse(reason);
+    ConsoleOptions options;
+    IdleLimit idle;
+    switch (PrepareDoor(dropFile, TerminalClock::now(), options, idle, reason)) {
+        case DoorStart::kRefused:
+            return refuse(reason);
+        case DoorStart::kNeedsAnsi:
+            WriteAll(options.outputFd, kAnsiNeeded, HangUp::kFailsWrite);
+            return refuse(
+                "door ended: the caller's emulation is plain ASCII (line 10 of the "
+                "drop file is 0); told that ANSI is needed");
+        case DoorStart::kServe:
+            break;
+    }
+    TerminalEnd ending;
+    options.ending = &ending;
+    TextReader reader;
+    int exitCode = 0;
+    // The caller is told on the connection; the sysop on standard error.
+    if (!OpenScreenFile(reader, screenFile, options.outputFd, "\r\n", exitCode)) {
+        Complain(viewer.name, "door ended: cannot read the screen file " +
+                                  Cp437ToUtf8(ShownName(ArgumentPath(screenFile))) +
+                                  "; the caller was told so");
+        return exitCode;
+    }
+    exitCode = RunConsoleProgram(
+        [&](Console& console) { return ViewScreenFile(console, reader); }, &options);
+    TellTimeLimit(ending, options.outputFd);
+    Complain(viewer.name, DoorEnding(exitCode, ending, idle.minutes));
+    return exitCode;
 }
 
 }  // namespace tack

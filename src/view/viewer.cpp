@@ -10,6 +10,8 @@
 #endif
 
 #include "bulletin/screencodes.h"
+#include "platform/paths.h"
+#include "platform/program.h"
 
 namespace tack {
 
@@ -167,6 +169,23 @@ void ShowPausePrompt(Console& console) {
 void FinishViewing(Console& console) {
     SetPlainColours(console);
     ClearRowFromStart(console);
+}
+
+bool OpenScreenFile(TextReader& reader, const char* name, int messageFd,
+                    std::string_view lineEnd, int& exitCode) {
+    try {
+        // The name keeps its own bytes for the file system.
+        if (OpenTextReader(reader, ArgumentPath(name)) != 0) {
+            WriteAll(messageFd, " Sorry Cannot read a file that not there!" + std::string(lineEnd),
+                     HangUp::kFailsWrite);
+            exitCode = 1;
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        exitCode = ReportNoMemory(messageFd);
+        return false;
+    }
+    return true;
 }
 
 int ViewScreenFile(Console& console, TextReader& reader) {

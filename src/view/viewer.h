@@ -18,6 +18,9 @@
 namespace tack {
 
 inline constexpr int kLinesPerPause = 24;
+// The fewest rows the viewer shows on: a terminal of 24 shows the 24 rows of
+// the screen that hold the cursor.
+inline constexpr int kViewerRows = 24;
 
 // Where one showing of a screen file stands.
 struct ViewerState {
@@ -75,6 +78,13 @@ void EndPausePrompt(Console& console, std::uint8_t savedAttribute);
 // The end of a showing: light grey on black, the cursor's row cleared from
 // column 1, the cursor left at its start.
 void FinishViewing(Console& console);
+
+// Opens the screen file named on the command line (its own bytes, unchanged).
+// False when it cannot be: then exitCode is 1, after the viewer's own message
+// " Sorry Cannot read a file that not there!" as a line ended by lineEnd on
+// messageFd, which is also where no memory left is reported (exitCode 203).
+bool OpenScreenFile(TextReader& reader, const char* name, int messageFd,
+                    std::string_view lineEnd, int& exitCode);
 
 // Shows an open screen file from start to end, pausing at every pause code
 // and every 24 lines. Returns the exit code: 0 when the whole file was shown,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "export/exporter.h"
+#include "export/numberedpages.h"
 #include "export/textforms.h"
 #include "pagecheck.h"
 #include "platform/cp437.h"

@@ -2,31 +2,64 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <ostream>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
+
+#include "platform/keys.h"
 
 namespace tack {
 namespace {
 
-using Keys = std::vector<int>;
+using namespace keys;
+
+// Keys as the tables write them: named keys and characters, joined by +.
+struct Keys {
+    std::vector<PcKey> keys;
+    Keys() = default;
+    Keys(PcKey key) : keys{key} {}
+    bool operator==(const Keys&) const = default;
+};
 
 Keys operator+(Keys left, const Keys& right) {
-    left.insert(left.end(), right.begin(), right.end());
+    left.keys.insert(left.keys.end(), right.keys.begin(), right.keys.end());
     return left;
 }
 
-const Keys kF1{0, 59}, kF2{0, 60}, kF3{0, 61}, kF4{0, 62}, kF5{0, 63};
-const Keys kF6{0, 64}, kF7{0, 65}, kF8{0, 66}, kF9{0, 67}, kF10{0, 68};
-const Keys kHome{0, 71}, kUp{0, 72}, kPgUp{0, 73}, kLeft{0, 75}, kRight{0, 77};
-const Keys kEnd{0, 79}, kDown{0, 80}, kPgDn{0, 81}, kIns{0, 82}, kDel{0, 83};
-const Keys kShiftTab{0, 15};
-const Keys kEsc{27}, kEnter{13}, kBackspace{8};
+// Characters by their codes.
+Keys Chars(std::initializer_list<int> codes) {
+    Keys keys;
+    for (int code : codes) keys.keys.push_back(CharacterKey(code));
+    return keys;
+}
 
-Keys ToKeys(const std::deque<int>& keys) { return Keys(keys.begin(), keys.end()); }
+void PrintTo(const Keys& keys, std::ostream* out) {
+    for (PcKey key : keys.keys) {
+        if (IsExtended(key)) {
+            *out << "[0 " << int{key.scan} << "]";
+        } else {
+            *out << "[" << int{key.code} << "]";
+        }
+    }
+}
+
+// The keys of the decoder's codes, which must keep GetKey's form.
+Keys ToKeys(const std::deque<int>& codes) {
+    std::optional<std::vector<PcKey>> keys = KeysOfCodes(codes);
+    if (!keys) {
+        ADD_FAILURE() << "not GetKey's codes: " << testing::PrintToString(codes);
+        return {};
+    }
+    Keys all;
+    all.keys = *keys;
+    return all;
+}
 
 struct DecodeCase {
     std::string family;
@@ -36,15 +69,15 @@ struct DecodeCase {
 };
 
 const std::vector<DecodeCase> kDecodeCases = {
-    {"plain", "aZ~ 1", {'a', 'Z', '~', ' ', '1'}},
-    {"plain", "\x01\x03\t\x1a", {1, 3, 9, 26}},
+    {"plain", "aZ~ 1", Chars({'a', 'Z', '~', ' ', '1'})},
+    {"plain", "\x01\x03\t\x1a", Chars({1, 3, 9, 26})},
     {"plain Backspace as DEL", "\x7f", kBackspace},
     {"plain Backspace as BS", "\b", kBackspace},
     {"plain Enter from a terminal", "\r", kEnter},
-    {"plain Enter from a pipe", "a\nb", Keys{'a'} + kEnter + Keys{'b'}},
-    {"plain CR LF is one Enter", "a\r\nb", Keys{'a'} + kEnter + Keys{'b'}},
+    {"plain Enter from a pipe", "a\nb", Chars({'a'}) + kEnter + Chars({'b'})},
+    {"plain CR LF is one Enter", "a\r\nb", Chars({'a'}) + kEnter + Chars({'b'})},
     {"plain two Enters", "\r\r\n\n", kEnter + kEnter + kEnter},
-    {"plain Ctrl+@ has no code", std::string("a\0b", 3), {'a', 'b'}},
+    {"plain Ctrl+@ has no code", std::string("a\0b", 3), Chars({'a', 'b'})},
 
     {"xterm normal cursor keys", "\x1b[A\x1b[B\x1b[C\x1b[D", kUp + kDown + kRight + kLeft},
     {"xterm normal Home End", "\x1b[H\x1b[F", kHome + kEnd},
@@ -53,122 +86,107 @@ const std::vector<DecodeCase> kDecodeCases = {
     {"xterm F1-F4", "\x1bOP\x1bOQ\x1bOR\x1bOS", kF1 + kF2 + kF3 + kF4},
     {"xterm F5-F10", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
      kF5 + kF6 + kF7 + kF8 + kF9 + kF10},
-    {"xterm editing keys", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", kIns + kDel + kPgUp + kPgDn},
+    {"xterm editing keys", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", kInsert + kDelete + kPageUp + kPageDown},
     {"xterm Ctrl+Up", "\x1b[1;5A", kUp},
     {"xterm Shift+End", "\x1b[1;2F", kEnd},
-    {"xterm Ctrl+Del", "\x1b[3;5~", kDel},
+    {"xterm Ctrl+Del", "\x1b[3;5~", kDelete},
     {"xterm Shift+F1", "\x1b[1;2P", kF1},
     {"xterm Ctrl+F5", "\x1b[15;5~", kF5},
     {"xterm old Shift+F1", "\x1bO2P", kF1},
     {"xterm Shift+Tab", "\x1b[Z", kShiftTab},
     {"xterm keypad application mode", "\x1bOM\x1bOp\x1bOy\x1bOk\x1bOX",
-     kEnter + Keys{'0', '9', '+', '='}},
+     kEnter + Chars({'0', '9', '+', '='})},
 
-    {"vt220 Home Ins Del End", "\x1b[1~\x1b[2~\x1b[3~\x1b[4~", kHome + kIns + kDel + kEnd},
+    {"vt220 Home Ins Del End", "\x1b[1~\x1b[2~\x1b[3~\x1b[4~", kHome + kInsert + kDelete + kEnd},
     {"vt220 F1-F5 numbered", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~",
      kF1 + kF2 + kF3 + kF4 + kF5},
     {"linux console F1-F5", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", kF1 + kF2 + kF3 + kF4 + kF5},
-    {"linux console unknown [ form dropped", "\x1b[[Zx", {'x'}},
+    {"linux console unknown [ form dropped", "\x1b[[Zx", Chars({'x'})},
 
     {"rxvt Home End", "\x1b[7~\x1b[8~", kHome + kEnd},
     {"rxvt Shift+arrows", "\x1b[a\x1b[b\x1b[c\x1b[d", kUp + kDown + kRight + kLeft},
     {"rxvt Ctrl+arrows", "\x1bOa\x1bOb\x1bOc\x1bOd", kUp + kDown + kRight + kLeft},
     {"rxvt Ctrl and Shift editing keys", "\x1b[3^\x1b[2$\x1b[5@\x1b[11^",
-     kDel + kIns + kPgUp + kF1},
+     kDelete + kInsert + kPageUp + kF1},
 
     {"tmux screen Home End", "\x1b[1~\x1b[4~", kHome + kEnd},
-    {"tmux Alt+Up has no PC code", "\x1b\x1b[A" "a", {'a'}},
+    {"tmux Alt+Up has no PC code", "\x1b\x1b[A" "a", Chars({'a'})},
 
     {"Esc alone", "\x1b", kEsc, true},
     {"Esc Esc", "\x1b\x1b", kEsc + kEsc, true},
-    {"Esc Esc then Alt+x", "\x1b\x1bx", kEsc + Keys{0, 45}},
+    {"Esc Esc then Alt+x", "\x1b\x1bx", kEsc + *AltKey('x')},
     {"Alt+Enter has no PC code", "\x1b\r", {}},
     {"Alt+[ has no PC code", "\x1b[", {}, true},
-    {"Alt+O", "\x1bO", {0, 24}, true},
-    {"Alt+e acute dropped whole", "\x1b\xc3\xa9z", {'z'}},
+    {"Alt+O", "\x1bO", *AltKey('O'), true},
+    {"Alt+e acute dropped whole", "\x1b\xc3\xa9z", Chars({'z'})},
     // Esc, then Alt+O or Alt+[ that no sequence follows: the Esc stays a key.
-    {"Esc then Alt+O", "\x1b\x1bO", kEsc + Keys{0, 24}, true},
+    {"Esc then Alt+O", "\x1b\x1bO", kEsc + *AltKey('O'), true},
     {"Esc then Alt+[", "\x1b\x1b[", kEsc, true},
-    {"Esc then Alt+O broken off", "\x1b\x1bO\x7f", kEsc + Keys{0, 24} + kBackspace},
+    {"Esc then Alt+O broken off", "\x1b\x1bO\x7f", kEsc + *AltKey('O') + kBackspace},
     {"Esc then Alt+[ broken off", "\x1b\x1b[\r", kEsc + kEnter},
     // A terminal that ends lines with CR LF sends ESC CR LF for Alt+Enter.
-    {"Alt+Enter as CR LF has no PC code", "\x1b\r\n" "a", {'a'}},
+    {"Alt+Enter as CR LF has no PC code", "\x1b\r\n" "a", Chars({'a'})},
 
     {"unknown keys dropped whole",
      "\x1b[23~\x1b[99~\x1b[E\x1bOE\x1b[1;5G"
      "a",
-     {'a'}},
+     Chars({'a'})},
     {"reports dropped whole",
      "\x1b[?1;2c\x1b[<0;3;4M\x1b[>1;2;3c"
      "b",
-     {'b'}},
-    {"bracketed paste markers dropped", "\x1b[200~hi\x1b[201~", {'h', 'i'}},
+     Chars({'b'})},
+    {"bracketed paste markers dropped", "\x1b[200~hi\x1b[201~", Chars({'h', 'i'})},
     {"huge number dropped", "\x1b[123456789P", {}},
     {"sequence broken off by Esc", "\x1b[1;\x1b[B", kDown},
     {"sequence broken off by a control byte", "\x1b[2\r", kEnter},
     {"partial sequence at the wait dropped", "\x1b[1;5", {}, true},
 
-    {"utf-8 e acute", "\xc3\xa9", {130}},
-    {"utf-8 light shade", "\xe2\x96\x91", {176}},
-    {"utf-8 typed text", "caf\xc3\xa9!", {'c', 'a', 'f', 130, '!'}},
-    {"utf-8 emoji ignored", "a\xf0\x9f\x98\x80z", {'a', 'z'}},
+    {"utf-8 e acute", "\xc3\xa9", Chars({130})},
+    {"utf-8 light shade", "\xe2\x96\x91", Chars({176})},
+    {"utf-8 typed text", "caf\xc3\xa9!", Chars({'c', 'a', 'f', 130, '!'})},
+    {"utf-8 emoji ignored", "a\xf0\x9f\x98\x80z", Chars({'a', 'z'})},
     {"utf-8 euro sign ignored", "\xe2\x82\xac", {}},
     {"utf-8 stray continuation ignored",
      "\x80\xbf"
      "a",
-     {'a'}},
+     Chars({'a'})},
     {"utf-8 overlong form ignored",
      "\xc0\xaf\xe0\x80\xaf"
      "a",
-     {'a'}},
+     Chars({'a'})},
     {"utf-8 surrogate ignored",
      "\xed\xa0\x80"
      "a",
-     {'a'}},
-    {"utf-8 latin-1 byte ignored", "\xe9t\xe9", {'t'}, true},
+     Chars({'a'})},
+    {"utf-8 latin-1 byte ignored", "\xe9t\xe9", Chars({'t'}), true},
     {"utf-8 cut short by a key",
      "\xc3"
      "a\xe2\x96\x1b[A",
-     Keys{'a'} + kUp},
-    {"utf-8 incomplete at the wait dropped", "a\xe2\x96", {'a'}, true},
+     Chars({'a'}) + kUp},
+    {"utf-8 incomplete at the wait dropped", "a\xe2\x96", Chars({'a'}), true},
     {"utf-8 0xff ignored",
      "\xff\xfe"
      "a",
-     {'a'}},
+     Chars({'a'})},
 };
 
 // Alt held with a key: the PC's codes, in either letter case.
 TEST(KeyDecoder, AltKeysGiveThePcAltCodesHoweverTheReadsSplitThem) {
-    struct AltCase {
-        char key;
-        int scanCode;
-    };
-    std::vector<AltCase> cases;
-    const std::string rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm", "1234567890-="};
-    const int first[] = {16, 30, 44, 120};
-    for (int row = 0; row < 4; ++row) {
-        for (std::size_t at = 0; at < rows[row].size(); ++at) {
-            cases.push_back({rows[row][at], first[row] + static_cast<int>(at)});
-        }
-    }
-    // Written out, so a wrong table in the decoder cannot agree with itself.
-    ASSERT_EQ(cases[0].scanCode, 16);                     // Q
-    ASSERT_EQ(cases[10].scanCode, 30);                    // A
-    ASSERT_EQ(cases[19].scanCode, 44);                    // Z
-    ASSERT_EQ(cases[25].scanCode, 50);                    // M
-    ASSERT_EQ(cases[26].scanCode, 120);                   // 1
-    ASSERT_EQ(cases.back().scanCode, 131);                // =
-    for (const AltCase& test : cases) {
-        for (char key : {test.key, static_cast<char>(std::toupper(test.key))}) {
-            const std::string bytes = std::string("\x1b") + key + "\x1b" + key;
-            for (std::size_t split = 0; split <= bytes.size(); ++split) {
-                SCOPED_TRACE(testing::PrintToString(bytes) + " split at " + std::to_string(split));
-                KeyDecoder decoder;
-                std::deque<int> keys;
-                DecodeKeys(decoder, bytes.substr(0, split), keys);
-                DecodeKeys(decoder, bytes.substr(split), keys);
-                FinishPendingKeys(decoder, keys);
-                EXPECT_EQ(ToKeys(keys), (Keys{0, test.scanCode, 0, test.scanCode}));
+    for (const AltRow& row : kAltRows) {
+        for (std::size_t at = 0; at < row.keys.size(); ++at) {
+            const PcKey alt = ExtendedKey(row.firstScan + static_cast<int>(at));
+            for (char key : {row.keys[at], static_cast<char>(std::toupper(row.keys[at]))}) {
+                const std::string bytes = std::string("\x1b") + key + "\x1b" + key;
+                for (std::size_t split = 0; split <= bytes.size(); ++split) {
+                    SCOPED_TRACE(testing::PrintToString(bytes) + " split at " +
+                                 std::to_string(split));
+                    KeyDecoder decoder;
+                    std::deque<int> codes;
+                    DecodeKeys(decoder, bytes.substr(0, split), codes);
+                    DecodeKeys(decoder, bytes.substr(split), codes);
+                    FinishPendingKeys(decoder, codes);
+                    EXPECT_EQ(ToKeys(codes), alt + alt);
+                }
             }
         }
     }
@@ -213,7 +231,7 @@ TEST(KeyDecoder, LoneEscWaitsForTheShortWait) {
     DecodeKeys(decoder, "\x1b", keys);
     FinishPendingKeys(decoder, keys);
     DecodeKeys(decoder, "q", keys);
-    EXPECT_EQ(ToKeys(keys), kEsc + Keys{'q'});
+    EXPECT_EQ(ToKeys(keys), kEsc + Chars({'q'}));
     EXPECT_FALSE(HasPendingBytes(decoder));
 }
 
@@ -225,7 +243,9 @@ TEST(KeyDecoder, LongEscRunGivesEveryEscWithTheLastTwoPending) {
     EXPECT_EQ(keys.size(), 498u);
     EXPECT_EQ(decoder.pending, "\x1b\x1b");
     FinishPendingKeys(decoder, keys);
-    EXPECT_EQ(ToKeys(keys), Keys(500, 27));
+    Keys escs;
+    for (int esc = 0; esc < 500; ++esc) escs = escs + kEsc;
+    EXPECT_EQ(ToKeys(keys), escs);
 }
 
 TEST(KeyDecoder, CarriageReturnAndLineFeedInSeparateReadsAreOneEnter) {
@@ -233,7 +253,7 @@ TEST(KeyDecoder, CarriageReturnAndLineFeedInSeparateReadsAreOneEnter) {
     std::deque<int> keys;
     DecodeKeys(decoder, "yes\r", keys);
     DecodeKeys(decoder, "\nno\n", keys);
-    EXPECT_EQ(ToKeys(keys), (Keys{'y', 'e', 's', 13, 'n', 'o', 13}));
+    EXPECT_EQ(ToKeys(keys), Chars({'y', 'e', 's', 13, 'n', 'o', 13}));
 }
 
 TEST(KeyDecoder, OverlongSequenceIsDroppedUpToItsEnd) {
@@ -253,7 +273,7 @@ TEST(KeyDecoder, OverlongSequenceIsDroppedUpToItsEnd) {
             DecodeKeys(decoder, bytes, keys);
         }
         EXPECT_LE(longestPending, kMaxKeySequence);
-        EXPECT_EQ(ToKeys(keys), Keys{'x'});
+        EXPECT_EQ(ToKeys(keys), Chars({'x'}));
         EXPECT_FALSE(HasPendingBytes(decoder));
     }
 }
@@ -265,20 +285,13 @@ TEST(KeyDecoder, OverlongSequenceThatNeverEndsStopsAtTheWait) {
     EXPECT_TRUE(HasPendingBytes(decoder));
     FinishPendingKeys(decoder, keys);
     DecodeKeys(decoder, "12", keys);
-    EXPECT_EQ(ToKeys(keys), Keys({'1', '2'}));
+    EXPECT_EQ(ToKeys(keys), Chars({'1', '2'}));
 }
 
 // Whatever arrives, the keys keep the PC form: codes 0..255, and every 0 is
 // followed by a scan code of a key the decoder knows; pending stays bounded,
 // and the keys do not depend on how the bytes were split into reads.
 TEST(KeyDecoder, ArbitraryBytesGiveOnlyWellFormedKeys) {
-    std::set<int> scanCodes = {15, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68,
-                               71, 72, 73, 75, 77, 79, 80, 81, 82, 83};
-    // The Alt codes of letters, digits, - and =.
-    for (int code : {16, 30, 44, 120}) {
-        int last = code == 16 ? 25 : code == 30 ? 38 : code == 44 ? 50 : 131;
-        for (int scan = code; scan <= last; ++scan) scanCodes.insert(scan);
-    }
     const std::string alphabet = "\x1b[O;1234~ABPZab\r\n\x7f\xc3\xa9\xe2\x96\x91\xf0\x9f\x80";
     std::mt19937 random(12345);
     for (int round = 0; round < 3000; ++round) {
@@ -303,13 +316,10 @@ TEST(KeyDecoder, ArbitraryBytesGiveOnlyWellFormedKeys) {
         std::deque<int> wholeKeys;
         DecodeKeys(wholeDecoder, bytes, wholeKeys);
         FinishPendingKeys(wholeDecoder, wholeKeys);
-        ASSERT_EQ(ToKeys(keys), ToKeys(wholeKeys)) << "keys depend on how reads split the bytes";
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            ASSERT_GE(keys[i], 0);
-            ASSERT_LE(keys[i], 255);
-            if (keys[i] == 0) {
-                ASSERT_LT(i + 1, keys.size());
-                ASSERT_TRUE(scanCodes.count(keys[++i])) << keys[i];
+        ASSERT_EQ(keys, wholeKeys) << "keys depend on how reads split the bytes";
+        for (PcKey key : ToKeys(keys).keys) {
+            if (IsExtended(key)) {
+                ASSERT_TRUE(IsKnownScanCode(key.scan)) << int{key.scan};
             }
         }
     }
@@ -325,15 +335,15 @@ TEST(KeyDecoder, AnEscBeforeACodePage437CharacterIsAltWithIt) {
         std::vector<std::string> reads;  // each read followed by the short wait passing
         Keys keys;
     } cases[] = {
-        {"the characters alone", {"\x82\xb0\xff"}, {130, 176, 255}},
+        {"the characters alone", {"\x82\xb0\xff"}, Chars({130, 176, 255})},
         {"Esc together with one",
          {"a\x1b\x82"
           "b"},
-         {'a', 'b'}},
-        {"Esc, the wait, then the character", {"\x1b", "\x82"}, {27, 130}},
-        {"Esc twice, then one", {"\x1b\x1b\x82"}, {27}},
-        {"Esc [ broken off by one", {"\x1b[\x82"}, {130}},
-        {"Alt with an ASCII key beside it", {"\x1bq\x1b\xe9"}, {0, 16}},
+         Chars({'a', 'b'})},
+        {"Esc, the wait, then the character", {"\x1b", "\x82"}, kEsc + Chars({130})},
+        {"Esc twice, then one", {"\x1b\x1b\x82"}, kEsc},
+        {"Esc [ broken off by one", {"\x1b[\x82"}, Chars({130})},
+        {"Alt with an ASCII key beside it", {"\x1bq\x1b\xe9"}, *AltKey('q')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

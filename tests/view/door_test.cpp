@@ -15,7 +15,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "support/scopedtempdir.h"
 
@@ -216,6 +218,165 @@ TEST_F(DropFileFixture, OnlyAConnectedStreamSocketCarriesACaller) {
         EXPECT_EQ(CheckTelnetHandle(handle, reason), c.reason.empty());
         EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
         if (handle != 200) close(handle);
+    }
+}
+
+// TACK_IDLE_MINUTES set (or unset) for one test, as it was before afterwards.
+struct ScopedVariable {
+    std::string name;
+    std::optional<std::string> before;
+    ScopedVariable(std::string variable, const char* value) : name(std::move(variable)) {
+        if (const char* old = std::getenv(name.c_str())) before = old;
+        value != nullptr ? setenv(name.c_str(), value, 1) : unsetenv(name.c_str());
+    }
+    ~ScopedVariable() { before ? setenv(name.c_str(), before->c_str(), 1) : unsetenv(name.c_str()); }
+};
+
+TEST(IdleLimit, MinutesWithAFractionUpToAYearAndNothingElse) {
+    using std::chrono::seconds;
+    struct Case {
+        const char* value;
+        std::optional<TerminalClock::duration> limit;  // none: refused
+    } cases[] = {
+        {"0", seconds(0)},
+        {"5", seconds(300)},
+        {"0.5", seconds(30)},
+        {".25", seconds(15)},
+        {"525600", seconds(525600 * 60)},
+        {"525600.5", std::nullopt},
+        {"", std::nullopt},
+        {"soon", std::nullopt},
+        {"-1", std::nullopt},
+        {"+1", std::nullopt},
+        {" 1", std::nullopt},
+        {"1 ", std::nullopt},
+        {"1e3", std::nullopt},
+        {"0x10", std::nullopt},
+        {"nan", std::nullopt},
+        {"inf", std::nullopt},
+        {"1.5.2", std::nullopt},
+        {"99999999999999999999999999999999999999999999", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        IdleLimit idle;
+        std::string message;
+        EXPECT_EQ(ReadIdleLimit(c.value, idle, message), c.limit.has_value()) << message;
+        if (c.limit) {
+            EXPECT_EQ(idle.limit, *c.limit);
+            EXPECT_EQ(idle.minutes, c.value);
+        } else {
+            EXPECT_EQ(message, std::string("TACK_IDLE_MINUTES must be a number of minutes (0 for "
+                                           "never), not \"") +
+                                   c.value + "\"");
+        }
+    }
+    // A value that is none shows as glyphs: none of its bytes reaches the terminal as a control.
+    IdleLimit idle;
+    std::string message;
+    EXPECT_FALSE(ReadIdleLimit("\x1b[2J", idle, message));
+    EXPECT_NE(message.find("not \"\xe2\x86\x90[2J\""), std::string::npos) << message;
+    // Where TACK_IDLE_MINUTES is not set, the fallback holds; where it is, it does.
+    {
+        ScopedVariable unset("TACK_IDLE_MINUTES", nullptr);
+        ASSERT_TRUE(IdleLimitFromEnvironment(kIdleMinutesInADoor, idle, message));
+        EXPECT_EQ(idle.limit, seconds(300));
+        ASSERT_TRUE(IdleLimitFromEnvironment(kIdleMinutesOutsideADoor, idle, message));
+        EXPECT_EQ(idle.limit, seconds(0));
+    }
+    ScopedVariable set("TACK_IDLE_MINUTES", "2");
+    ASSERT_TRUE(IdleLimitFromEnvironment(kIdleMinutesInADoor, idle, message));
+    EXPECT_EQ(idle.limit, seconds(120));
+    EXPECT_EQ(idle.minutes, "2");
+}
+
+// A door's checks before the caller sees anything, in their order: the
+// connection, the caller's emulation, then the settings of the environment.
+TEST(PrepareDoor, TheConnectionTheEmulationAndTheSettingsDecide) {
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    const int socket = ends[0];
+    struct Case {
+        const char* what;
+        DropFile dropFile;
+        const char* charset;      // TACK_CHARSET; null: not set
+        const char* idleMinutes;  // TACK_IDLE_MINUTES; null: not set
+        DoorStart start;
+        std::string reason;  // a part of it
+    } cases[] = {
+        {"local", {ConnectionKind::kLocal, -1, 30, 1, 1}, nullptr, nullptr, DoorStart::kServe, ""},
+        {"telnet", {ConnectionKind::kTelnet, socket, 30, 1, 1}, nullptr, nullptr,
+         DoorStart::kServe, ""},
+        {"serial", {ConnectionKind::kSerial, socket, 30, 1, 1}, nullptr, nullptr,
+         DoorStart::kRefused, "serial connection (kind 1)"},
+        {"telnet on a closed handle", {ConnectionKind::kTelnet, 200, 30, 1, 1}, nullptr, nullptr,
+         DoorStart::kRefused, "handle 200 is not open"},
+        {"plain ASCII", {ConnectionKind::kTelnet, socket, 30, 0, 1}, "latin1", "soon",
+         DoorStart::kNeedsAnsi, ""},
+        {"a character set that cannot be", {ConnectionKind::kLocal, -1, 30, 1, 1}, "latin1",
+         nullptr, DoorStart::kRefused, "TACK_CHARSET must be utf8 or cp437, not \"latin1\""},
+        {"UTF-8 chosen", {ConnectionKind::kLocal, -1, 30, 1, 1}, "utf8", "0", DoorStart::kServe,
+         ""},
+        {"an idle limit that is no number", {ConnectionKind::kLocal, -1, 30, 1, 1}, nullptr,
+         "soon", DoorStart::kRefused, "TACK_IDLE_MINUTES must be a number"},
+    };
+    const TerminalClock::time_point now = TerminalClock::now();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedVariable charset("TACK_CHARSET", c.charset);
+        ScopedVariable idleMinutes("TACK_IDLE_MINUTES", c.idleMinutes);
+        ConsoleOptions options;
+        IdleLimit idle;
+        std::string reason;
+        ASSERT_EQ(PrepareDoor(c.dropFile, now, options, idle, reason), c.start) << reason;
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+        if (c.start == DoorStart::kRefused) continue;
+        const bool telnet = c.dropFile.kind == ConnectionKind::kTelnet;
+        // The caller is told that ANSI is needed on the connection itself.
+        EXPECT_EQ(options.inputFd, telnet ? socket : 0);
+        EXPECT_EQ(options.outputFd, telnet ? socket : 1);
+        EXPECT_EQ(options.telnet, telnet);
+        if (c.start != DoorStart::kServe) continue;
+        EXPECT_EQ(options.charset, c.charset != nullptr ? Charset::kUtf8 : Charset::kCp437);
+        EXPECT_EQ(options.idleLimit, c.idleMinutes != nullptr ? std::chrono::minutes(0)
+                                                              : std::chrono::minutes(5));
+        EXPECT_EQ(idle.minutes, c.idleMinutes != nullptr ? c.idleMinutes : "5");
+        EXPECT_EQ(options.endOfTime, now + std::chrono::minutes(30));
+        EXPECT_EQ(options.minimumRows, 24);
+    }
+    close(ends[0]);
+    close(ends[1]);
+}
+
+// Every way a door ends: the board's line on standard error, and the line
+// the caller is left with where a time limit ended it.
+TEST(DoorEnding, EachEndingHasTheBoardsLineAndTheCallersNotice) {
+    struct Case {
+        int exitCode;
+        TerminalEnd ending;
+        std::string board;
+        std::string caller;
+    } cases[] = {
+        {0, {}, "door ended: the whole bulletin was shown", ""},
+        {100, {}, "door ended: runtime error 100 reading the screen file", ""},
+        {255, {TerminalEnding::kBreakKey, 0}, "door ended: the caller pressed Ctrl+C", ""},
+        {255, {TerminalEnding::kBreakSignal, SIGTERM}, "door ended: stopped by SIGTERM", ""},
+        {255, {TerminalEnding::kBreakSignal, SIGHUP}, "door ended: stopped by SIGHUP", ""},
+        {255, {TerminalEnding::kBreakSignal, SIGINT}, "door ended: stopped by SIGINT", ""},
+        {255, {TerminalEnding::kBreakSignal, SIGUSR1},
+         "door ended: stopped by signal " + std::to_string(SIGUSR1), ""},
+        {255, {TerminalEnding::kHangUp, 0}, "door ended: the caller hung up", ""},
+        {255, {TerminalEnding::kIdle, 0},
+         "door ended: no key for 2.5 minutes (TACK_IDLE_MINUTES)",
+         "No key was pressed for too long. Goodbye!"},
+        {255, {TerminalEnding::kTimeUp, 0}, "door ended: the caller's time was up",
+         "Your time is up. Goodbye!"},
+        {255, {TerminalEnding::kNone, 0}, "door ended: broken off", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.board);
+        EXPECT_EQ(DoorEnding(c.exitCode, c.ending, "2.5"), c.board);
+        EXPECT_EQ(TimeLimitNotice(c.ending), c.caller);
     }
 }
 
