@@ -203,7 +203,7 @@ int WriteReportFile(const ImportOptions& options, std::string_view text, std::st
     std::string shown = toOutput ? "standard output" : ShownReportFile(options);
     FsPath path = toOutput ? FsPath{} : ArgumentPath(options.reportFile);
     if (int error = CreateTextWriter(*writer, path, CreatedName::kExact)) {
-        messages += FailureLines(shown, Failure{error, kPlaceImportReportCreate});
+        messages += FailureLines(shown, Failure{error, kPlaceImportReportCreate, writer->refusal});
         return error;
     }
     if (int error = WriteText(*writer, text)) {
@@ -238,7 +238,7 @@ int WriteScreenFile(const ImportOptions& options, const Canvas& canvas, ImportRe
     std::string shown = ShownOutput(options);
     // Exactly the name given: a file that differs in letter case is not replaced.
     if (int error = CreateTextWriter(*writer, OutputPath(options.output), CreatedName::kExact)) {
-        messages += FailureLines(shown, Failure{error, kPlaceImportCreate});
+        messages += FailureLines(shown, Failure{error, kPlaceImportCreate, writer->refusal});
         return error;
     }
     ShowAsGlyphsOnTerminal(*writer);

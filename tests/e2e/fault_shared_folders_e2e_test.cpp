@@ -279,11 +279,11 @@ TEST_F(SharedFolder, TheUsersAndTheFolderOwnersNamesAreStillSaved) {
     }
 }
 
-// The creator and the export keep to the same rule: the other user's case
-// variant of NEWS.DAT (which the creator's case-blind replace would have
-// handed to them, to point root's next run anywhere) and the other user's
-// file at the export's output name.
-TEST_F(SharedFolder, TheCreatorAndTheExportRefuseAnotherUsersNameToo) {
+// The creator, the export and the import keep to the same rule: the other
+// user's case variant of NEWS.DAT (which the creator's case-blind replace
+// would have handed to them, to point root's next run anywhere) and the other
+// user's file at the export's and the import's output names.
+TEST_F(SharedFolder, TheCreatorTheExportAndTheImportRefuseAnotherUsersNameToo) {
     chmod(folder.c_str(), 0777);
     ASSERT_EQ(RunAsOtherUser("echo theirs > news.dat && echo theirs > out.txt", folder), 0);
     const Standing dat = StandingAt(folder / "news.dat");
@@ -318,6 +318,16 @@ TEST_F(SharedFolder, TheCreatorAndTheExportRefuseAnotherUsersNameToo) {
               "tackexport: out.txt belongs to nobody, in a folder that others can write: it is not "
               "replaced. Remove it or save under another name.\nRuntime error 005 at 0008:0021.\n");
     EXPECT_TRUE(StandingAt(folder / "out.txt") == out);
+
+    ASSERT_EQ(RunAsOtherUser("echo theirs > art.scr", folder), 0);
+    const Standing art = StandingAt(folder / "art.scr");
+    WriteFile(folder / "art.ans", "ANSI art\r\n");
+    result = RunProgram(Program("tackimport"), {{"art.ans", "art.scr"}, folder, "", true});
+    EXPECT_EQ(result.exitCode, 5);
+    EXPECT_EQ(result.err,
+              "tackimport: art.scr belongs to nobody, in a folder that others can write: it is not "
+              "replaced. Remove it or save under another name.\nRuntime error 005 at 0009:0021.\n");
+    EXPECT_TRUE(StandingAt(folder / "art.scr") == art);
 }
 
 // Root's own FIFO in a folder that others can write is written in place; the
