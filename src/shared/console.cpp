@@ -36,19 +36,19 @@ constexpr std::array<bool, 256> kActing = [] {
 // Adds the top rows to the scrollback of a console that keeps one.
 void KeepRows(Console& console, int rows) {
     if (console.scrollback == nullptr) return;
-    for (int row = 0; row < rows; ++row) {
-        RowCells& kept = console.scrollback->emplace_back();
-        auto first = console.cells.begin() + row * kScreenColumns;
-        std::copy(first, first + kScreenColumns, kept.begin());
-    }
+    for (int row = 1; row <= rows; ++row) console.scrollback->push_back(RowAt(console, row));
 }
 
+// Row 1 leaves and becomes the new blank row 25: the ring turns by one row.
 void ScrollUp(Console& console) {
     KeepRows(console, 1);
-    std::copy(console.cells.begin() + kScreenColumns, console.cells.end(), console.cells.begin());
-    std::fill(console.cells.end() - kScreenColumns, console.cells.end(),
-              Cell{' ', console.attribute});
+    RowAt(console, 1).fill(Cell{' ', console.attribute});
+    console.topRow = console.topRow == kScreenRows - 1 ? 0 : console.topRow + 1;
     ++console.scrollsSinceRender;
+}
+
+void FillScreen(Console& console, Cell cell) {
+    for (RowCells& row : console.rows) row.fill(cell);
 }
 
 // A screen replaced whole is repainted, never scrolled into place.
@@ -106,23 +106,28 @@ void WaitForKey(Console& console) {
 
 }  // namespace
 
-Cell& CellAt(Console& console, int column, int row) { return CellAt(console.cells, column, row); }
-
-const Cell& CellAt(const Console& console, int column, int row) {
-    return CellAt(console.cells, column, row);
+ScreenCells CellsOf(const Console& console) {
+    ScreenCells cells;
+    for (int row = 1; row <= kScreenRows; ++row) {
+        std::copy_n(RowAt(console, row).begin(), kScreenColumns, &CellAt(cells, 1, row));
+    }
+    return cells;
 }
 
 void ClearScreen(Console& console) {
     NoticeBreak(console);
     KeepRows(console, console.column > 1 ? console.row : console.row - 1);
-    console.cells.fill(Cell{' ', console.attribute});
+    FillScreen(console, Cell{' ', console.attribute});
     console.column = 1;
     console.row = 1;
     MarkScreenReplaced(console);
 }
 
 void ReplaceScreen(Console& console, const ScreenCells& cells) {
-    console.cells = cells;
+    console.topRow = 0;
+    for (int row = 1; row <= kScreenRows; ++row) {
+        std::copy_n(&CellAt(cells, 1, row), kScreenColumns, RowAt(console, row).begin());
+    }
     MarkScreenReplaced(console);
 }
 
@@ -140,10 +145,6 @@ void MoveCursor(Console& console, int column, int row) {
         console.row = row;
     }
 }
-
-int CursorColumn(const Console& console) { return console.column; }
-
-int CursorRow(const Console& console) { return console.row; }
 
 void SetForeground(Console& console, int colour) {
     NoticeBreak(console);

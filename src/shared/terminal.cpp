@@ -180,7 +180,7 @@ void Start(Terminal& terminal) {
     if (terminal.telnet) AwaitWindowSize(terminal);
 }
 
-bool BreakSignalled(const Terminal& terminal) { return gOwner == &terminal && tack::BreakSignalled(); }
+bool BreakSignalled(const Terminal& terminal) { return TakesSignals(terminal) && tack::BreakSignalled(); }
 
 // Takes in a resize or a return from suspension; true when the screen must
 // be drawn again.
@@ -529,22 +529,55 @@ std::string_view GlyphBytes(const Terminal& terminal, std::uint8_t code) {
     return Glyphs(terminal.charset).Bytes(code);
 }
 
+// The SGR sequence of each attribute, made once: at most 14 bytes, and the
+// sixteenth holds their count, so that one 16-byte copy and one add send it.
+struct ColourTable {
+    std::array<std::array<char, 16>, 256> entries{};
+    static constexpr std::size_t kCountAt = 15;
+    // Copies the attribute's sixteen table bytes to out; returns the end of its own.
+    char* Put(char* out, std::uint8_t attribute) const {
+        std::memcpy(out, entries[attribute].data(), 16);
+        return out + static_cast<std::uint8_t>(out[kCountAt]);
+    }
+};
+
 // The colours as one SGR sequence: both colour numbers have two digits.
-void AppendColours(Terminal& terminal, std::string& out, std::uint8_t attribute) {
-    if (terminal.shownAttribute == attribute) return;
-    const Colours colours = ColoursOf(attribute);
-    char sgr[] = "\x1b[0;5;30;40m";
-    char* at = sgr + 4;
-    if (colours.blink) at += 2;
-    const int foreground = (colours.foreground < 8 ? 30 : 90) + SgrColour(colours.foreground);
-    *at++ = static_cast<char>('0' + foreground / 10);
-    *at++ = static_cast<char>('0' + foreground % 10);
-    *at++ = ';';
-    *at++ = '4';
-    *at++ = static_cast<char>('0' + SgrColour(colours.background));
-    *at++ = 'm';
-    out.append(sgr, static_cast<std::size_t>(at - sgr));
+const ColourTable& Colour() {
+    static const ColourTable table = [] {
+        ColourTable colourTable;
+        for (int attribute = 0; attribute < 256; ++attribute) {
+            const Colours colours = ColoursOf(static_cast<std::uint8_t>(attribute));
+            char sgr[] = "\x1b[0;5;30;40m";
+            char* at = sgr + 4;
+            if (colours.blink) at += 2;
+            const int foreground =
+                (colours.foreground < 8 ? 30 : 90) + SgrColour(colours.foreground);
+            *at++ = static_cast<char>('0' + foreground / 10);
+            *at++ = static_cast<char>('0' + foreground % 10);
+            *at++ = ';';
+            *at++ = '4';
+            *at++ = static_cast<char>('0' + SgrColour(colours.background));
+            *at++ = 'm';
+            std::array<char, 16>& entry = colourTable.entries[static_cast<std::size_t>(attribute)];
+            std::copy(sgr, at, entry.begin());
+            entry[ColourTable::kCountAt] = static_cast<char>(at - sgr);
+        }
+        return colourTable;
+    }();
+    return table;
+}
+
+// The colours at out (room for sixteen bytes) unless the terminal has them
+// already; returns the end.
+char* PutColours(Terminal& terminal, char* out, std::uint8_t attribute) {
+    if (terminal.shownAttribute == attribute) return out;
     terminal.shownAttribute = attribute;
+    return Colour().Put(out, attribute);
+}
+
+void AppendColours(Terminal& terminal, std::string& out, std::uint8_t attribute) {
+    char sgr[16];
+    out.append(sgr, static_cast<std::size_t>(PutColours(terminal, sgr, attribute) - sgr));
 }
 
 std::size_t Digits(int number) { return number >= 10 ? 2 : 1; }
@@ -708,19 +741,45 @@ int ViewTop(const Terminal& terminal, const Console& console) {
     return std::max(1, console.row - terminal.viewRows + 1);
 }
 
+// Draws a row whole: its colour runs one after another, the colours sent
+// where they change, all made in one buffer and appended at once.
+void DrawWholeRow(Terminal& terminal, const Cell* cells, Cell* shown, std::string& out, int row) {
+    if (terminal.shownRow != row || terminal.shownColumn != 1) AppendMove(terminal, out, 1, row);
+    const GlyphTable& glyphs = Glyphs(terminal.charset);
+    // Each run's colours (sixteen bytes of room), and four bytes a glyph with sixteen more.
+    char bytes[kScreenColumns * (16 + 4) + 16];
+    char* end = bytes;
+    for (int index = 0; index < kScreenColumns;) {
+        const std::uint8_t attribute = cells[index].attribute;
+        end = PutColours(terminal, end, attribute);
+        const int runEnd = ColourRunEnd(cells, index + 1, attribute);
+        end = PutGlyphs(glyphs, cells + index, cells + runEnd, end);
+        index = runEnd;
+    }
+    out.append(bytes, static_cast<std::size_t>(end - bytes));
+    std::copy(cells, cells + kScreenColumns, shown);
+    // Autowrap is off: the cursor stays in column 80, but not every
+    // terminal agrees, so the next move is absolute.
+    terminal.shownColumn = 0;
+    terminal.shownRow = 0;
+}
+
 // Draws the cells of a model row that differ from what a terminal row shows
 // (every cell when whole): the changed cells of one colour go out as one run
 // of glyphs.
 void DrawRow(Terminal& terminal, const Console& console, std::string& out, int row, int modelRow,
              bool whole) {
-    const Cell* cells =
-        console.cells.data() + static_cast<std::size_t>((modelRow - 1) * kScreenColumns);
+    const Cell* cells = RowAt(console, modelRow).data();
     Cell* shown = terminal.shown.data() + static_cast<std::size_t>((row - 1) * kScreenColumns);
-    if (!whole && std::equal(cells, cells + kScreenColumns, shown)) return;
+    if (whole) {
+        DrawWholeRow(terminal, cells, shown, out, row);
+        return;
+    }
+    if (std::equal(cells, cells + kScreenColumns, shown)) return;
     const GlyphTable& glyphs = Glyphs(terminal.charset);
     int index = 0;  // the column less one
     while (index < kScreenColumns) {
-        if (!whole && cells[index] == shown[index]) {
+        if (cells[index] == shown[index]) {
             ++index;
             continue;
         }
@@ -730,16 +789,12 @@ void DrawRow(Terminal& terminal, const Console& console, std::string& out, int r
         }
         const std::uint8_t attribute = cells[index].attribute;
         AppendColours(terminal, out, attribute);
-        // The run: this cell and those that follow in the same colours
-        // (and differ from what is shown, in a row not drawn whole).
+        // The run: this cell and those that follow in the same colours that
+        // differ from what is shown.
         int runEnd = index + 1;
-        if (whole) {
-            runEnd = ColourRunEnd(cells, runEnd, attribute);
-        } else {
-            while (runEnd < kScreenColumns && cells[runEnd].attribute == attribute &&
-                   !(cells[runEnd] == shown[runEnd])) {
-                ++runEnd;
-            }
+        while (runEnd < kScreenColumns && cells[runEnd].attribute == attribute &&
+               !(cells[runEnd] == shown[runEnd])) {
+            ++runEnd;
         }
         char run[4 * kScreenColumns + 16];
         char* end = run;
@@ -802,7 +857,7 @@ void PrepareRender(Terminal& terminal, Console& console, std::string& out, RowsT
 // row to draw whole); unchanged rows are skipped whole.
 void DrawChangedCells(Terminal& terminal, const Console& console, std::string& out,
                       const RowsToDraw& drawRow) {
-    out.reserve(out.size() + 8 * sizeof console.cells);
+    out.reserve(out.size() + 8 * sizeof(ScreenCells));
     for (int row = 1; row <= terminal.viewRows; ++row) {
         DrawRow(terminal, console, out, row, row + terminal.viewTop - 1, drawRow[row - 1]);
     }
@@ -1013,9 +1068,7 @@ bool ReadTerminalKeys(Terminal& terminal, std::deque<int>& keys) {
     }
 }
 
-bool BreakRequested(const Terminal& terminal) {
-    return terminal.breakRequested || BreakSignalled(terminal);
-}
+bool TakesSignals(const Terminal& terminal) { return gOwner == &terminal; }
 
 TerminalEnd HowTerminalEnded(const Terminal& terminal) {
     if (terminal.breakRequested) return {terminal.ending, 0};

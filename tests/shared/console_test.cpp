@@ -93,7 +93,7 @@ TEST(ConsoleOutput, TextInOnePieceLandsAsOneCharacterAtATime) {
                     Write(whole, piece);
                     for (char c : piece) WriteChar(single, static_cast<std::uint8_t>(c));
                 }
-                ASSERT_TRUE(whole.cells == single.cells);
+                ASSERT_TRUE(CellsOf(whole) == CellsOf(single));
                 ASSERT_EQ(CursorColumn(whole), CursorColumn(single));
                 ASSERT_EQ(CursorRow(whole), CursorRow(single));
                 ASSERT_EQ(whole.scrollsSinceRender, single.scrollsSinceRender);
@@ -144,7 +144,7 @@ TEST(ConsoleClearing, ClearScreenBlanksEveryCellInTheCurrentColoursAndHomesTheCu
     SetForeground(console, 14);
     MoveCursor(console, 40, 12);
     ClearScreen(console);
-    for (const Cell& cell : console.cells) ASSERT_EQ(cell, (Cell{' ', 0x1E}));
+    for (const Cell& cell : CellsOf(console)) ASSERT_EQ(cell, (Cell{' ', 0x1E}));
     EXPECT_EQ(CursorColumn(console), 1);
     EXPECT_EQ(CursorRow(console), 1);
 }

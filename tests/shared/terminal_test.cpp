@@ -415,8 +415,8 @@ TEST(TerminalRender, ATelnetConnectionGetsTheByte255Doubled) {
 TEST(TerminalRender, NoByteOfTheCellsReachesTheTerminalAsAControl) {
     PipeFixture f;
     for (int index = 0; index < kScreenColumns * kScreenRows; ++index) {
-        f.console.cells[index] = Cell{static_cast<std::uint8_t>(index % 256),
-                                      static_cast<std::uint8_t>((index / 7) % 256)};
+        CellAt(f.console, index % kScreenColumns + 1, index / kScreenColumns + 1) =
+            Cell{static_cast<std::uint8_t>(index % 256), static_cast<std::uint8_t>((index / 7) % 256)};
     }
     std::string bytes = f.Render();
     EXPECT_EQ(CompareWithModel(f.screen, f.console), "");
