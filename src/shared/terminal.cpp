@@ -438,26 +438,6 @@ bool AsciiAsItself(const GlyphTable& glyphs) {
     return true;
 }
 
-// The first column (less one) from at on whose cell has other colours than
-// attribute; the screen's width when there is none. Eight cells at a time
-// where the processor has SSE2.
-int ColourRunEnd(const Cell* cells, int at, std::uint8_t attribute) {
-#if defined(__SSE2__)
-    static_assert(sizeof(Cell) == 2 && offsetof(Cell, attribute) == 1);
-    const __m128i attributes = _mm_set1_epi16(static_cast<short>(0xFF00));
-    const __m128i wanted = _mm_set1_epi16(static_cast<short>(attribute << 8));
-    while (kScreenColumns - at >= 8) {
-        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + at));
-        const auto same = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(eight, attributes), wanted)));
-        if (same != 0xFFFF) return at + std::countr_one(same) / 2;
-        at += 8;
-    }
-#endif
-    while (at < kScreenColumns && cells[at].attribute == attribute) ++at;
-    return at;
-}
-
 // The glyphs of the cells from first up to last, written at out (which has
 // room for four bytes a cell, and for sixteen more); returns their end.
 // Sixteen cells at a time where the processor has SSE2 and their characters
@@ -582,6 +562,19 @@ void AppendColours(Terminal& terminal, std::string& out, std::uint8_t attribute)
 
 std::size_t Digits(int number) { return number >= 10 ? 2 : 1; }
 
+// The cursor to a place on the screen, written at out; returns the end.
+char* PutAbsoluteMove(char* out, int column, int row) {
+    *out++ = '\x1b';
+    *out++ = '[';
+    out = PutNumber(out, row);
+    if (column != 1) {
+        *out++ = ';';
+        out = PutNumber(out, column);
+    }
+    *out++ = 'H';
+    return out;
+}
+
 // Moves the terminal cursor with the fewest bytes: not at all, CR, backspaces or a step left, a step right or rewriting the
 // cells already shown in between, or an absolute position. The lengths are
 // counted first; only the move chosen is written. Rows and columns are at
@@ -619,14 +612,7 @@ void AppendMove(Terminal& terminal, std::string& out, int column, int row) {
     char* at = move;
     switch (way) {
         case Way::kAbsolute:
-            *at++ = '\x1b';
-            *at++ = '[';
-            at = PutNumber(at, row);
-            if (column != 1) {
-                *at++ = ';';
-                at = PutNumber(at, column);
-            }
-            *at++ = 'H';
+            at = PutAbsoluteMove(at, column, row);
             break;
         case Way::kReturn:
             *at++ = '\r';
@@ -741,21 +727,72 @@ int ViewTop(const Terminal& terminal, const Console& console) {
     return std::max(1, console.row - terminal.viewRows + 1);
 }
 
-// Draws a row whole: its colour runs one after another, the colours sent
-// where they change, all made in one buffer and appended at once.
-void DrawWholeRow(Terminal& terminal, const Cell* cells, Cell* shown, std::string& out, int row) {
-    if (terminal.shownRow != row || terminal.shownColumn != 1) AppendMove(terminal, out, 1, row);
-    const GlyphTable& glyphs = Glyphs(terminal.charset);
-    // Each run's colours (sixteen bytes of room), and four bytes a glyph with sixteen more.
-    char bytes[kScreenColumns * (16 + 4) + 16];
-    char* end = bytes;
-    for (int index = 0; index < kScreenColumns;) {
-        const std::uint8_t attribute = cells[index].attribute;
-        end = PutColours(terminal, end, attribute);
-        const int runEnd = ColourRunEnd(cells, index + 1, attribute);
-        end = PutGlyphs(glyphs, cells + index, cells + runEnd, end);
-        index = runEnd;
+// The glyphs of a row's 80 cells, each change of colours sent before its
+// cell, written at out (room for twenty bytes a cell); returns their end.
+// Sixteen and then eight cells at a time where the processor has SSE2 and
+// they are printable ASCII (each its own byte) in the colours the terminal
+// has: the common case.
+char* PutRow(Terminal& terminal, const GlyphTable& glyphs, const Cell* cells, char* out) {
+    int index = 0;
+    auto putCell = [&]() {
+        out = PutColours(terminal, out, cells[index].attribute);
+        out = glyphs.Put(out, cells[index].character);
+        ++index;
+    };
+#if defined(__SSE2__)
+    if (glyphs.asciiAsItself) {
+        static_assert(sizeof(Cell) == 2 && offsetof(Cell, attribute) == 1);
+        const __m128i characterBits = _mm_set1_epi16(0x00FF);
+        const __m128i belowSpace = _mm_set1_epi8(31);
+        const __m128i delete_ = _mm_set1_epi8(127);
+        // The cells from index on that fit, of the (sixteen or eight) characters and
+        // attributes given as bytes; the characters are stored at out.
+        auto fitting = [&](__m128i characters, __m128i attributes, int count) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), characters);
+            // 32 to 126 as signed bytes; those from 128 on are below zero.
+            const __m128i fit = _mm_and_si128(
+                _mm_cmpeq_epi8(attributes, _mm_set1_epi8(static_cast<char>(terminal.shownAttribute))),
+                _mm_and_si128(_mm_cmpgt_epi8(characters, belowSpace),
+                              _mm_cmplt_epi8(characters, delete_)));
+            return std::countr_one(static_cast<unsigned>(_mm_movemask_epi8(fit)) &
+                                   ((1u << count) - 1));
+        };
+        while (kScreenColumns - index >= 8) {
+            // Unknown colours (-1) fit no cell: the long way sends them.
+            if (terminal.shownAttribute != cells[index].attribute) {
+                putCell();
+                continue;
+            }
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + index));
+            const bool sixteen = kScreenColumns - index >= 16;
+            const __m128i high =
+                sixteen ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + index + 8))
+                        : _mm_setzero_si128();
+            const int count = sixteen ? 16 : 8;
+            const int fit = fitting(_mm_packus_epi16(_mm_and_si128(low, characterBits),
+                                                     _mm_and_si128(high, characterBits)),
+                                    _mm_packus_epi16(_mm_srli_epi16(low, 8), _mm_srli_epi16(high, 8)),
+                                    count);
+            out += fit;
+            index += fit;
+            if (fit < count) putCell();
+        }
     }
+#endif
+    while (index < kScreenColumns) putCell();
+    return out;
+}
+
+// Draws a row whole, made in one buffer and appended at once.
+void DrawWholeRow(Terminal& terminal, const Cell* cells, Cell* shown, std::string& out, int row) {
+    char bytes[kScreenColumns * 20 + 16];
+    char* end = bytes;
+    if (terminal.shownColumn == 0) {
+        end = PutAbsoluteMove(end, 1, row);  // from an unknown place only this move is sure
+    } else if (terminal.shownRow != row || terminal.shownColumn != 1) {
+        AppendMove(terminal, out, 1, row);
+    }
+    end = PutRow(terminal, Glyphs(terminal.charset), cells, end);
     out.append(bytes, static_cast<std::size_t>(end - bytes));
     std::copy(cells, cells + kScreenColumns, shown);
     // Autowrap is off: the cursor stays in column 80, but not every
