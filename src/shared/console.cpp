@@ -39,16 +39,29 @@ void KeepRows(Console& console, int rows) {
     for (int row = 1; row <= rows; ++row) console.scrollback->push_back(RowAt(console, row));
 }
 
+// Every cell of a row the same: eight at a time where the processor has SSE2.
+void FillRow(RowCells& row, Cell cell) {
+#if defined(__SSE2__)
+    static_assert(sizeof(Cell) == 2 && offsetof(Cell, attribute) == 1 && kScreenColumns % 8 == 0);
+    const __m128i eight = _mm_set1_epi16(static_cast<short>(cell.character | cell.attribute << 8));
+    for (std::size_t at = 0; at < row.size(); at += 8) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row.data() + at), eight);
+    }
+#else
+    row.fill(cell);
+#endif
+}
+
 // Row 1 leaves and becomes the new blank row 25: the ring turns by one row.
 void ScrollUp(Console& console) {
     KeepRows(console, 1);
-    RowAt(console, 1).fill(Cell{' ', console.attribute});
+    FillRow(RowAt(console, 1), Cell{' ', console.attribute});
     console.topRow = console.topRow == kScreenRows - 1 ? 0 : console.topRow + 1;
     ++console.scrollsSinceRender;
 }
 
 void FillScreen(Console& console, Cell cell) {
-    for (RowCells& row : console.rows) row.fill(cell);
+    for (RowCells& row : console.rows) FillRow(row, cell);
 }
 
 // A screen replaced whole is repainted, never scrolled into place.
@@ -219,18 +232,28 @@ void WriteGlyphs(Console& console, std::string_view text) {
         // Sixteen and then eight characters at a time, each beside the attribute.
         static_assert(sizeof(Cell) == 2 && offsetof(Cell, attribute) == 1);
         const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
-        for (; count - at >= 16; at += 16) {
-            const __m128i characters = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next + at));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + at),
+        auto putSixteen = [&](std::ptrdiff_t from) {
+            const __m128i characters = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next + from));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + from),
                              _mm_unpacklo_epi8(characters, attributes));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + at + 8),
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + from + 8),
                              _mm_unpackhi_epi8(characters, attributes));
-        }
-        if (count - at >= 8) {
-            const __m128i characters = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(next + at));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + at),
+        };
+        auto putEight = [&](std::ptrdiff_t from) {
+            const __m128i characters = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(next + from));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + from),
                              _mm_unpacklo_epi8(characters, attributes));
-            at += 8;
+        };
+        for (; count - at >= 16; at += 16) putSixteen(at);
+        // The rest as the last sixteen or eight again, overlapping cells just
+        // written with the same values.
+        if (at < count && count >= 16) {
+            putSixteen(count - 16);
+            at = count;
+        } else if (count - at >= 8) {
+            putEight(at);
+            putEight(count - 8);
+            at = count;
         }
 #endif
         for (; at < count; ++at) cell[at] = Cell{next[at], attribute};

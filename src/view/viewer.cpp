@@ -51,6 +51,20 @@ std::size_t PlainLength(std::string_view text) {
         }
         at += 16;
     }
+    if (text.size() >= 16 && at < text.size()) {
+        // The last sixteen, overlapping those already looked at.
+        const std::size_t last = text.size() - 16;
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + last));
+        const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(bytes, lastControl), bytes);
+        auto maybe = static_cast<unsigned>(
+                         _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, atSign), controls))) >>
+                     (at - last);
+        for (; maybe != 0; maybe &= maybe - 1) {
+            const std::size_t candidate = at + static_cast<std::size_t>(std::countr_zero(maybe));
+            if (kRunEnds[static_cast<unsigned char>(text[candidate])]) return candidate;
+        }
+        return text.size();
+    }
 #endif
     while (at < text.size() && !kRunEnds[static_cast<unsigned char>(text[at])]) ++at;
     return at;
