@@ -268,7 +268,11 @@ void WriteGlyphs(Console& console, std::string_view text) {
 }
 
 void WriteLine(Console& console, std::string_view text) {
-    Write(console, text);
+    if (text.empty()) {
+        NoticeBreak(console);  // a line end alone, as the viewer ends every line
+    } else {
+        Write(console, text);
+    }
     PutChar(console, 13);
     PutChar(console, 10);
 }

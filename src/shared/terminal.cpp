@@ -483,7 +483,8 @@ char* PutGlyphs(const GlyphTable& glyphs, const Cell* first, const Cell* last, c
 // For a code page 437 terminal each code is its own byte, but those the
 // terminal would act on go as the nearest glyph it shows.
 const GlyphTable& Glyphs(Charset charset) {
-    static const GlyphTable utf8Table = [] {
+    // Both tables made at once: each look passes one guard.
+    static const std::array<GlyphTable, 2> tables = {[] {
         GlyphTable glyphs;
         for (int c = 0; c < 256; ++c) {
             std::string utf8;
@@ -492,8 +493,7 @@ const GlyphTable& Glyphs(Charset charset) {
         }
         glyphs.asciiAsItself = AsciiAsItself(glyphs);
         return glyphs;
-    }();
-    static const GlyphTable cp437Table = [] {
+    }(), [] {
         GlyphTable glyphs;
         for (int c = 0; c < 256; ++c) {
             const char code = static_cast<char>(TerminalCharacter(static_cast<std::uint8_t>(c)));
@@ -501,8 +501,8 @@ const GlyphTable& Glyphs(Charset charset) {
         }
         glyphs.asciiAsItself = AsciiAsItself(glyphs);
         return glyphs;
-    }();
-    return charset == Charset::kCp437 ? cp437Table : utf8Table;
+    }()};
+    return tables[charset == Charset::kCp437 ? 1 : 0];
 }
 
 std::string_view GlyphBytes(const Terminal& terminal, std::uint8_t code) {
@@ -729,10 +729,10 @@ int ViewTop(const Terminal& terminal, const Console& console) {
 
 // The glyphs of a row's 80 cells, each change of colours sent before its
 // cell, written at out (room for twenty bytes a cell); returns their end.
-// Sixteen and then eight cells at a time where the processor has SSE2 and
-// they are printable ASCII (each its own byte) in the colours the terminal
-// has: the common case.
+// Sixteen cells at a time where the processor has SSE2 and they are printable
+// ASCII (each its own byte) in the colours the terminal has: the common case.
 char* PutRow(Terminal& terminal, const GlyphTable& glyphs, const Cell* cells, char* out) {
+    static_assert(kScreenColumns >= 16);
     int index = 0;
     auto putCell = [&]() {
         out = PutColours(terminal, out, cells[index].attribute);
@@ -745,37 +745,36 @@ char* PutRow(Terminal& terminal, const GlyphTable& glyphs, const Cell* cells, ch
         const __m128i characterBits = _mm_set1_epi16(0x00FF);
         const __m128i belowSpace = _mm_set1_epi8(31);
         const __m128i delete_ = _mm_set1_epi8(127);
-        // The cells from index on that fit, of the (sixteen or eight) characters and
-        // attributes given as bytes; the characters are stored at out.
-        auto fitting = [&](__m128i characters, __m128i attributes, int count) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), characters);
-            // 32 to 126 as signed bytes; those from 128 on are below zero.
-            const __m128i fit = _mm_and_si128(
-                _mm_cmpeq_epi8(attributes, _mm_set1_epi8(static_cast<char>(terminal.shownAttribute))),
-                _mm_and_si128(_mm_cmpgt_epi8(characters, belowSpace),
-                              _mm_cmplt_epi8(characters, delete_)));
-            return std::countr_one(static_cast<unsigned>(_mm_movemask_epi8(fit)) &
-                                   ((1u << count) - 1));
-        };
-        while (kScreenColumns - index >= 8) {
+        while (index < kScreenColumns) {
             // Unknown colours (-1) fit no cell: the long way sends them.
             if (terminal.shownAttribute != cells[index].attribute) {
                 putCell();
                 continue;
             }
-            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + index));
-            const bool sixteen = kScreenColumns - index >= 16;
-            const __m128i high =
-                sixteen ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + index + 8))
-                        : _mm_setzero_si128();
-            const int count = sixteen ? 16 : 8;
-            const int fit = fitting(_mm_packus_epi16(_mm_and_si128(low, characterBits),
-                                                     _mm_and_si128(high, characterBits)),
-                                    _mm_packus_epi16(_mm_srli_epi16(low, 8), _mm_srli_epi16(high, 8)),
-                                    count);
-            out += fit;
-            index += fit;
-            if (fit < count) putCell();
+            // Sixteen cells from index on, or the row's last sixteen when
+            // fewer are left, the cells before index skipped.
+            const int from = std::min(index, kScreenColumns - 16);
+            const int skip = index - from;
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + from));
+            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + from + 8));
+            const __m128i characters = _mm_packus_epi16(_mm_and_si128(low, characterBits),
+                                                        _mm_and_si128(high, characterBits));
+            const __m128i attributes = _mm_packus_epi16(_mm_srli_epi16(low, 8), _mm_srli_epi16(high, 8));
+            // 32 to 126 as signed bytes; those from 128 on are below zero.
+            const __m128i fit = _mm_and_si128(
+                _mm_cmpeq_epi8(attributes, _mm_set1_epi8(static_cast<char>(cells[index].attribute))),
+                _mm_and_si128(_mm_cmpgt_epi8(characters, belowSpace),
+                              _mm_cmplt_epi8(characters, delete_)));
+            alignas(16) char packed[32];
+            _mm_store_si128(reinterpret_cast<__m128i*>(packed), characters);
+            std::memcpy(out, packed + skip, 16);
+            const int count = 16 - skip;
+            const int fitting =
+                std::countr_one((static_cast<unsigned>(_mm_movemask_epi8(fit)) >> skip) &
+                                ((1u << count) - 1));
+            out += fitting;
+            index += fitting;
+            if (fitting < count) putCell();
         }
     }
 #endif

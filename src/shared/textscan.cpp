@@ -9,9 +9,12 @@
 #include <bit>
 
 // The thirty-two-byte scan is built where the compiler can build a function
-// for AVX2 beside the rest and the processor is asked at run time.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// for AVX2 beside the rest and the C library says at run time what the
+// processor and the system can use (from what it found at the start, so no
+// program pays for asking the processor again).
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && __has_include(<sys/platform/x86.h>)
 #define TACK_WIDE_SCAN 1
+#include <sys/platform/x86.h>
 #endif
 
 namespace tack {
@@ -116,10 +119,7 @@ bool ScanStretches(Scanning& scanning, const char* bytes, std::size_t stretches)
 
 bool WideScanAvailable() {
 #if TACK_WIDE_SCAN
-    static const bool available = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
+    static const bool available = CPU_FEATURE_ACTIVE(AVX2);
     return available;
 #else
     return false;
