@@ -729,61 +729,73 @@ int ViewTop(const Terminal& terminal, const Console& console) {
 
 // The glyphs of a row's 80 cells, each change of colours sent before its
 // cell, written at out (room for twenty bytes a cell); returns their end.
-// Sixteen cells at a time where the processor has SSE2 and they are printable
-// ASCII (each its own byte) in the colours the terminal has: the common case.
 char* PutRow(Terminal& terminal, const GlyphTable& glyphs, const Cell* cells, char* out) {
-    static_assert(kScreenColumns >= 16);
-    int index = 0;
+    int sent = 0;  // the cells before it are written
     auto putCell = [&]() {
-        out = PutColours(terminal, out, cells[index].attribute);
-        out = glyphs.Put(out, cells[index].character);
-        ++index;
+        out = PutColours(terminal, out, cells[sent].attribute);
+        out = glyphs.Put(out, cells[sent].character);
+        ++sent;
     };
 #if defined(__SSE2__)
     if (glyphs.asciiAsItself) {
+        // Where the processor has SSE2: the characters packed into bytes, a
+        // bit for each cell that needs more than its byte (other colours than
+        // the cell before, or for the first the terminal's; a character that
+        // is not printable ASCII), and the stretches between such cells
+        // copied as they were packed.
         static_assert(sizeof(Cell) == 2 && offsetof(Cell, attribute) == 1);
+        static_assert(kScreenColumns % 16 == 0 && kScreenColumns <= 128);
+        alignas(16) char characters[kScreenColumns + 16];
+        std::uint64_t odd[2] = {};  // cells 0 to 63, 64 to 127
         const __m128i characterBits = _mm_set1_epi16(0x00FF);
         const __m128i belowSpace = _mm_set1_epi8(31);
         const __m128i delete_ = _mm_set1_epi8(127);
-        while (index < kScreenColumns) {
-            // Unknown colours (-1) fit no cell: the long way sends them.
-            if (terminal.shownAttribute != cells[index].attribute) {
-                putCell();
-                continue;
-            }
-            // Sixteen cells from index on, or the row's last sixteen when
-            // fewer are left, the cells before index skipped.
-            const int from = std::min(index, kScreenColumns - 16);
-            const int skip = index - from;
+        // Unknown colours (-1) are other colours than any cell's.
+        const int before = terminal.shownAttribute < 0 ? ~cells[0].attribute : terminal.shownAttribute;
+        __m128i attributesBefore = _mm_set1_epi8(static_cast<char>(before));
+        for (int from = 0; from < kScreenColumns; from += 16) {
             const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + from));
             const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + from + 8));
-            const __m128i characters = _mm_packus_epi16(_mm_and_si128(low, characterBits),
-                                                        _mm_and_si128(high, characterBits));
+            const __m128i bytes = _mm_packus_epi16(_mm_and_si128(low, characterBits),
+                                                   _mm_and_si128(high, characterBits));
+            _mm_store_si128(reinterpret_cast<__m128i*>(characters + from), bytes);
             const __m128i attributes = _mm_packus_epi16(_mm_srli_epi16(low, 8), _mm_srli_epi16(high, 8));
+            // Each cell's attribute beside the one of the cell before it.
+            const __m128i previous = _mm_or_si128(_mm_slli_si128(attributes, 1),
+                                                  _mm_srli_si128(attributesBefore, 15));
+            attributesBefore = attributes;
             // 32 to 126 as signed bytes; those from 128 on are below zero.
             const __m128i fit = _mm_and_si128(
-                _mm_cmpeq_epi8(attributes, _mm_set1_epi8(static_cast<char>(cells[index].attribute))),
-                _mm_and_si128(_mm_cmpgt_epi8(characters, belowSpace),
-                              _mm_cmplt_epi8(characters, delete_)));
-            alignas(16) char packed[32];
-            _mm_store_si128(reinterpret_cast<__m128i*>(packed), characters);
-            std::memcpy(out, packed + skip, 16);
-            const int count = 16 - skip;
-            const int fitting =
-                std::countr_one((static_cast<unsigned>(_mm_movemask_epi8(fit)) >> skip) &
-                                ((1u << count) - 1));
-            out += fitting;
-            index += fitting;
-            if (fitting < count) putCell();
+                _mm_cmpeq_epi8(attributes, previous),
+                _mm_and_si128(_mm_cmpgt_epi8(bytes, belowSpace), _mm_cmplt_epi8(bytes, delete_)));
+            const auto misfits = static_cast<std::uint64_t>(~_mm_movemask_epi8(fit) & 0xFFFF);
+            odd[from / 64] |= misfits << (from % 64);
         }
+        // The packed bytes of the cells from sent up to end, sixteen at a time.
+        auto putStretch = [&](int end) {
+            for (int at = sent; at < end; at += 16) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (at - sent)),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(characters + at)));
+            }
+            out += end - sent;
+            sent = end;
+        };
+        for (int half = 0; half < 2; ++half) {
+            for (std::uint64_t bits = odd[half]; bits != 0; bits &= bits - 1) {
+                putStretch(half * 64 + std::countr_zero(bits));
+                putCell();
+            }
+        }
+        putStretch(kScreenColumns);
     }
 #endif
-    while (index < kScreenColumns) putCell();
+    while (sent < kScreenColumns) putCell();
     return out;
 }
 
 // Draws a row whole, made in one buffer and appended at once.
-void DrawWholeRow(Terminal& terminal, const Cell* cells, Cell* shown, std::string& out, int row) {
+void DrawWholeRow(Terminal& terminal, const GlyphTable& glyphs, const Cell* cells, Cell* shown,
+                  std::string& out, int row) {
     char bytes[kScreenColumns * 20 + 16];
     char* end = bytes;
     if (terminal.shownColumn == 0) {
@@ -791,7 +803,7 @@ void DrawWholeRow(Terminal& terminal, const Cell* cells, Cell* shown, std::strin
     } else if (terminal.shownRow != row || terminal.shownColumn != 1) {
         AppendMove(terminal, out, 1, row);
     }
-    end = PutRow(terminal, Glyphs(terminal.charset), cells, end);
+    end = PutRow(terminal, glyphs, cells, end);
     out.append(bytes, static_cast<std::size_t>(end - bytes));
     std::copy(cells, cells + kScreenColumns, shown);
     // Autowrap is off: the cursor stays in column 80, but not every
@@ -803,16 +815,15 @@ void DrawWholeRow(Terminal& terminal, const Cell* cells, Cell* shown, std::strin
 // Draws the cells of a model row that differ from what a terminal row shows
 // (every cell when whole): the changed cells of one colour go out as one run
 // of glyphs.
-void DrawRow(Terminal& terminal, const Console& console, std::string& out, int row, int modelRow,
-             bool whole) {
+void DrawRow(Terminal& terminal, const GlyphTable& glyphs, const Console& console, std::string& out,
+             int row, int modelRow, bool whole) {
     const Cell* cells = RowAt(console, modelRow).data();
     Cell* shown = terminal.shown.data() + static_cast<std::size_t>((row - 1) * kScreenColumns);
     if (whole) {
-        DrawWholeRow(terminal, cells, shown, out, row);
+        DrawWholeRow(terminal, glyphs, cells, shown, out, row);
         return;
     }
     if (std::equal(cells, cells + kScreenColumns, shown)) return;
-    const GlyphTable& glyphs = Glyphs(terminal.charset);
     int index = 0;  // the column less one
     while (index < kScreenColumns) {
         if (cells[index] == shown[index]) {
@@ -869,7 +880,8 @@ void PrepareRender(Terminal& terminal, Console& console, std::string& out, RowsT
         const int above = top - terminal.viewTop;
         if (above > 0) {
             for (int row = 1; row <= above; ++row) {
-                DrawRow(terminal, console, out, row, terminal.viewTop + row - 1, true);
+                DrawRow(terminal, Glyphs(terminal.charset), console, out, row,
+                        terminal.viewTop + row - 1, true);
             }
             ScrollShown(terminal, out, above, drawRow);
         }
@@ -880,7 +892,9 @@ void PrepareRender(Terminal& terminal, Console& console, std::string& out, RowsT
             const int leaving = std::min(scrolls, terminal.viewRows);
             for (int row = 1; row <= leaving; ++row) {
                 const int modelRow = row + terminal.viewTop - 1 - console.scrollsSinceRender;
-                if (modelRow >= 1) DrawRow(terminal, console, out, row, modelRow, false);
+                if (modelRow >= 1) {
+                    DrawRow(terminal, Glyphs(terminal.charset), console, out, row, modelRow, false);
+                }
             }
             ScrollShown(terminal, out, leaving, drawRow);
         }
@@ -894,8 +908,9 @@ void PrepareRender(Terminal& terminal, Console& console, std::string& out, RowsT
 void DrawChangedCells(Terminal& terminal, const Console& console, std::string& out,
                       const RowsToDraw& drawRow) {
     out.reserve(out.size() + 8 * sizeof(ScreenCells));
+    const GlyphTable& glyphs = Glyphs(terminal.charset);
     for (int row = 1; row <= terminal.viewRows; ++row) {
-        DrawRow(terminal, console, out, row, row + terminal.viewTop - 1, drawRow[row - 1]);
+        DrawRow(terminal, glyphs, console, out, row, row + terminal.viewTop - 1, drawRow[row - 1]);
     }
     terminal.shownValid = true;
 }
