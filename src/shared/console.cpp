@@ -217,47 +217,67 @@ void Write(Console& console, std::string_view text) {
     }
 }
 
+void PutCharacters(Cell* cells, std::string_view characters, std::uint8_t attribute) {
+    const auto* next = reinterpret_cast<const std::uint8_t*>(characters.data());
+    const auto count = static_cast<std::ptrdiff_t>(characters.size());
+    std::ptrdiff_t at = 0;
+#if defined(__SSE2__)
+    // Sixteen and then eight characters at a time, each beside the attribute.
+    static_assert(sizeof(Cell) == 2 && offsetof(Cell, attribute) == 1);
+    const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
+    auto putSixteen = [&](std::ptrdiff_t from) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next + from));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + from),
+                         _mm_unpacklo_epi8(bytes, attributes));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + from + 8),
+                         _mm_unpackhi_epi8(bytes, attributes));
+    };
+    auto putEight = [&](std::ptrdiff_t from) {
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(next + from));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + from),
+                         _mm_unpacklo_epi8(bytes, attributes));
+    };
+    for (; count - at >= 16; at += 16) putSixteen(at);
+    // The rest as the last sixteen or eight again, overlapping cells just
+    // written with the same values.
+    if (at < count && count >= 16) {
+        putSixteen(count - 16);
+        at = count;
+    } else if (count - at >= 8) {
+        putEight(at);
+        putEight(count - 8);
+        at = count;
+    }
+#endif
+    for (; at < count; ++at) cells[at] = Cell{next[at], attribute};
+}
+
 void WriteGlyphs(Console& console, std::string_view text) {
     NoticeBreak(console);
-    const auto* next = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto* end = next + text.size();
-    while (next < end) {
+    while (!text.empty()) {
         // As far as column 80 in one piece; writing into column 80 wraps.
-        const std::ptrdiff_t room = kScreenColumns - console.column + 1;
-        const std::ptrdiff_t count = std::min(room, end - next);
-        Cell* cell = &CellAt(console, console.column, console.row);
-        const std::uint8_t attribute = console.attribute;
-        std::ptrdiff_t at = 0;
-#if defined(__SSE2__)
-        // Sixteen and then eight characters at a time, each beside the attribute.
-        static_assert(sizeof(Cell) == 2 && offsetof(Cell, attribute) == 1);
-        const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
-        auto putSixteen = [&](std::ptrdiff_t from) {
-            const __m128i characters = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next + from));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + from),
-                             _mm_unpacklo_epi8(characters, attributes));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + from + 8),
-                             _mm_unpackhi_epi8(characters, attributes));
-        };
-        auto putEight = [&](std::ptrdiff_t from) {
-            const __m128i characters = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(next + from));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + from),
-                             _mm_unpacklo_epi8(characters, attributes));
-        };
-        for (; count - at >= 16; at += 16) putSixteen(at);
-        // The rest as the last sixteen or eight again, overlapping cells just
-        // written with the same values.
-        if (at < count && count >= 16) {
-            putSixteen(count - 16);
-            at = count;
-        } else if (count - at >= 8) {
-            putEight(at);
-            putEight(count - 8);
-            at = count;
+        const std::size_t room = static_cast<std::size_t>(kScreenColumns - console.column + 1);
+        const std::size_t count = std::min(room, text.size());
+        PutCharacters(&CellAt(console, console.column, console.row), text.substr(0, count),
+                      console.attribute);
+        text.remove_prefix(count);
+        if (count == room) {
+            console.column = 1;
+            LineFeed(console);
+        } else {
+            console.column += static_cast<int>(count);
         }
-#endif
-        for (; at < count; ++at) cell[at] = Cell{next[at], attribute};
-        next += count;
+    }
+}
+
+void WriteCells(Console& console, std::span<const Cell> cells) {
+    NoticeBreak(console);
+    while (!cells.empty()) {
+        // As far as column 80 in one piece; writing into column 80 wraps.
+        const std::size_t room = static_cast<std::size_t>(kScreenColumns - console.column + 1);
+        const std::size_t count = std::min(room, cells.size());
+        std::copy_n(cells.begin(), count, &CellAt(console, console.column, console.row));
+        cells = cells.subspan(count);
         if (count == room) {
             console.column = 1;
             LineFeed(console);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -164,6 +165,11 @@ void Write(Console& console, std::string_view text);
 // Writes text with every code showing its glyph, none acting: outside text
 // such as a file name inside a message.
 void WriteGlyphs(Console& console, std::string_view text);
+// Writes cells at the cursor as they are, each its own character and
+// colours, none acting; the cursor moves as WriteGlyphs moves it.
+void WriteCells(Console& console, std::span<const Cell> cells);
+// The cells of characters in one attribute, put at cells (room for all).
+void PutCharacters(Cell* cells, std::string_view characters, std::uint8_t attribute);
 // Writes text, then 13 and 10.
 void WriteLine(Console& console, std::string_view text = {});
 

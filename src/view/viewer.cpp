@@ -70,6 +70,37 @@ std::size_t PlainLength(std::string_view text) {
     return at;
 }
 
+// Takes the front of line as far as it is plain characters and colour codes
+// whose characters fit before column 80, and writes those in one piece, each
+// in the colours the codes before it set: the common line of a bulletin.
+// Anything else stops it, for the long way.
+void ShowPlainStretch(Console& console, std::string_view& line) {
+    std::array<Cell, kScreenColumns> cells;
+    const std::size_t room = static_cast<std::size_t>(kScreenColumns - CursorColumn(console));
+    std::size_t count = 0;
+    std::size_t taken = 0;
+    std::uint8_t attribute = ColourAttribute(console);
+    bool coloured = false;
+    while (taken < line.size() && count < room) {
+        if (line[taken] == '@') {
+            const ScreenCode code = RecogniseScreenCode(line.substr(taken));
+            if (code.kind != ScreenCodeKind::kColour) break;
+            attribute = code.attribute;
+            coloured = true;
+            taken += code.length;
+            continue;
+        }
+        const std::size_t plain = PlainLength(line.substr(taken, room - count));
+        if (plain == 0) break;
+        PutCharacters(cells.data() + count, line.substr(taken, plain), attribute);
+        count += plain;
+        taken += plain;
+    }
+    if (count > 0) WriteCells(console, std::span<const Cell>(cells.data(), count));
+    if (coloured) SetColourAttribute(console, attribute);
+    line.remove_prefix(taken);
+}
+
 void ClearRowFromStart(Console& console) {
     MoveCursor(console, 1, CursorRow(console));
     ClearToLineEnd(console);
@@ -79,6 +110,10 @@ void ClearRowFromStart(Console& console) {
 
 bool ShowUntilPauseCode(Console& console, std::string_view& line) {
     while (!line.empty()) {
+        if (CanShowAtCursor(console)) {
+            ShowPlainStretch(console, line);
+            if (line.empty()) break;
+        }
         if (!CanShowAtCursor(console)) {
             // From column 80 on only codes act; characters and form feeds are dropped.
             std::size_t at = line.find('@');
@@ -110,19 +145,10 @@ bool ShowUntilPauseCode(Console& console, std::string_view& line) {
             line.remove_prefix(1);
             continue;
         }
-        // Plain characters that fit before column 80 go in one piece; one
-        // that moves the cursor goes alone, since the limit moves with it.
-        std::size_t room = static_cast<std::size_t>(kScreenColumns - CursorColumn(console));
-        std::size_t length = std::min(room, line.size());
-        std::size_t plain = PlainLength(line.substr(0, length));
-        if (plain == 0) {
-            WriteChar(console, static_cast<std::uint8_t>(first));
-            line.remove_prefix(1);
-            continue;
-        }
-        // None of them acts, and they end before column 80: each shows its glyph.
-        WriteGlyphs(console, line.substr(0, plain));
-        line.remove_prefix(plain);
+        // The plain stretch stopped at a code that moves the cursor or beeps:
+        // it goes alone, since the limit moves with it.
+        WriteChar(console, static_cast<std::uint8_t>(first));
+        line.remove_prefix(1);
     }
     return false;
 }
