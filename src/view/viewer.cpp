@@ -92,7 +92,12 @@ void ShowPlainStretch(Console& console, std::string_view& line) {
         }
         const std::size_t plain = PlainLength(line.substr(taken, room - count));
         if (plain == 0) break;
-        PutCharacters(cells.data() + count, line.substr(taken, plain), attribute);
+        if (plain == 1) {
+            // One character alone, such as a border's, needs no copy in pieces.
+            cells[count] = Cell{static_cast<std::uint8_t>(line[taken]), attribute};
+        } else {
+            PutCharacters(cells.data() + count, line.substr(taken, plain), attribute);
+        }
         count += plain;
         taken += plain;
     }
