@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -68,30 +70,52 @@ TEST(ConsoleOutput, WriteGlyphsShowsTheActingCodesAsGlyphsToo) {
 
 // Written in one piece or one character at a time, text lands the same, from
 // any column and of any length: across the wrap at column 80, the scroll
-// below row 25, and for Write the codes that act wherever they stand.
+// below row 25, and for Write the codes that act wherever they stand. Cells
+// written whole keep each its own colours, whatever the console's.
 TEST(ConsoleOutput, TextInOnePieceLandsAsOneCharacterAtATime) {
     std::string text;
     for (int at = 0; at < 200; ++at) text.push_back(static_cast<char>('!' + at % 90));
-    for (bool glyphs : {true, false}) {
+    std::vector<Cell> cells;
+    for (int at = 0; at < 200; ++at) {
+        cells.push_back(Cell{static_cast<std::uint8_t>(at % 256), static_cast<std::uint8_t>(at * 37)});
+    }
+    enum class Way { kWriteGlyphs, kWrite, kWriteCells };
+    for (Way way : {Way::kWriteGlyphs, Way::kWrite, Way::kWriteCells}) {
+        const char* name = way == Way::kWriteGlyphs ? "WriteGlyphs"
+                           : way == Way::kWrite     ? "Write"
+                                                    : "WriteCells";
         for (int column : {1, 2, 9, 17, 40, 63, 64, 65, 72, 79, 80}) {
             for (std::size_t length = 1; length <= text.size(); ++length) {
-                SCOPED_TRACE((glyphs ? "WriteGlyphs from column " : "Write from column ") +
-                             std::to_string(column) + ", " + std::to_string(length) +
-                             " characters");
+                SCOPED_TRACE(std::string(name) + " from column " + std::to_string(column) + ", " +
+                             std::to_string(length) + " characters");
                 std::string piece = text.substr(0, length);
-                if (!glyphs && length > 20) piece[length / 2] = '\r';  // Write acts on it
+                if (way == Way::kWrite && length > 20) piece[length / 2] = '\r';  // Write acts on it
                 Console whole = LetteredConsole();
                 Console single = LetteredConsole();
                 for (Console* console : {&whole, &single}) {
                     MoveCursor(*console, column, 24);
                     SetColourAttribute(*console, 0x5E);
                 }
-                if (glyphs) {
-                    WriteGlyphs(whole, piece);
-                    for (char c : piece) WriteGlyphs(single, std::string_view(&c, 1));
-                } else {
-                    Write(whole, piece);
-                    for (char c : piece) WriteChar(single, static_cast<std::uint8_t>(c));
+                switch (way) {
+                    case Way::kWriteGlyphs:
+                        WriteGlyphs(whole, piece);
+                        for (char c : piece) WriteGlyphs(single, std::string_view(&c, 1));
+                        break;
+                    case Way::kWrite:
+                        Write(whole, piece);
+                        for (char c : piece) WriteChar(single, static_cast<std::uint8_t>(c));
+                        break;
+                    case Way::kWriteCells: {
+                        const std::span<const Cell> some(cells.data(), length);
+                        WriteCells(whole, some);
+                        for (const Cell& cell : some) WriteCells(single, std::span(&cell, 1));
+                        // The first cell, on row 24 less the scrolls since.
+                        const int rowsDown = (column - 1 + static_cast<int>(length)) / kScreenColumns;
+                        const int scrolls = std::max(0, 24 + rowsDown - kScreenRows);
+                        ASSERT_EQ(CellAt(whole, column, 24 - scrolls), cells[0]);
+                        ASSERT_EQ(ColourAttribute(whole), 0x5E);
+                        break;
+                    }
                 }
                 ASSERT_TRUE(CellsOf(whole) == CellsOf(single));
                 ASSERT_EQ(CursorColumn(whole), CursorColumn(single));
@@ -125,6 +149,63 @@ TEST(ConsoleOutput, WriteLineEndsWithCrLfAndScrollsBelowRow25) {
     EXPECT_EQ(CursorColumn(console), 1);
     EXPECT_EQ(CursorRow(console), 25);
     EXPECT_EQ(RowText(console, 24).substr(0, 12), "YYYYYYYYYend");
+}
+
+// Many scrolls, past every place where the rows can start: each row shows
+// the line it should, the rows that left are kept in their order, and the
+// whole screen read back, replaced or cleared is the screen as it stands.
+TEST(ConsoleScrolling, ManyScrollsKeepEveryRowInItsPlace) {
+    for (int lines : {1, 24, 25, 26, 49, 50, 51, 77}) {
+        SCOPED_TRACE(std::to_string(lines) + " lines");
+        Console console;
+        std::vector<RowCells> kept;
+        console.scrollback = &kept;
+        // The same screen as rows of text: the cursor's row, and each line end
+        // at the bottom dropping the top row.
+        std::vector<std::string> rows(kScreenRows, std::string(kScreenColumns, ' '));
+        std::vector<std::string> left;
+        std::size_t cursorRow = 0;
+        for (int line = 1; line <= lines; ++line) {
+            const std::string text = "line " + std::to_string(line);
+            SetColourAttribute(console, static_cast<std::uint8_t>(line));
+            WriteLine(console, text);
+            rows[cursorRow].replace(0, text.size(), text);
+            if (cursorRow + 1 < rows.size()) {
+                ++cursorRow;
+            } else {
+                left.push_back(rows.front());
+                rows.erase(rows.begin());
+                rows.push_back(std::string(kScreenColumns, ' '));
+            }
+        }
+        for (int row = 1; row <= kScreenRows; ++row) {
+            ASSERT_EQ(RowText(console, row), rows[static_cast<std::size_t>(row - 1)]) << row;
+        }
+        // Each line's colours stay with it; the blank rows scrolled in take the
+        // colours in force when they came.
+        if (lines >= kScreenRows) {
+            EXPECT_EQ(CellAt(console, 1, kScreenRows - 1).attribute, lines);
+        }
+        ASSERT_EQ(kept.size(), left.size());
+        for (std::size_t at = 0; at < kept.size(); ++at) {
+            std::string text;
+            for (const Cell& cell : kept[at]) text.push_back(static_cast<char>(cell.character));
+            ASSERT_EQ(text, left[at]) << at;
+        }
+        const ScreenCells cells = CellsOf(console);
+        for (int row = 1; row <= kScreenRows; ++row) {
+            for (int column = 1; column <= kScreenColumns; ++column) {
+                ASSERT_EQ(CellAt(cells, column, row), CellAt(console, column, row));
+            }
+        }
+        Console other;
+        for (int line = 0; line < 30; ++line) WriteLine(other, "other");
+        ReplaceScreen(other, cells);
+        EXPECT_TRUE(CellsOf(other) == cells);
+        EXPECT_EQ(RowText(other, 1), RowText(console, 1));
+        ClearScreen(console);
+        for (const Cell& cell : CellsOf(console)) ASSERT_EQ(cell, (Cell{' ', ColourAttribute(console)}));
+    }
 }
 
 TEST(ConsoleClearing, ClearToLineEndAtTheLastColumnClearsOneCell) {
