@@ -9,12 +9,9 @@
 #include <bit>
 
 // The thirty-two-byte scan is built where the compiler can build a function
-// for AVX2 beside the rest and the C library says at run time what the
-// processor and the system can use (from what it found at the start, so no
-// program pays for asking the processor again).
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && __has_include(<sys/platform/x86.h>)
+// for AVX2 beside the rest and the processor is asked at run time.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define TACK_WIDE_SCAN 1
-#include <sys/platform/x86.h>
 #endif
 
 namespace tack {
@@ -119,7 +116,10 @@ bool ScanStretches(Scanning& scanning, const char* bytes, std::size_t stretches)
 
 bool WideScanAvailable() {
 #if TACK_WIDE_SCAN
-    static const bool available = CPU_FEATURE_ACTIVE(AVX2);
+    static const bool available = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
     return available;
 #else
     return false;
