@@ -270,21 +270,15 @@ void WriteGlyphs(Console& console, std::string_view text) {
     }
 }
 
-void WriteCells(Console& console, std::span<const Cell> cells) {
+std::span<Cell> BeginCellsAtCursor(Console& console) {
     NoticeBreak(console);
-    while (!cells.empty()) {
-        // As far as column 80 in one piece; writing into column 80 wraps.
-        const std::size_t room = static_cast<std::size_t>(kScreenColumns - console.column + 1);
-        const std::size_t count = std::min(room, cells.size());
-        std::copy_n(cells.begin(), count, &CellAt(console, console.column, console.row));
-        cells = cells.subspan(count);
-        if (count == room) {
-            console.column = 1;
-            LineFeed(console);
-        } else {
-            console.column += static_cast<int>(count);
-        }
-    }
+    return std::span<Cell>(RowAt(console, console.row))
+        .subspan(static_cast<std::size_t>(console.column - 1));
+}
+
+void EndCellsAtCursor(Console& console, std::size_t count) {
+    const std::size_t room = static_cast<std::size_t>(kScreenColumns - console.column);
+    console.column += static_cast<int>(std::min(count, room));
 }
 
 void WriteLine(Console& console, std::string_view text) {

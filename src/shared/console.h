@@ -165,9 +165,13 @@ void Write(Console& console, std::string_view text);
 // Writes text with every code showing its glyph, none acting: outside text
 // such as a file name inside a message.
 void WriteGlyphs(Console& console, std::string_view text);
-// Writes cells at the cursor as they are, each its own character and
-// colours, none acting; the cursor moves as WriteGlyphs moves it.
-void WriteCells(Console& console, std::span<const Cell> cells);
+// Cells put straight into the cursor's row, each its own character and
+// colours, none acting, as one console operation in two halves:
+// BeginCellsAtCursor looks for a break and gives the cells from the cursor
+// to column 80; EndCellsAtCursor moves the cursor past the count put there
+// (at most to column 80).
+std::span<Cell> BeginCellsAtCursor(Console& console);
+void EndCellsAtCursor(Console& console, std::size_t count);
 // The cells of characters in one attribute, put at cells (room for all).
 void PutCharacters(Cell* cells, std::string_view characters, std::uint8_t attribute);
 // Writes text, then 13 and 10.

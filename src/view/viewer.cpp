@@ -71,12 +71,12 @@ std::size_t PlainLength(std::string_view text) {
 }
 
 // Takes the front of line as far as it is plain characters and colour codes
-// whose characters fit before column 80, and writes those in one piece, each
-// in the colours the codes before it set: the common line of a bulletin.
-// Anything else stops it, for the long way.
+// whose characters fit before column 80, and puts those straight into the
+// cursor's row, each in the colours the codes before it set: the common line
+// of a bulletin. Anything else stops it, for the long way.
 void ShowPlainStretch(Console& console, std::string_view& line) {
-    std::array<Cell, kScreenColumns> cells;
-    const std::size_t room = static_cast<std::size_t>(kScreenColumns - CursorColumn(console));
+    const std::span<Cell> cells = BeginCellsAtCursor(console);
+    const std::size_t room = cells.size() - 1;  // the cells before column 80
     std::size_t count = 0;
     std::size_t taken = 0;
     std::uint8_t attribute = ColourAttribute(console);
@@ -101,7 +101,7 @@ void ShowPlainStretch(Console& console, std::string_view& line) {
         count += plain;
         taken += plain;
     }
-    if (count > 0) WriteCells(console, std::span<const Cell>(cells.data(), count));
+    EndCellsAtCursor(console, count);
     if (coloured) SetColourAttribute(console, attribute);
     line.remove_prefix(taken);
 }

@@ -70,57 +70,80 @@ TEST(ConsoleOutput, WriteGlyphsShowsTheActingCodesAsGlyphsToo) {
 
 // Written in one piece or one character at a time, text lands the same, from
 // any column and of any length: across the wrap at column 80, the scroll
-// below row 25, and for Write the codes that act wherever they stand. Cells
-// written whole keep each its own colours, whatever the console's.
+// below row 25, and for Write the codes that act wherever they stand.
 TEST(ConsoleOutput, TextInOnePieceLandsAsOneCharacterAtATime) {
     std::string text;
     for (int at = 0; at < 200; ++at) text.push_back(static_cast<char>('!' + at % 90));
-    std::vector<Cell> cells;
-    for (int at = 0; at < 200; ++at) {
-        cells.push_back(Cell{static_cast<std::uint8_t>(at % 256), static_cast<std::uint8_t>(at * 37)});
-    }
-    enum class Way { kWriteGlyphs, kWrite, kWriteCells };
-    for (Way way : {Way::kWriteGlyphs, Way::kWrite, Way::kWriteCells}) {
-        const char* name = way == Way::kWriteGlyphs ? "WriteGlyphs"
-                           : way == Way::kWrite     ? "Write"
-                                                    : "WriteCells";
+    for (bool glyphs : {true, false}) {
         for (int column : {1, 2, 9, 17, 40, 63, 64, 65, 72, 79, 80}) {
             for (std::size_t length = 1; length <= text.size(); ++length) {
-                SCOPED_TRACE(std::string(name) + " from column " + std::to_string(column) + ", " +
-                             std::to_string(length) + " characters");
+                SCOPED_TRACE((glyphs ? "WriteGlyphs from column " : "Write from column ") +
+                             std::to_string(column) + ", " + std::to_string(length) +
+                             " characters");
                 std::string piece = text.substr(0, length);
-                if (way == Way::kWrite && length > 20) piece[length / 2] = '\r';  // Write acts on it
+                if (!glyphs && length > 20) piece[length / 2] = '\r';  // Write acts on it
                 Console whole = LetteredConsole();
                 Console single = LetteredConsole();
                 for (Console* console : {&whole, &single}) {
                     MoveCursor(*console, column, 24);
                     SetColourAttribute(*console, 0x5E);
                 }
-                switch (way) {
-                    case Way::kWriteGlyphs:
-                        WriteGlyphs(whole, piece);
-                        for (char c : piece) WriteGlyphs(single, std::string_view(&c, 1));
-                        break;
-                    case Way::kWrite:
-                        Write(whole, piece);
-                        for (char c : piece) WriteChar(single, static_cast<std::uint8_t>(c));
-                        break;
-                    case Way::kWriteCells: {
-                        const std::span<const Cell> some(cells.data(), length);
-                        WriteCells(whole, some);
-                        for (const Cell& cell : some) WriteCells(single, std::span(&cell, 1));
-                        // The first cell, on row 24 less the scrolls since.
-                        const int rowsDown = (column - 1 + static_cast<int>(length)) / kScreenColumns;
-                        const int scrolls = std::max(0, 24 + rowsDown - kScreenRows);
-                        ASSERT_EQ(CellAt(whole, column, 24 - scrolls), cells[0]);
-                        ASSERT_EQ(ColourAttribute(whole), 0x5E);
-                        break;
-                    }
+                if (glyphs) {
+                    WriteGlyphs(whole, piece);
+                    for (char c : piece) WriteGlyphs(single, std::string_view(&c, 1));
+                } else {
+                    Write(whole, piece);
+                    for (char c : piece) WriteChar(single, static_cast<std::uint8_t>(c));
                 }
                 ASSERT_TRUE(CellsOf(whole) == CellsOf(single));
                 ASSERT_EQ(CursorColumn(whole), CursorColumn(single));
                 ASSERT_EQ(CursorRow(whole), CursorRow(single));
                 ASSERT_EQ(whole.scrollsSinceRender, single.scrollsSinceRender);
+            }
+        }
+    }
+}
+
+// Cells put straight into the cursor's row land as they are, whatever the
+// console's colours, from any column and after the rows have turned; the
+// cursor moves past them, never beyond column 80, and nothing else changes.
+TEST(ConsoleOutput, CellsPutAtTheCursorLandAsTheyAre) {
+    for (int scrolls : {0, 7, 30}) {
+        for (int column : {1, 2, 40, 79, 80}) {
+            for (std::size_t count : {0, 1, 5, 80}) {
+                SCOPED_TRACE(std::to_string(count) + " cells from column " + std::to_string(column) +
+                             " after " + std::to_string(scrolls) + " scrolls");
+                Console console = LetteredConsole();
+                for (int line = 0; line < scrolls; ++line) {
+                    MoveCursor(console, 1, kScreenRows);
+                    WriteLine(console, "scrolled " + std::to_string(line));
+                }
+                MoveCursor(console, column, 12);
+                SetColourAttribute(console, 0x5E);
+                const ScreenCells before = CellsOf(console);
+                const std::span<Cell> cells = BeginCellsAtCursor(console);
+                ASSERT_EQ(cells.size(), static_cast<std::size_t>(kScreenColumns - column + 1));
+                const std::size_t put = std::min(count, cells.size());
+                for (std::size_t at = 0; at < put; ++at) {
+                    cells[at] = Cell{static_cast<std::uint8_t>('a' + at % 26), static_cast<std::uint8_t>(at)};
+                }
+                EndCellsAtCursor(console, put);
+                EXPECT_EQ(CursorColumn(console), std::min(column + static_cast<int>(put), kScreenColumns));
+                EXPECT_EQ(CursorRow(console), 12);
+                EXPECT_EQ(ColourAttribute(console), 0x5E);
+                const ScreenCells after = CellsOf(console);
+                for (int row = 1; row <= kScreenRows; ++row) {
+                    for (int c = 1; c <= kScreenColumns; ++c) {
+                        const bool written = row == 12 && c >= column &&
+                                             c < column + static_cast<int>(put);
+                        const Cell expected =
+                            written ? Cell{static_cast<std::uint8_t>('a' + (c - column) % 26),
+                                           static_cast<std::uint8_t>(c - column)}
+                                    : CellAt(before, c, row);
+                        ASSERT_EQ(CellAt(after, c, row), expected) << c << "," << row;
+                    }
+                }
+                EXPECT_EQ(console.scrollsSinceRender, scrolls);
             }
         }
     }
