@@ -62,8 +62,12 @@ constexpr ScreenCode RecogniseScreenCode(std::string_view text) {
         }
         return true;
     };
-    if (lettersAre("CLS")) return {ScreenCodeKind::kClear, std::min(kClearCode.size(), text.size()), 0};
-    if (lettersAre("PAU")) return {ScreenCodeKind::kPause, std::min(kPauseCode.size(), text.size()), 0};
+    if (lettersAre("CLS")) {
+        return {ScreenCodeKind::kClear, std::min(kClearCode.size(), text.size()), 0};
+    }
+    if (lettersAre("PAU")) {
+        return {ScreenCodeKind::kPause, std::min(kPauseCode.size(), text.size()), 0};
+    }
     if (text[3] == '@') return {ScreenCodeKind::kColour, 4, ColourCodeAttribute(text[1], text[2])};
     return {};
 }

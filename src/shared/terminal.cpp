@@ -180,7 +180,9 @@ void Start(Terminal& terminal) {
     if (terminal.telnet) AwaitWindowSize(terminal);
 }
 
-bool BreakSignalled(const Terminal& terminal) { return TakesSignals(terminal) && tack::BreakSignalled(); }
+bool BreakSignalled(const Terminal& terminal) {
+    return TakesSignals(terminal) && tack::BreakSignalled();
+}
 
 // Takes in a resize or a return from suspension; true when the screen must
 // be drawn again.
@@ -484,24 +486,27 @@ char* PutGlyphs(const GlyphTable& glyphs, const Cell* first, const Cell* last, c
 // terminal would act on go as the nearest glyph it shows.
 const GlyphTable& Glyphs(Charset charset) {
     // Both tables made at once: each look passes one guard.
-    static const std::array<GlyphTable, 2> tables = {[] {
-        GlyphTable glyphs;
-        for (int c = 0; c < 256; ++c) {
-            std::string utf8;
-            AppendUtf8(utf8, Cp437Glyph(static_cast<std::uint8_t>(c)));
-            SetGlyph(glyphs, c, utf8);
-        }
-        glyphs.asciiAsItself = AsciiAsItself(glyphs);
-        return glyphs;
-    }(), [] {
-        GlyphTable glyphs;
-        for (int c = 0; c < 256; ++c) {
-            const char code = static_cast<char>(TerminalCharacter(static_cast<std::uint8_t>(c)));
-            SetGlyph(glyphs, c, std::string_view(&code, 1));
-        }
-        glyphs.asciiAsItself = AsciiAsItself(glyphs);
-        return glyphs;
-    }()};
+    static const std::array<GlyphTable, 2> tables = {
+        [] {
+            GlyphTable glyphs;
+            for (int c = 0; c < 256; ++c) {
+                std::string utf8;
+                AppendUtf8(utf8, Cp437Glyph(static_cast<std::uint8_t>(c)));
+                SetGlyph(glyphs, c, utf8);
+            }
+            glyphs.asciiAsItself = AsciiAsItself(glyphs);
+            return glyphs;
+        }(),
+        [] {
+            GlyphTable glyphs;
+            for (int c = 0; c < 256; ++c) {
+                const char code =
+                    static_cast<char>(TerminalCharacter(static_cast<std::uint8_t>(c)));
+                SetGlyph(glyphs, c, std::string_view(&code, 1));
+            }
+            glyphs.asciiAsItself = AsciiAsItself(glyphs);
+            return glyphs;
+        }()};
     return tables[charset == Charset::kCp437 ? 1 : 0];
 }
 
@@ -751,18 +756,21 @@ char* PutRow(Terminal& terminal, const GlyphTable& glyphs, const Cell* cells, ch
         const __m128i belowSpace = _mm_set1_epi8(31);
         const __m128i delete_ = _mm_set1_epi8(127);
         // Unknown colours (-1) are other colours than any cell's.
-        const int before = terminal.shownAttribute < 0 ? ~cells[0].attribute : terminal.shownAttribute;
+        const int before =
+            terminal.shownAttribute < 0 ? ~cells[0].attribute : terminal.shownAttribute;
         __m128i attributesBefore = _mm_set1_epi8(static_cast<char>(before));
         for (int from = 0; from < kScreenColumns; from += 16) {
             const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + from));
-            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + from + 8));
+            const __m128i high =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + from + 8));
             const __m128i bytes = _mm_packus_epi16(_mm_and_si128(low, characterBits),
                                                    _mm_and_si128(high, characterBits));
             _mm_store_si128(reinterpret_cast<__m128i*>(characters + from), bytes);
-            const __m128i attributes = _mm_packus_epi16(_mm_srli_epi16(low, 8), _mm_srli_epi16(high, 8));
+            const __m128i attributes =
+                _mm_packus_epi16(_mm_srli_epi16(low, 8), _mm_srli_epi16(high, 8));
             // Each cell's attribute beside the one of the cell before it.
-            const __m128i previous = _mm_or_si128(_mm_slli_si128(attributes, 1),
-                                                  _mm_srli_si128(attributesBefore, 15));
+            const __m128i previous =
+                _mm_or_si128(_mm_slli_si128(attributes, 1), _mm_srli_si128(attributesBefore, 15));
             attributesBefore = attributes;
             // 32 to 126 as signed bytes; those from 128 on are below zero.
             const __m128i fit = _mm_and_si128(
@@ -774,8 +782,9 @@ char* PutRow(Terminal& terminal, const GlyphTable& glyphs, const Cell* cells, ch
         // The packed bytes of the cells from sent up to end, sixteen at a time.
         auto putStretch = [&](int end) {
             for (int at = sent; at < end; at += 16) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (at - sent)),
-                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(characters + at)));
+                _mm_storeu_si128(
+                    reinterpret_cast<__m128i*>(out + (at - sent)),
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(characters + at)));
             }
             out += end - sent;
             sent = end;

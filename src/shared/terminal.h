@@ -114,7 +114,8 @@ void RenderToTerminal(Terminal& terminal, Console& console);
 // Returns early (true, maybe no keys) when a break is requested.
 bool ReadTerminalKeys(Terminal& terminal, std::deque<int>& keys);
 
-// Whether the signal handlers' breaks are this terminal's: it is the one started last and not closed.
+// Whether the signal handlers' breaks are this terminal's: the one started
+// last and not closed.
 bool TakesSignals(const Terminal& terminal);
 
 // Ctrl+C, SIGTERM or SIGHUP since the program started. Inline, as every

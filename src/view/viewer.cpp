@@ -56,8 +56,8 @@ std::size_t PlainLength(std::string_view text) {
         const std::size_t last = text.size() - 16;
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + last));
         const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(bytes, lastControl), bytes);
-        auto maybe = static_cast<unsigned>(
-                         _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, atSign), controls))) >>
+        auto maybe = static_cast<unsigned>(_mm_movemask_epi8(
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, atSign), controls))) >>
                      (at - last);
         for (; maybe != 0; maybe &= maybe - 1) {
             const std::size_t candidate = at + static_cast<std::size_t>(std::countr_zero(maybe));

@@ -111,8 +111,9 @@ TEST(ConsoleOutput, CellsPutAtTheCursorLandAsTheyAre) {
     for (int scrolls : {0, 7, 30}) {
         for (int column : {1, 2, 40, 79, 80}) {
             for (std::size_t count : {0, 1, 5, 80}) {
-                SCOPED_TRACE(std::to_string(count) + " cells from column " + std::to_string(column) +
-                             " after " + std::to_string(scrolls) + " scrolls");
+                SCOPED_TRACE(std::to_string(count) + " cells from column " +
+                             std::to_string(column) + " after " + std::to_string(scrolls) +
+                             " scrolls");
                 Console console = LetteredConsole();
                 for (int line = 0; line < scrolls; ++line) {
                     MoveCursor(console, 1, kScreenRows);
@@ -125,17 +126,19 @@ TEST(ConsoleOutput, CellsPutAtTheCursorLandAsTheyAre) {
                 ASSERT_EQ(cells.size(), static_cast<std::size_t>(kScreenColumns - column + 1));
                 const std::size_t put = std::min(count, cells.size());
                 for (std::size_t at = 0; at < put; ++at) {
-                    cells[at] = Cell{static_cast<std::uint8_t>('a' + at % 26), static_cast<std::uint8_t>(at)};
+                    cells[at] = Cell{static_cast<std::uint8_t>('a' + at % 26),
+                                     static_cast<std::uint8_t>(at)};
                 }
                 EndCellsAtCursor(console, put);
-                EXPECT_EQ(CursorColumn(console), std::min(column + static_cast<int>(put), kScreenColumns));
+                EXPECT_EQ(CursorColumn(console),
+                          std::min(column + static_cast<int>(put), kScreenColumns));
                 EXPECT_EQ(CursorRow(console), 12);
                 EXPECT_EQ(ColourAttribute(console), 0x5E);
                 const ScreenCells after = CellsOf(console);
                 for (int row = 1; row <= kScreenRows; ++row) {
                     for (int c = 1; c <= kScreenColumns; ++c) {
-                        const bool written = row == 12 && c >= column &&
-                                             c < column + static_cast<int>(put);
+                        const bool written =
+                            row == 12 && c >= column && c < column + static_cast<int>(put);
                         const Cell expected =
                             written ? Cell{static_cast<std::uint8_t>('a' + (c - column) % 26),
                                            static_cast<std::uint8_t>(c - column)}
@@ -227,7 +230,8 @@ TEST(ConsoleScrolling, ManyScrollsKeepEveryRowInItsPlace) {
         EXPECT_TRUE(CellsOf(other) == cells);
         EXPECT_EQ(RowText(other, 1), RowText(console, 1));
         ClearScreen(console);
-        for (const Cell& cell : CellsOf(console)) ASSERT_EQ(cell, (Cell{' ', ColourAttribute(console)}));
+        for (const Cell& cell : CellsOf(console))
+            ASSERT_EQ(cell, (Cell{' ', ColourAttribute(console)}));
     }
 }
 

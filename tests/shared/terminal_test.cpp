@@ -415,8 +415,8 @@ TEST(TerminalRender, ATelnetConnectionGetsTheByte255Doubled) {
 TEST(TerminalRender, NoByteOfTheCellsReachesTheTerminalAsAControl) {
     PipeFixture f;
     for (int index = 0; index < kScreenColumns * kScreenRows; ++index) {
-        CellAt(f.console, index % kScreenColumns + 1, index / kScreenColumns + 1) =
-            Cell{static_cast<std::uint8_t>(index % 256), static_cast<std::uint8_t>((index / 7) % 256)};
+        CellAt(f.console, index % kScreenColumns + 1, index / kScreenColumns + 1) = Cell{
+            static_cast<std::uint8_t>(index % 256), static_cast<std::uint8_t>((index / 7) % 256)};
     }
     std::string bytes = f.Render();
     EXPECT_EQ(CompareWithModel(f.screen, f.console), "");
@@ -529,7 +529,8 @@ TEST(TerminalRender, RowsDrawnWholeSendTheirColoursWhateverTheTerminalHadBefore)
         SCOPED_TRACE(attribute);
         PipeFixture f;
         SetColourAttribute(f.console, static_cast<std::uint8_t>(attribute));
-        for (int line = 1; line <= 24; ++line) WriteLine(f.console, std::string(79, 'a' + line % 26));
+        for (int line = 1; line <= 24; ++line)
+            WriteLine(f.console, std::string(79, 'a' + line % 26));
         f.Render();
         EXPECT_EQ(CompareWithModel(f.screen, f.console), "");
         // Scrolled in: a row of one colour, then one whose colours change twice.
