@@ -432,7 +432,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const ProgramEnd&) {
         Fail("the viewer ran out of keys");
     }
-    if (viewed.cells != pages.back()) Fail("the last page is not the viewer's last screen");
+    if (CellsOf(viewed) != pages.back()) Fail("the last page is not the viewer's last screen");
 
     std::string ansi = AnsiForm(pages);
     std::string utf8 = Utf8Form(pages);

@@ -312,8 +312,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The planted faults: a console that mixes up a bit of every colour but
     // the normal one, or that keeps one more key than a pause takes.
     if (Planted("wrong-colour")) {
-        for (Cell& cell : viewed.cells) {
-            if (cell.attribute != 0x07) cell.attribute ^= 0x01;
+        for (RowCells& row : viewed.rows) {
+            for (Cell& cell : row) {
+                if (cell.attribute != 0x07) cell.attribute ^= 0x01;
+            }
         }
     }
     if (Planted("key-kept") && viewed.pendingKeys.size() < keys.size()) {

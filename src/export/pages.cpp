@@ -7,7 +7,7 @@ namespace {
 // The screen while the prompt stands, its letters blanked when they are left out.
 ScreenCells PausePage(Console& console, const PageOptions& options) {
     std::uint8_t saved = DrawPausePrompt(console);
-    ScreenCells cells = console.cells;
+    ScreenCells cells = CellsOf(console);
     if (!options.withPrompt) {
         // The prompt stands from column 1 to the cursor.
         for (int column = 1; column < CursorColumn(console); ++column) {
@@ -41,7 +41,7 @@ TakeStep TakeNextPage(TextReader& reader, const PageOptions& options, PageTaking
             case ViewStop::kEnd:
                 FinishViewing(taking.console);
                 taking.ended = true;
-                if (TakeIfNew(taking.console.cells, taking, page)) return TakeStep::kTaken;
+                if (TakeIfNew(CellsOf(taking.console), taking, page)) return TakeStep::kTaken;
                 break;
             case ViewStop::kFailed:
                 return TakeStep::kFailed;

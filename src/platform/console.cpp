@@ -36,19 +36,32 @@ constexpr std::array<bool, 256> kActing = [] {
 // Adds the top rows to the scrollback of a console that keeps one.
 void KeepRows(Console& console, int rows) {
     if (console.scrollback == nullptr) return;
-    for (int row = 0; row < rows; ++row) {
-        RowCells& kept = console.scrollback->emplace_back();
-        auto first = console.cells.begin() + row * kScreenColumns;
-        std::copy(first, first + kScreenColumns, kept.begin());
-    }
+    for (int row = 1; row <= rows; ++row) console.scrollback->push_back(RowAt(console, row));
 }
 
+// Every cell of a row the same: eight at a time where the processor has SSE2.
+void FillRow(RowCells& row, Cell cell) {
+#if defined(__SSE2__)
+    static_assert(sizeof(Cell) == 2 && offsetof(Cell, attribute) == 1 && kScreenColumns % 8 == 0);
+    const __m128i eight = _mm_set1_epi16(static_cast<short>(cell.character | cell.attribute << 8));
+    for (std::size_t at = 0; at < row.size(); at += 8) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row.data() + at), eight);
+    }
+#else
+    row.fill(cell);
+#endif
+}
+
+// Row 1 leaves and becomes the new blank row 25: the ring turns by one row.
 void ScrollUp(Console& console) {
     KeepRows(console, 1);
-    std::copy(console.cells.begin() + kScreenColumns, console.cells.end(), console.cells.begin());
-    std::fill(console.cells.end() - kScreenColumns, console.cells.end(),
-              Cell{' ', console.attribute});
+    FillRow(RowAt(console, 1), Cell{' ', console.attribute});
+    console.topRow = console.topRow == kScreenRows - 1 ? 0 : console.topRow + 1;
     ++console.scrollsSinceRender;
+}
+
+void FillScreen(Console& console, Cell cell) {
+    for (RowCells& row : console.rows) FillRow(row, cell);
 }
 
 // A screen replaced whole is repainted, never scrolled into place.
@@ -106,23 +119,28 @@ void WaitForKey(Console& console) {
 
 }  // namespace
 
-Cell& CellAt(Console& console, int column, int row) { return CellAt(console.cells, column, row); }
-
-const Cell& CellAt(const Console& console, int column, int row) {
-    return CellAt(console.cells, column, row);
+ScreenCells CellsOf(const Console& console) {
+    ScreenCells cells;
+    for (int row = 1; row <= kScreenRows; ++row) {
+        std::copy_n(RowAt(console, row).begin(), kScreenColumns, &CellAt(cells, 1, row));
+    }
+    return cells;
 }
 
 void ClearScreen(Console& console) {
     NoticeBreak(console);
     KeepRows(console, console.column > 1 ? console.row : console.row - 1);
-    console.cells.fill(Cell{' ', console.attribute});
+    FillScreen(console, Cell{' ', console.attribute});
     console.column = 1;
     console.row = 1;
     MarkScreenReplaced(console);
 }
 
 void ReplaceScreen(Console& console, const ScreenCells& cells) {
-    console.cells = cells;
+    console.topRow = 0;
+    for (int row = 1; row <= kScreenRows; ++row) {
+        std::copy_n(&CellAt(cells, 1, row), kScreenColumns, RowAt(console, row).begin());
+    }
     MarkScreenReplaced(console);
 }
 
@@ -140,10 +158,6 @@ void MoveCursor(Console& console, int column, int row) {
         console.row = row;
     }
 }
-
-int CursorColumn(const Console& console) { return console.column; }
-
-int CursorRow(const Console& console) { return console.row; }
 
 void SetForeground(Console& console, int colour) {
     NoticeBreak(console);
@@ -203,37 +217,50 @@ void Write(Console& console, std::string_view text) {
     }
 }
 
+void PutCharacters(Cell* cells, std::string_view characters, std::uint8_t attribute) {
+    const auto* next = reinterpret_cast<const std::uint8_t*>(characters.data());
+    const auto count = static_cast<std::ptrdiff_t>(characters.size());
+    std::ptrdiff_t at = 0;
+#if defined(__SSE2__)
+    // Sixteen and then eight characters at a time, each beside the attribute.
+    static_assert(sizeof(Cell) == 2 && offsetof(Cell, attribute) == 1);
+    const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
+    auto putSixteen = [&](std::ptrdiff_t from) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next + from));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + from),
+                         _mm_unpacklo_epi8(bytes, attributes));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + from + 8),
+                         _mm_unpackhi_epi8(bytes, attributes));
+    };
+    auto putEight = [&](std::ptrdiff_t from) {
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(next + from));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + from),
+                         _mm_unpacklo_epi8(bytes, attributes));
+    };
+    for (; count - at >= 16; at += 16) putSixteen(at);
+    // The rest as the last sixteen or eight again, overlapping cells just
+    // written with the same values.
+    if (at < count && count >= 16) {
+        putSixteen(count - 16);
+        at = count;
+    } else if (count - at >= 8) {
+        putEight(at);
+        putEight(count - 8);
+        at = count;
+    }
+#endif
+    for (; at < count; ++at) cells[at] = Cell{next[at], attribute};
+}
+
 void WriteGlyphs(Console& console, std::string_view text) {
     NoticeBreak(console);
-    const auto* next = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto* end = next + text.size();
-    while (next < end) {
+    while (!text.empty()) {
         // As far as column 80 in one piece; writing into column 80 wraps.
-        const std::ptrdiff_t room = kScreenColumns - console.column + 1;
-        const std::ptrdiff_t count = std::min(room, end - next);
-        Cell* cell = &CellAt(console, console.column, console.row);
-        const std::uint8_t attribute = console.attribute;
-        std::ptrdiff_t at = 0;
-#if defined(__SSE2__)
-        // Sixteen and then eight characters at a time, each beside the attribute.
-        static_assert(sizeof(Cell) == 2 && offsetof(Cell, attribute) == 1);
-        const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
-        for (; count - at >= 16; at += 16) {
-            const __m128i characters = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next + at));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + at),
-                             _mm_unpacklo_epi8(characters, attributes));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + at + 8),
-                             _mm_unpackhi_epi8(characters, attributes));
-        }
-        if (count - at >= 8) {
-            const __m128i characters = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(next + at));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + at),
-                             _mm_unpacklo_epi8(characters, attributes));
-            at += 8;
-        }
-#endif
-        for (; at < count; ++at) cell[at] = Cell{next[at], attribute};
-        next += count;
+        const std::size_t room = static_cast<std::size_t>(kScreenColumns - console.column + 1);
+        const std::size_t count = std::min(room, text.size());
+        PutCharacters(&CellAt(console, console.column, console.row), text.substr(0, count),
+                      console.attribute);
+        text.remove_prefix(count);
         if (count == room) {
             console.column = 1;
             LineFeed(console);
@@ -243,8 +270,23 @@ void WriteGlyphs(Console& console, std::string_view text) {
     }
 }
 
+std::span<Cell> BeginCellsAtCursor(Console& console) {
+    NoticeBreak(console);
+    return std::span<Cell>(RowAt(console, console.row))
+        .subspan(static_cast<std::size_t>(console.column - 1));
+}
+
+void EndCellsAtCursor(Console& console, std::size_t count) {
+    const std::size_t room = static_cast<std::size_t>(kScreenColumns - console.column);
+    console.column += static_cast<int>(std::min(count, room));
+}
+
 void WriteLine(Console& console, std::string_view text) {
-    Write(console, text);
+    if (text.empty()) {
+        NoticeBreak(console);  // a line end alone, as the viewer ends every line
+    } else {
+        Write(console, text);
+    }
     PutChar(console, 13);
     PutChar(console, 10);
 }

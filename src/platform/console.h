@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,7 +86,11 @@ struct ProgramEnd {
 };
 
 struct Console {
-    ScreenCells cells;
+    // The 25 rows as a ring, so that a scroll moves where row 1 starts
+    // instead of moving the rows: row 1 is rows[topRow]. Read and write
+    // cells through RowAt and CellAt, and the whole screen through CellsOf.
+    std::array<RowCells, kScreenRows> rows;
+    int topRow = 0;
     int column = 1;  // cursor, 1-based
     int row = 1;
     std::uint8_t attribute = kStartAttribute;
@@ -101,9 +106,27 @@ struct Console {
     std::vector<RowCells>* scrollback = nullptr;
 };
 
+// Where the 1-based row stands in a ring of rows that starts at topRow.
+constexpr std::size_t RingIndex(int topRow, int row) {
+    const int at = topRow + row - 1;
+    return static_cast<std::size_t>(at >= kScreenRows ? at - kScreenRows : at);
+}
+// The 80 cells of a 1-based row.
+inline RowCells& RowAt(Console& console, int row) {
+    return console.rows[RingIndex(console.topRow, row)];
+}
+inline const RowCells& RowAt(const Console& console, int row) {
+    return console.rows[RingIndex(console.topRow, row)];
+}
 // Cell at 1-based column and row.
-Cell& CellAt(Console& console, int column, int row);
-const Cell& CellAt(const Console& console, int column, int row);
+inline Cell& CellAt(Console& console, int column, int row) {
+    return RowAt(console, row)[static_cast<std::size_t>(column - 1)];
+}
+inline const Cell& CellAt(const Console& console, int column, int row) {
+    return RowAt(console, row)[static_cast<std::size_t>(column - 1)];
+}
+// A copy of all cells in row order from the top left (snapshots, pages, tests).
+ScreenCells CellsOf(const Console& console);
 
 // Every cell blank in the current colours; cursor to column 1, row 1.
 void ClearScreen(Console& console);
@@ -113,8 +136,8 @@ void ReplaceScreen(Console& console, const ScreenCells& cells);
 void ClearToLineEnd(Console& console);
 // 1-based; a position off the screen leaves the cursor where it is.
 void MoveCursor(Console& console, int column, int row);
-int CursorColumn(const Console& console);
-int CursorRow(const Console& console);
+inline int CursorColumn(const Console& console) { return console.column; }
+inline int CursorRow(const Console& console) { return console.row; }
 
 // Foreground of later output: colour modulo 16; above 15 it also blinks.
 void SetForeground(Console& console, int colour);
@@ -135,6 +158,15 @@ void Write(Console& console, std::string_view text);
 // Writes text with every code showing its glyph, none acting: outside text
 // such as a file name inside a message.
 void WriteGlyphs(Console& console, std::string_view text);
+// Cells put straight into the cursor's row, each its own character and
+// colours, none acting, as one console operation in two halves:
+// BeginCellsAtCursor looks for a break and gives the cells from the cursor
+// to column 80; EndCellsAtCursor moves the cursor past the count put there
+// (at most to column 80).
+std::span<Cell> BeginCellsAtCursor(Console& console);
+void EndCellsAtCursor(Console& console, std::size_t count);
+// The cells of characters in one attribute, put at cells (room for all).
+void PutCharacters(Cell* cells, std::string_view characters, std::uint8_t attribute);
 // Writes text, then 13 and 10.
 void WriteLine(Console& console, std::string_view text = {});
 

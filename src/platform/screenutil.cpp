@@ -10,7 +10,7 @@ void SaveScreen(Console& console) {
     console.snapshot.taken = true;
     console.snapshot.column = CursorColumn(console);
     console.snapshot.row = CursorRow(console);
-    console.snapshot.cells = console.cells;
+    console.snapshot.cells = CellsOf(console);
 }
 
 void RestoreScreen(Console& console) {

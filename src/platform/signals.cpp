@@ -12,11 +12,14 @@
 
 namespace tack {
 
+// Only a break while a terminal is active sets it (otherwise the program ends
+// at once), and it is cleared whenever the active terminal changes.
+volatile sig_atomic_t gBreaksSignalled = 0;
+
 namespace {
 
 // Everything a handler touches is plain memory set up before it can run.
-volatile sig_atomic_t gBreaks = 0;  // SIGINT, SIGTERM, SIGHUP since the terminal started
-volatile sig_atomic_t gBreakSignal = 0;  // the first of them
+volatile sig_atomic_t gBreakSignal = 0;  // the first break since the terminal started
 volatile sig_atomic_t gResized = 0;
 volatile sig_atomic_t gResumed = 0;
 volatile sig_atomic_t gRefusedSuspension = 0;
@@ -153,9 +156,9 @@ void OnBreak(int signalNumber) {
         EndBySignal(signalNumber);
         return;
     }
-    if (gBreaks == 0) {
+    if (gBreaksSignalled == 0) {
         gBreakSignal = signalNumber;
-        gBreaks = 1;
+        gBreaksSignalled = 1;
         Wake();
         return;
     }
@@ -245,7 +248,7 @@ void SetActiveTerminal(TerminalRestore* restore) {
     if (restore != nullptr && gWakeRead < 0) MakeWakePipe();
     sigset_t previous = BlockNotedSignals();
     gActive = restore;
-    gBreaks = 0;
+    gBreaksSignalled = 0;
     gBreakSignal = 0;
     gResized = 0;
     gResumed = 0;
@@ -263,8 +266,6 @@ void SetActiveTerminal(TerminalRestore* restore) {
 }
 
 void RestoreActiveTerminal() { GiveBack(gActive, false); }
-
-bool BreakSignalled() { return gActive != nullptr && gBreaks != 0; }
 
 int BreakSignalNumber() { return BreakSignalled() ? static_cast<int>(gBreakSignal) : 0; }
 
@@ -287,7 +288,7 @@ bool TakeRefusedSuspension() {
 }
 
 bool SignalNoted() {
-    return gBreaks != 0 || gResized != 0 || gResumed != 0 || gRefusedSuspension != 0;
+    return gBreaksSignalled != 0 || gResized != 0 || gResumed != 0 || gRefusedSuspension != 0;
 }
 
 int SignalWakeFd() { return gWakeRead; }

@@ -41,8 +41,14 @@ void SetActiveTerminal(TerminalRestore* restore);
 // Gives the active terminal back now (its modes and restore sequence).
 void RestoreActiveTerminal();
 
-// What the handlers noted since the terminal became active.
-bool BreakSignalled();
+// Set by the handlers at a break (SIGINT, SIGTERM, SIGHUP) while a terminal
+// is active, cleared when one becomes active or is given back; read it
+// through BreakSignalled.
+extern volatile sig_atomic_t gBreaksSignalled;
+
+// What the handlers noted since the terminal became active. Inline: every
+// console operation asks for a break.
+inline bool BreakSignalled() { return gBreaksSignalled != 0; }
 int BreakSignalNumber();  // the signal of that break (SIGINT, SIGTERM or SIGHUP); 0 when none
 bool TakeResize();  // true once per SIGWINCH
 bool TakeResume();  // true once per SIGCONT

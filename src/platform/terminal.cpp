@@ -180,7 +180,9 @@ void Start(Terminal& terminal) {
     if (terminal.telnet) AwaitWindowSize(terminal);
 }
 
-bool BreakSignalled(const Terminal& terminal) { return gOwner == &terminal && tack::BreakSignalled(); }
+bool BreakSignalled(const Terminal& terminal) {
+    return TakesSignals(terminal) && tack::BreakSignalled();
+}
 
 // Takes in a resize or a return from suspension; true when the screen must
 // be drawn again.
@@ -438,26 +440,6 @@ bool AsciiAsItself(const GlyphTable& glyphs) {
     return true;
 }
 
-// The first column (less one) from at on whose cell has other colours than
-// attribute; the screen's width when there is none. Eight cells at a time
-// where the processor has SSE2.
-int ColourRunEnd(const Cell* cells, int at, std::uint8_t attribute) {
-#if defined(__SSE2__)
-    static_assert(sizeof(Cell) == 2 && offsetof(Cell, attribute) == 1);
-    const __m128i attributes = _mm_set1_epi16(static_cast<short>(0xFF00));
-    const __m128i wanted = _mm_set1_epi16(static_cast<short>(attribute << 8));
-    while (kScreenColumns - at >= 8) {
-        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + at));
-        const auto same = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(eight, attributes), wanted)));
-        if (same != 0xFFFF) return at + std::countr_one(same) / 2;
-        at += 8;
-    }
-#endif
-    while (at < kScreenColumns && cells[at].attribute == attribute) ++at;
-    return at;
-}
-
 // The glyphs of the cells from first up to last, written at out (which has
 // room for four bytes a cell, and for sixteen more); returns their end.
 // Sixteen cells at a time where the processor has SSE2 and their characters
@@ -503,51 +485,100 @@ char* PutGlyphs(const GlyphTable& glyphs, const Cell* first, const Cell* last, c
 // For a code page 437 terminal each code is its own byte, but those the
 // terminal would act on go as the nearest glyph it shows.
 const GlyphTable& Glyphs(Charset charset) {
-    static const GlyphTable utf8Table = [] {
-        GlyphTable glyphs;
-        for (int c = 0; c < 256; ++c) {
-            std::string utf8;
-            AppendUtf8(utf8, Cp437Glyph(static_cast<std::uint8_t>(c)));
-            SetGlyph(glyphs, c, utf8);
-        }
-        glyphs.asciiAsItself = AsciiAsItself(glyphs);
-        return glyphs;
-    }();
-    static const GlyphTable cp437Table = [] {
-        GlyphTable glyphs;
-        for (int c = 0; c < 256; ++c) {
-            const char code = static_cast<char>(TerminalCharacter(static_cast<std::uint8_t>(c)));
-            SetGlyph(glyphs, c, std::string_view(&code, 1));
-        }
-        glyphs.asciiAsItself = AsciiAsItself(glyphs);
-        return glyphs;
-    }();
-    return charset == Charset::kCp437 ? cp437Table : utf8Table;
+    // Both tables made at once: each look passes one guard.
+    static const std::array<GlyphTable, 2> tables = {
+        [] {
+            GlyphTable glyphs;
+            for (int c = 0; c < 256; ++c) {
+                std::string utf8;
+                AppendUtf8(utf8, Cp437Glyph(static_cast<std::uint8_t>(c)));
+                SetGlyph(glyphs, c, utf8);
+            }
+            glyphs.asciiAsItself = AsciiAsItself(glyphs);
+            return glyphs;
+        }(),
+        [] {
+            GlyphTable glyphs;
+            for (int c = 0; c < 256; ++c) {
+                const char code =
+                    static_cast<char>(TerminalCharacter(static_cast<std::uint8_t>(c)));
+                SetGlyph(glyphs, c, std::string_view(&code, 1));
+            }
+            glyphs.asciiAsItself = AsciiAsItself(glyphs);
+            return glyphs;
+        }()};
+    return tables[charset == Charset::kCp437 ? 1 : 0];
 }
 
 std::string_view GlyphBytes(const Terminal& terminal, std::uint8_t code) {
     return Glyphs(terminal.charset).Bytes(code);
 }
 
+// The SGR sequence of each attribute, made once: at most 14 bytes, and the
+// sixteenth holds their count, so that one 16-byte copy and one add send it.
+struct ColourTable {
+    std::array<std::array<char, 16>, 256> entries{};
+    static constexpr std::size_t kCountAt = 15;
+    // Copies the attribute's sixteen table bytes to out; returns the end of its own.
+    char* Put(char* out, std::uint8_t attribute) const {
+        std::memcpy(out, entries[attribute].data(), 16);
+        return out + static_cast<std::uint8_t>(out[kCountAt]);
+    }
+};
+
 // The colours as one SGR sequence: both colour numbers have two digits.
-void AppendColours(Terminal& terminal, std::string& out, std::uint8_t attribute) {
-    if (terminal.shownAttribute == attribute) return;
-    const Colours colours = ColoursOf(attribute);
-    char sgr[] = "\x1b[0;5;30;40m";
-    char* at = sgr + 4;
-    if (colours.blink) at += 2;
-    const int foreground = (colours.foreground < 8 ? 30 : 90) + SgrColour(colours.foreground);
-    *at++ = static_cast<char>('0' + foreground / 10);
-    *at++ = static_cast<char>('0' + foreground % 10);
-    *at++ = ';';
-    *at++ = '4';
-    *at++ = static_cast<char>('0' + SgrColour(colours.background));
-    *at++ = 'm';
-    out.append(sgr, static_cast<std::size_t>(at - sgr));
+const ColourTable& Colour() {
+    static const ColourTable table = [] {
+        ColourTable colourTable;
+        for (int attribute = 0; attribute < 256; ++attribute) {
+            const Colours colours = ColoursOf(static_cast<std::uint8_t>(attribute));
+            char sgr[] = "\x1b[0;5;30;40m";
+            char* at = sgr + 4;
+            if (colours.blink) at += 2;
+            const int foreground =
+                (colours.foreground < 8 ? 30 : 90) + SgrColour(colours.foreground);
+            *at++ = static_cast<char>('0' + foreground / 10);
+            *at++ = static_cast<char>('0' + foreground % 10);
+            *at++ = ';';
+            *at++ = '4';
+            *at++ = static_cast<char>('0' + SgrColour(colours.background));
+            *at++ = 'm';
+            std::array<char, 16>& entry = colourTable.entries[static_cast<std::size_t>(attribute)];
+            std::copy(sgr, at, entry.begin());
+            entry[ColourTable::kCountAt] = static_cast<char>(at - sgr);
+        }
+        return colourTable;
+    }();
+    return table;
+}
+
+// The colours at out (room for sixteen bytes) unless the terminal has them
+// already; returns the end.
+char* PutColours(Terminal& terminal, char* out, std::uint8_t attribute) {
+    if (terminal.shownAttribute == attribute) return out;
     terminal.shownAttribute = attribute;
+    return Colour().Put(out, attribute);
+}
+
+void AppendColours(Terminal& terminal, std::string& out, std::uint8_t attribute) {
+    char sgr[16];
+    out.append(sgr, static_cast<std::size_t>(PutColours(terminal, sgr, attribute) - sgr));
 }
 
 std::size_t Digits(int number) { return number >= 10 ? 2 : 1; }
+
+// The cursor to a place on the screen, written at out; returns the end.
+char* PutAbsoluteMove(char* out, int column, int row) {
+    *out++ = '\x1b';
+    *out++ = '[';
+    out = PutNumber(out, row);
+    if (column != 1) {
+        *out++ = ';';
+        out = PutNumber(out, column);
+    }
+    *out++ = 'H';
+    return out;
+}
 
 // Moves the terminal cursor with the fewest bytes: not at all, CR, backspaces or a step left, a step right or rewriting the
 // cells already shown in between, or an absolute position. The lengths are
@@ -586,14 +617,7 @@ void AppendMove(Terminal& terminal, std::string& out, int column, int row) {
     char* at = move;
     switch (way) {
         case Way::kAbsolute:
-            *at++ = '\x1b';
-            *at++ = '[';
-            at = PutNumber(at, row);
-            if (column != 1) {
-                *at++ = ';';
-                at = PutNumber(at, column);
-            }
-            *at++ = 'H';
+            at = PutAbsoluteMove(at, column, row);
             break;
         case Way::kReturn:
             *at++ = '\r';
@@ -708,19 +732,110 @@ int ViewTop(const Terminal& terminal, const Console& console) {
     return std::max(1, console.row - terminal.viewRows + 1);
 }
 
+// The glyphs of a row's 80 cells, each change of colours sent before its
+// cell, written at out (room for twenty bytes a cell); returns their end.
+char* PutRow(Terminal& terminal, const GlyphTable& glyphs, const Cell* cells, char* out) {
+    int sent = 0;  // the cells before it are written
+    auto putCell = [&]() {
+        out = PutColours(terminal, out, cells[sent].attribute);
+        out = glyphs.Put(out, cells[sent].character);
+        ++sent;
+    };
+#if defined(__SSE2__)
+    if (glyphs.asciiAsItself) {
+        // Where the processor has SSE2: the characters packed into bytes, a
+        // bit for each cell that needs more than its byte (other colours than
+        // the cell before, or for the first the terminal's; a character that
+        // is not printable ASCII), and the stretches between such cells
+        // copied as they were packed.
+        static_assert(sizeof(Cell) == 2 && offsetof(Cell, attribute) == 1);
+        static_assert(kScreenColumns % 16 == 0 && kScreenColumns <= 128);
+        alignas(16) char characters[kScreenColumns + 16];
+        std::uint64_t odd[2] = {};  // cells 0 to 63, 64 to 127
+        const __m128i characterBits = _mm_set1_epi16(0x00FF);
+        const __m128i belowSpace = _mm_set1_epi8(31);
+        const __m128i delete_ = _mm_set1_epi8(127);
+        // Unknown colours (-1) are other colours than any cell's.
+        const int before =
+            terminal.shownAttribute < 0 ? ~cells[0].attribute : terminal.shownAttribute;
+        __m128i attributesBefore = _mm_set1_epi8(static_cast<char>(before));
+        for (int from = 0; from < kScreenColumns; from += 16) {
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + from));
+            const __m128i high =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + from + 8));
+            const __m128i bytes = _mm_packus_epi16(_mm_and_si128(low, characterBits),
+                                                   _mm_and_si128(high, characterBits));
+            _mm_store_si128(reinterpret_cast<__m128i*>(characters + from), bytes);
+            const __m128i attributes =
+                _mm_packus_epi16(_mm_srli_epi16(low, 8), _mm_srli_epi16(high, 8));
+            // Each cell's attribute beside the one of the cell before it.
+            const __m128i previous =
+                _mm_or_si128(_mm_slli_si128(attributes, 1), _mm_srli_si128(attributesBefore, 15));
+            attributesBefore = attributes;
+            // 32 to 126 as signed bytes; those from 128 on are below zero.
+            const __m128i fit = _mm_and_si128(
+                _mm_cmpeq_epi8(attributes, previous),
+                _mm_and_si128(_mm_cmpgt_epi8(bytes, belowSpace), _mm_cmplt_epi8(bytes, delete_)));
+            const auto misfits = static_cast<std::uint64_t>(~_mm_movemask_epi8(fit) & 0xFFFF);
+            odd[from / 64] |= misfits << (from % 64);
+        }
+        // The packed bytes of the cells from sent up to end, sixteen at a time.
+        auto putStretch = [&](int end) {
+            for (int at = sent; at < end; at += 16) {
+                _mm_storeu_si128(
+                    reinterpret_cast<__m128i*>(out + (at - sent)),
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(characters + at)));
+            }
+            out += end - sent;
+            sent = end;
+        };
+        for (int half = 0; half < 2; ++half) {
+            for (std::uint64_t bits = odd[half]; bits != 0; bits &= bits - 1) {
+                putStretch(half * 64 + std::countr_zero(bits));
+                putCell();
+            }
+        }
+        putStretch(kScreenColumns);
+    }
+#endif
+    while (sent < kScreenColumns) putCell();
+    return out;
+}
+
+// Draws a row whole, made in one buffer and appended at once.
+void DrawWholeRow(Terminal& terminal, const GlyphTable& glyphs, const Cell* cells, Cell* shown,
+                  std::string& out, int row) {
+    char bytes[kScreenColumns * 20 + 16];
+    char* end = bytes;
+    if (terminal.shownColumn == 0) {
+        end = PutAbsoluteMove(end, 1, row);  // from an unknown place only this move is sure
+    } else if (terminal.shownRow != row || terminal.shownColumn != 1) {
+        AppendMove(terminal, out, 1, row);
+    }
+    end = PutRow(terminal, glyphs, cells, end);
+    out.append(bytes, static_cast<std::size_t>(end - bytes));
+    std::copy(cells, cells + kScreenColumns, shown);
+    // Autowrap is off: the cursor stays in column 80, but not every
+    // terminal agrees, so the next move is absolute.
+    terminal.shownColumn = 0;
+    terminal.shownRow = 0;
+}
+
 // Draws the cells of a model row that differ from what a terminal row shows
 // (every cell when whole): the changed cells of one colour go out as one run
 // of glyphs.
-void DrawRow(Terminal& terminal, const Console& console, std::string& out, int row, int modelRow,
-             bool whole) {
-    const Cell* cells =
-        console.cells.data() + static_cast<std::size_t>((modelRow - 1) * kScreenColumns);
+void DrawRow(Terminal& terminal, const GlyphTable& glyphs, const Console& console, std::string& out,
+             int row, int modelRow, bool whole) {
+    const Cell* cells = RowAt(console, modelRow).data();
     Cell* shown = terminal.shown.data() + static_cast<std::size_t>((row - 1) * kScreenColumns);
-    if (!whole && std::equal(cells, cells + kScreenColumns, shown)) return;
-    const GlyphTable& glyphs = Glyphs(terminal.charset);
+    if (whole) {
+        DrawWholeRow(terminal, glyphs, cells, shown, out, row);
+        return;
+    }
+    if (std::equal(cells, cells + kScreenColumns, shown)) return;
     int index = 0;  // the column less one
     while (index < kScreenColumns) {
-        if (!whole && cells[index] == shown[index]) {
+        if (cells[index] == shown[index]) {
             ++index;
             continue;
         }
@@ -730,16 +845,12 @@ void DrawRow(Terminal& terminal, const Console& console, std::string& out, int r
         }
         const std::uint8_t attribute = cells[index].attribute;
         AppendColours(terminal, out, attribute);
-        // The run: this cell and those that follow in the same colours
-        // (and differ from what is shown, in a row not drawn whole).
+        // The run: this cell and those that follow in the same colours that
+        // differ from what is shown.
         int runEnd = index + 1;
-        if (whole) {
-            runEnd = ColourRunEnd(cells, runEnd, attribute);
-        } else {
-            while (runEnd < kScreenColumns && cells[runEnd].attribute == attribute &&
-                   !(cells[runEnd] == shown[runEnd])) {
-                ++runEnd;
-            }
+        while (runEnd < kScreenColumns && cells[runEnd].attribute == attribute &&
+               !(cells[runEnd] == shown[runEnd])) {
+            ++runEnd;
         }
         char run[4 * kScreenColumns + 16];
         char* end = run;
@@ -778,7 +889,8 @@ void PrepareRender(Terminal& terminal, Console& console, std::string& out, RowsT
         const int above = top - terminal.viewTop;
         if (above > 0) {
             for (int row = 1; row <= above; ++row) {
-                DrawRow(terminal, console, out, row, terminal.viewTop + row - 1, true);
+                DrawRow(terminal, Glyphs(terminal.charset), console, out, row,
+                        terminal.viewTop + row - 1, true);
             }
             ScrollShown(terminal, out, above, drawRow);
         }
@@ -789,7 +901,9 @@ void PrepareRender(Terminal& terminal, Console& console, std::string& out, RowsT
             const int leaving = std::min(scrolls, terminal.viewRows);
             for (int row = 1; row <= leaving; ++row) {
                 const int modelRow = row + terminal.viewTop - 1 - console.scrollsSinceRender;
-                if (modelRow >= 1) DrawRow(terminal, console, out, row, modelRow, false);
+                if (modelRow >= 1) {
+                    DrawRow(terminal, Glyphs(terminal.charset), console, out, row, modelRow, false);
+                }
             }
             ScrollShown(terminal, out, leaving, drawRow);
         }
@@ -802,9 +916,10 @@ void PrepareRender(Terminal& terminal, Console& console, std::string& out, RowsT
 // row to draw whole); unchanged rows are skipped whole.
 void DrawChangedCells(Terminal& terminal, const Console& console, std::string& out,
                       const RowsToDraw& drawRow) {
-    out.reserve(out.size() + 8 * sizeof console.cells);
+    out.reserve(out.size() + 8 * sizeof(ScreenCells));
+    const GlyphTable& glyphs = Glyphs(terminal.charset);
     for (int row = 1; row <= terminal.viewRows; ++row) {
-        DrawRow(terminal, console, out, row, row + terminal.viewTop - 1, drawRow[row - 1]);
+        DrawRow(terminal, glyphs, console, out, row, row + terminal.viewTop - 1, drawRow[row - 1]);
     }
     terminal.shownValid = true;
 }
@@ -1013,9 +1128,7 @@ bool ReadTerminalKeys(Terminal& terminal, std::deque<int>& keys) {
     }
 }
 
-bool BreakRequested(const Terminal& terminal) {
-    return terminal.breakRequested || BreakSignalled(terminal);
-}
+bool TakesSignals(const Terminal& terminal) { return gOwner == &terminal; }
 
 TerminalEnd HowTerminalEnded(const Terminal& terminal) {
     if (terminal.breakRequested) return {terminal.ending, 0};

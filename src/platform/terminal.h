@@ -114,8 +114,15 @@ void RenderToTerminal(Terminal& terminal, Console& console);
 // Returns early (true, maybe no keys) when a break is requested.
 bool ReadTerminalKeys(Terminal& terminal, std::deque<int>& keys);
 
-// Ctrl+C, SIGTERM or SIGHUP since the program started.
-bool BreakRequested(const Terminal& terminal);
+// Whether the signal handlers' breaks are this terminal's: the one started
+// last and not closed.
+bool TakesSignals(const Terminal& terminal);
+
+// Ctrl+C, SIGTERM or SIGHUP since the program started. Inline, as every
+// console operation asks: two flags are looked at before anything else.
+inline bool BreakRequested(const Terminal& terminal) {
+    return terminal.breakRequested || (BreakSignalled() && TakesSignals(terminal));
+}
 
 // What has ended (or is ending) the run: to be asked before the terminal is closed.
 TerminalEnd HowTerminalEnded(const Terminal& terminal);

@@ -1,6 +1,7 @@
 #include "platform/textscan.h"
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #elif defined(__SSE2__)
 #include <emmintrin.h>
@@ -114,12 +115,27 @@ bool ScanStretches(Scanning& scanning, const char* bytes, std::size_t stretches)
 
 }  // namespace
 
+#if TACK_WIDE_SCAN
+namespace {
+
+// AVX2, and the system saving its registers (the XMM and YMM state on), asked
+// of the processor in the few questions they take: the compiler's own test
+// asks a dozen at every start, each a costly exit on a virtual machine.
+[[gnu::target("xsave")]] bool Avx2Usable() {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
+    if ((ecx & bit_OSXSAVE) == 0 || (ecx & bit_AVX) == 0) return false;
+    if ((_xgetbv(0) & 0x6) != 0x6) return false;
+    if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) return false;
+    return (ebx & bit_AVX2) != 0;
+}
+
+}  // namespace
+#endif
+
 bool WideScanAvailable() {
 #if TACK_WIDE_SCAN
-    static const bool available = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
+    static const bool available = Avx2Usable();
     return available;
 #else
     return false;

@@ -53,9 +53,59 @@ std::size_t PlainLength(std::string_view text) {
         }
         at += 16;
     }
+    if (text.size() >= 16 && at < text.size()) {
+        // The last sixteen, overlapping those already looked at.
+        const std::size_t last = text.size() - 16;
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + last));
+        const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(bytes, lastControl), bytes);
+        auto maybe = static_cast<unsigned>(_mm_movemask_epi8(
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, atSign), controls))) >>
+                     (at - last);
+        for (; maybe != 0; maybe &= maybe - 1) {
+            const std::size_t candidate = at + static_cast<std::size_t>(std::countr_zero(maybe));
+            if (kRunEnds[static_cast<unsigned char>(text[candidate])]) return candidate;
+        }
+        return text.size();
+    }
 #endif
     while (at < text.size() && !kRunEnds[static_cast<unsigned char>(text[at])]) ++at;
     return at;
+}
+
+// Takes the front of line as far as it is plain characters and colour codes
+// whose characters fit before column 80, and puts those straight into the
+// cursor's row, each in the colours the codes before it set: the common line
+// of a bulletin. Anything else stops it, for the long way.
+void ShowPlainStretch(Console& console, std::string_view& line) {
+    const std::span<Cell> cells = BeginCellsAtCursor(console);
+    const std::size_t room = cells.size() - 1;  // the cells before column 80
+    std::size_t count = 0;
+    std::size_t taken = 0;
+    std::uint8_t attribute = ColourAttribute(console);
+    bool coloured = false;
+    while (taken < line.size() && count < room) {
+        if (line[taken] == '@') {
+            const ScreenCode code = RecogniseScreenCode(line.substr(taken));
+            if (code.kind != ScreenCodeKind::kColour) break;
+            attribute = code.attribute;
+            coloured = true;
+            taken += code.length;
+            continue;
+        }
+        const std::size_t plain = PlainLength(line.substr(taken, room - count));
+        if (plain == 0) break;
+        if (plain == 1) {
+            // One character alone, such as a border's, needs no copy in pieces.
+            cells[count] = Cell{static_cast<std::uint8_t>(line[taken]), attribute};
+        } else {
+            PutCharacters(cells.data() + count, line.substr(taken, plain), attribute);
+        }
+        count += plain;
+        taken += plain;
+    }
+    EndCellsAtCursor(console, count);
+    if (coloured) SetColourAttribute(console, attribute);
+    line.remove_prefix(taken);
 }
 
 void ClearRowFromStart(Console& console) {
@@ -67,6 +117,10 @@ void ClearRowFromStart(Console& console) {
 
 bool ShowUntilPauseCode(Console& console, std::string_view& line) {
     while (!line.empty()) {
+        if (CanShowAtCursor(console)) {
+            ShowPlainStretch(console, line);
+            if (line.empty()) break;
+        }
         if (!CanShowAtCursor(console)) {
             // From column 80 on only codes act; characters and form feeds are dropped.
             std::size_t at = line.find('@');
@@ -98,19 +152,10 @@ bool ShowUntilPauseCode(Console& console, std::string_view& line) {
             line.remove_prefix(1);
             continue;
         }
-        // Plain characters that fit before column 80 go in one piece; one
-        // that moves the cursor goes alone, since the limit moves with it.
-        std::size_t room = static_cast<std::size_t>(kScreenColumns - CursorColumn(console));
-        std::size_t length = std::min(room, line.size());
-        std::size_t plain = PlainLength(line.substr(0, length));
-        if (plain == 0) {
-            WriteChar(console, static_cast<std::uint8_t>(first));
-            line.remove_prefix(1);
-            continue;
-        }
-        // None of them acts, and they end before column 80: each shows its glyph.
-        WriteGlyphs(console, line.substr(0, plain));
-        line.remove_prefix(plain);
+        // The plain stretch stopped at a code that moves the cursor or beeps:
+        // it goes alone, since the limit moves with it.
+        WriteChar(console, static_cast<std::uint8_t>(first));
+        line.remove_prefix(1);
     }
     return false;
 }

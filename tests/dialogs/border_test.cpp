@@ -209,12 +209,12 @@ TEST(ShowLegalCharacters, PutsTheScreenBack) {
         Write(console, std::string(row == 25 ? 79 : 80, static_cast<char>('a' + row)));
     }
     CellAt(console, 80, 25) = Cell{'!', 0x9C};
-    ScreenCells before = console.cells;
+    ScreenCells before = CellsOf(console);
     MoveCursor(console, 33, 7);
     SetColourAttribute(console, 0x3B);
     PushKeys(console, "x");
     ShowLegalCharacters(console);
-    EXPECT_TRUE(console.cells == before);
+    EXPECT_TRUE(CellsOf(console) == before);
     EXPECT_EQ(CursorColumn(console), 33);
     EXPECT_EQ(CursorRow(console), 7);
     EXPECT_EQ(ColourAttribute(console), 0x3B);

@@ -121,7 +121,7 @@ TEST(TakePages, LastPageIsTheViewersLastScreen) {
         TextReader reader;
         ASSERT_EQ(OpenTextReader(reader, FixturePath(fixture)), 0);
         ASSERT_EQ(ViewScreenFile(console, reader), 0);
-        EXPECT_TRUE(console.cells == pages.back());
+        EXPECT_TRUE(CellsOf(console) == pages.back());
     }
 }
 

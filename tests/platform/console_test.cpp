@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -93,10 +95,58 @@ TEST(ConsoleOutput, TextInOnePieceLandsAsOneCharacterAtATime) {
                     Write(whole, piece);
                     for (char c : piece) WriteChar(single, static_cast<std::uint8_t>(c));
                 }
-                ASSERT_TRUE(whole.cells == single.cells);
+                ASSERT_TRUE(CellsOf(whole) == CellsOf(single));
                 ASSERT_EQ(CursorColumn(whole), CursorColumn(single));
                 ASSERT_EQ(CursorRow(whole), CursorRow(single));
                 ASSERT_EQ(whole.scrollsSinceRender, single.scrollsSinceRender);
+            }
+        }
+    }
+}
+
+// Cells put straight into the cursor's row land as they are, whatever the
+// console's colours, from any column and after the rows have turned; the
+// cursor moves past them, never beyond column 80, and nothing else changes.
+TEST(ConsoleOutput, CellsPutAtTheCursorLandAsTheyAre) {
+    for (int scrolls : {0, 7, 30}) {
+        for (int column : {1, 2, 40, 79, 80}) {
+            for (std::size_t count : {0, 1, 5, 80}) {
+                SCOPED_TRACE(std::to_string(count) + " cells from column " +
+                             std::to_string(column) + " after " + std::to_string(scrolls) +
+                             " scrolls");
+                Console console = LetteredConsole();
+                for (int line = 0; line < scrolls; ++line) {
+                    MoveCursor(console, 1, kScreenRows);
+                    WriteLine(console, "scrolled " + std::to_string(line));
+                }
+                MoveCursor(console, column, 12);
+                SetColourAttribute(console, 0x5E);
+                const ScreenCells before = CellsOf(console);
+                const std::span<Cell> cells = BeginCellsAtCursor(console);
+                ASSERT_EQ(cells.size(), static_cast<std::size_t>(kScreenColumns - column + 1));
+                const std::size_t put = std::min(count, cells.size());
+                for (std::size_t at = 0; at < put; ++at) {
+                    cells[at] = Cell{static_cast<std::uint8_t>('a' + at % 26),
+                                     static_cast<std::uint8_t>(at)};
+                }
+                EndCellsAtCursor(console, put);
+                EXPECT_EQ(CursorColumn(console),
+                          std::min(column + static_cast<int>(put), kScreenColumns));
+                EXPECT_EQ(CursorRow(console), 12);
+                EXPECT_EQ(ColourAttribute(console), 0x5E);
+                const ScreenCells after = CellsOf(console);
+                for (int row = 1; row <= kScreenRows; ++row) {
+                    for (int c = 1; c <= kScreenColumns; ++c) {
+                        const bool written =
+                            row == 12 && c >= column && c < column + static_cast<int>(put);
+                        const Cell expected =
+                            written ? Cell{static_cast<std::uint8_t>('a' + (c - column) % 26),
+                                           static_cast<std::uint8_t>(c - column)}
+                                    : CellAt(before, c, row);
+                        ASSERT_EQ(CellAt(after, c, row), expected) << c << "," << row;
+                    }
+                }
+                EXPECT_EQ(console.scrollsSinceRender, scrolls);
             }
         }
     }
@@ -127,6 +177,64 @@ TEST(ConsoleOutput, WriteLineEndsWithCrLfAndScrollsBelowRow25) {
     EXPECT_EQ(RowText(console, 24).substr(0, 12), "YYYYYYYYYend");
 }
 
+// Many scrolls, past every place where the rows can start: each row shows
+// the line it should, the rows that left are kept in their order, and the
+// whole screen read back, replaced or cleared is the screen as it stands.
+TEST(ConsoleScrolling, ManyScrollsKeepEveryRowInItsPlace) {
+    for (int lines : {1, 24, 25, 26, 49, 50, 51, 77}) {
+        SCOPED_TRACE(std::to_string(lines) + " lines");
+        Console console;
+        std::vector<RowCells> kept;
+        console.scrollback = &kept;
+        // The same screen as rows of text: the cursor's row, and each line end
+        // at the bottom dropping the top row.
+        std::vector<std::string> rows(kScreenRows, std::string(kScreenColumns, ' '));
+        std::vector<std::string> left;
+        std::size_t cursorRow = 0;
+        for (int line = 1; line <= lines; ++line) {
+            const std::string text = "line " + std::to_string(line);
+            SetColourAttribute(console, static_cast<std::uint8_t>(line));
+            WriteLine(console, text);
+            rows[cursorRow].replace(0, text.size(), text);
+            if (cursorRow + 1 < rows.size()) {
+                ++cursorRow;
+            } else {
+                left.push_back(rows.front());
+                rows.erase(rows.begin());
+                rows.push_back(std::string(kScreenColumns, ' '));
+            }
+        }
+        for (int row = 1; row <= kScreenRows; ++row) {
+            ASSERT_EQ(RowText(console, row), rows[static_cast<std::size_t>(row - 1)]) << row;
+        }
+        // Each line's colours stay with it; the blank rows scrolled in take the
+        // colours in force when they came.
+        if (lines >= kScreenRows) {
+            EXPECT_EQ(CellAt(console, 1, kScreenRows - 1).attribute, lines);
+        }
+        ASSERT_EQ(kept.size(), left.size());
+        for (std::size_t at = 0; at < kept.size(); ++at) {
+            std::string text;
+            for (const Cell& cell : kept[at]) text.push_back(static_cast<char>(cell.character));
+            ASSERT_EQ(text, left[at]) << at;
+        }
+        const ScreenCells cells = CellsOf(console);
+        for (int row = 1; row <= kScreenRows; ++row) {
+            for (int column = 1; column <= kScreenColumns; ++column) {
+                ASSERT_EQ(CellAt(cells, column, row), CellAt(console, column, row));
+            }
+        }
+        Console other;
+        for (int line = 0; line < 30; ++line) WriteLine(other, "other");
+        ReplaceScreen(other, cells);
+        EXPECT_TRUE(CellsOf(other) == cells);
+        EXPECT_EQ(RowText(other, 1), RowText(console, 1));
+        ClearScreen(console);
+        for (const Cell& cell : CellsOf(console))
+            ASSERT_EQ(cell, (Cell{' ', ColourAttribute(console)}));
+    }
+}
+
 TEST(ConsoleClearing, ClearToLineEndAtTheLastColumnClearsOneCell) {
     Console console = LetteredConsole();
     SetColourAttribute(console, 0x70);
@@ -144,7 +252,7 @@ TEST(ConsoleClearing, ClearScreenBlanksEveryCellInTheCurrentColoursAndHomesTheCu
     SetForeground(console, 14);
     MoveCursor(console, 40, 12);
     ClearScreen(console);
-    for (const Cell& cell : console.cells) ASSERT_EQ(cell, (Cell{' ', 0x1E}));
+    for (const Cell& cell : CellsOf(console)) ASSERT_EQ(cell, (Cell{' ', 0x1E}));
     EXPECT_EQ(CursorColumn(console), 1);
     EXPECT_EQ(CursorRow(console), 1);
 }

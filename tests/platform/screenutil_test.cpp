@@ -22,7 +22,7 @@ TEST(ScreenSnapshot, RoundTripBringsBackEveryCellAndTheCursor) {
     Console console;
     PaintEveryCell(console);
     CellAt(console, 80, 25) = Cell{'Z', 0xCE};
-    const ScreenCells before = console.cells;
+    const ScreenCells before = CellsOf(console);
     MoveCursor(console, 37, 13);
 
     SaveScreen(console);
@@ -34,7 +34,7 @@ TEST(ScreenSnapshot, RoundTripBringsBackEveryCellAndTheCursor) {
     ClearScreen(console);
     RestoreScreen(console);
 
-    EXPECT_TRUE(console.cells == before);
+    EXPECT_TRUE(CellsOf(console) == before);
     EXPECT_EQ(CellAt(console, 80, 25), (Cell{'Z', 0xCE}));
     EXPECT_EQ(CursorColumn(console), 37);
     EXPECT_EQ(CursorRow(console), 13);

@@ -412,8 +412,8 @@ TEST(TerminalRender, ATelnetConnectionGetsTheByte255Doubled) {
 TEST(TerminalRender, NoByteOfTheCellsReachesTheTerminalAsAControl) {
     PipeFixture f;
     for (int index = 0; index < kScreenColumns * kScreenRows; ++index) {
-        f.console.cells[index] = Cell{static_cast<std::uint8_t>(index % 256),
-                                      static_cast<std::uint8_t>((index / 7) % 256)};
+        CellAt(f.console, index % kScreenColumns + 1, index / kScreenColumns + 1) = Cell{
+            static_cast<std::uint8_t>(index % 256), static_cast<std::uint8_t>((index / 7) % 256)};
     }
     std::string bytes = f.Render();
     EXPECT_EQ(CompareWithModel(f.screen, f.console), "");
@@ -516,6 +516,51 @@ TEST(TerminalRender, AnOddCellAnywhereInALongRunKeepsEveryGlyph) {
             }
         }
     }
+}
+
+// A row drawn whole sends the colours of its first cell whatever they are,
+// since the terminal's colours are unknown after a clear or a scroll (even
+// blinking white on white, 255), then only where they change.
+TEST(TerminalRender, RowsDrawnWholeSendTheirColoursWhateverTheTerminalHadBefore) {
+    for (int attribute : {0x00, 0x07, 0x0F, 0x70, 0x7F, 0x80, 0xF0, 0xFF}) {
+        SCOPED_TRACE(attribute);
+        PipeFixture f;
+        SetColourAttribute(f.console, static_cast<std::uint8_t>(attribute));
+        for (int line = 1; line <= 24; ++line)
+            WriteLine(f.console, std::string(79, 'a' + line % 26));
+        f.Render();
+        EXPECT_EQ(CompareWithModel(f.screen, f.console), "");
+        // Scrolled in: a row of one colour, then one whose colours change twice.
+        WriteLine(f.console, std::string(79, 'z'));
+        f.Render();
+        EXPECT_EQ(CompareWithModel(f.screen, f.console), "");
+        SetColourAttribute(f.console, static_cast<std::uint8_t>(attribute ^ 0x11));
+        Write(f.console, "ab");
+        SetColourAttribute(f.console, static_cast<std::uint8_t>(attribute));
+        WriteLine(f.console, std::string(70, 'c'));
+        f.Render();
+        EXPECT_EQ(CompareWithModel(f.screen, f.console), "");
+    }
+}
+
+// The viewer's common line: three colour runs in a border, on a row that
+// scrolled in. The terminal scrolls too, and the new row is drawn whole: its
+// glyphs with the colours only where they change, its blank column 80 too.
+TEST(TerminalRender, AScrolledInLineOfColourRunsSendsColoursOnlyWhereTheyChange) {
+    PipeFixture f;
+    for (int line = 1; line <= 24; ++line) WriteLine(f.console, "before");
+    f.Render();
+    WriteLine(f.console);
+    SetColourAttribute(f.console, 0x1E);
+    WriteChar(f.console, 0xBA);
+    SetColourAttribute(f.console, 0x1F);
+    Write(f.console, std::string(30, ' ') + "Some words" + std::string(37, ' '));
+    SetColourAttribute(f.console, 0x1E);
+    WriteChar(f.console, 0xBA);
+    EXPECT_EQ(f.Render(), "\x1b[0m\n\x1b[0;93;44m\u2551\x1b[0;97;44m" + std::string(30, ' ') +
+                              "Some words" + std::string(37, ' ') +
+                              "\x1b[0;93;44m\u2551\x1b[0;37;40m \x1b[25;80H");
+    EXPECT_EQ(CompareWithModel(f.screen, f.console), "");
 }
 
 TEST(TerminalRender, AScrollCostsAboutOneLine) {
@@ -793,6 +838,20 @@ TEST(TerminalSignals, TerminateAndHangUpAreBreaks) {
         CloseTerminal(f.terminal);
         EXPECT_FALSE(BreakRequested(f.terminal));
     }
+}
+
+// A break signalled is the started terminal's alone: one started before it
+// and still open does not take it.
+TEST(TerminalSignals, ABreakSignalledIsTheLastStartedTerminalsOnly) {
+    PipeFixture first;
+    first.Render();
+    PipeFixture second;
+    second.Render();
+    raise(SIGTERM);
+    EXPECT_TRUE(BreakRequested(second.terminal));
+    EXPECT_FALSE(BreakRequested(first.terminal));
+    EXPECT_EQ(HowTerminalEnded(second.terminal).how, TerminalEnding::kBreakSignal);
+    EXPECT_EQ(HowTerminalEnded(first.terminal).how, TerminalEnding::kNone);
 }
 
 // A noted signal that comes between the look at the flags and the wait must

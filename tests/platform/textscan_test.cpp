@@ -59,6 +59,15 @@ void ExpectScanOfEachWidth(const std::string& bytes, char before) {
 
 // Each place where a stretch of 64 bytes meets the next, and the short last
 // stretch, seen by every width of scan.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The wide scan is taken exactly where the compiler's own test of the
+// processor finds AVX2 usable.
+TEST(TextScan, TheWideScanIsThereWhereTheProcessorHasAvx2) {
+    __builtin_cpu_init();
+    EXPECT_EQ(WideScanAvailable(), __builtin_cpu_supports("avx2") != 0);
+}
+#endif
+
 TEST(TextScan, FindsCarriageReturnsCtrlZAndLoneLineFeedsAtStretchEdges) {
     struct Case {
         std::string bytes;

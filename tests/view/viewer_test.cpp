@@ -131,7 +131,7 @@ TEST(ShowScreenLine, ARunEndAnywhereInALongLineActsWhereItStands) {
             }
             Write(expected, tail);
             WriteLine(expected);
-            EXPECT_TRUE(shown.cells == expected.cells);
+            EXPECT_TRUE(CellsOf(shown) == CellsOf(expected));
             EXPECT_EQ(RowText(shown, 2), RowText(expected, 2));
             EXPECT_EQ(CursorColumn(shown), CursorColumn(expected));
             EXPECT_EQ(CursorRow(shown), CursorRow(expected));
