@@ -382,7 +382,8 @@ class ExportSession : public ::testing::Test {
 
 TEST_F(ExportSession, ExampleBulletinExportsWhatTheViewerShows) {
     for (const char* name : {"NEWS.BAT", "NEWS.DAT", "NEWS.TXT"}) {
-        fs::copy_file(fs::path(TACK_SOURCE_DIR) / "examples" / name, directory_ / name);
+        ASSERT_TRUE(tack::CopyFileBytes(fs::path(TACK_SOURCE_DIR) / "examples" / name,
+                                        directory_ / name));
     }
     Session generator;
     ASSERT_EQ(Run("tackgen", {"NEWS.BAT"}, generator).code, 0) << generator.pipedErrors;
@@ -556,7 +557,8 @@ std::string RowDifference(const Session& session, int row, const std::vector<Scr
 
 TEST_F(ExportSession, ScrollHoldsEachLineAsTheViewerDrawsIt) {
     for (const char* name : {"NEWS.BAT", "NEWS.DAT", "NEWS.TXT"}) {
-        fs::copy_file(fs::path(TACK_SOURCE_DIR) / "examples" / name, directory_ / name);
+        ASSERT_TRUE(tack::CopyFileBytes(fs::path(TACK_SOURCE_DIR) / "examples" / name,
+                                        directory_ / name));
     }
     Session generator;
     ASSERT_EQ(Run("tackgen", {"NEWS.BAT"}, generator).code, 0) << generator.pipedErrors;

@@ -95,8 +95,7 @@ class Generator : public ::testing::Test {
     void CopyFixture(const std::string& name, const fs::path& into) const {
         for (const auto& entry : fs::directory_iterator(kFixtures + "/" + name)) {
             if (entry.path().filename().string().starts_with("expected.")) continue;
-            fs::copy_file(entry.path(), into / entry.path().filename(),
-                          fs::copy_options::overwrite_existing);
+            EXPECT_TRUE(tack::CopyFileBytes(entry.path(), into / entry.path().filename()));
         }
     }
     std::string Expected(const std::string& name) const {

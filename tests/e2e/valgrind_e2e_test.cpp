@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fault_support.h"
+#include "support/files.h"
 #include "harness.h"
 
 namespace tack::fault {
@@ -102,7 +103,7 @@ TEST_F(Valgrind, GeneratorOnEveryFixture) {
         fs::path work = scratch / fixture.path().filename().string();
         fs::create_directory(work);
         for (const auto& file : fs::directory_iterator(fixture.path())) {
-            fs::copy_file(file.path(), work / file.path().filename());
+            ASSERT_TRUE(tack::CopyFileBytes(file.path(), work / file.path().filename()));
         }
         // A batch without file names reads standard input and writes standard output.
         bool typed = !fs::exists(work / "NEWS.TXT");
@@ -125,7 +126,8 @@ TEST_F(Valgrind, GeneratorOnEveryFixture) {
 
 TEST_F(Valgrind, ViewerOnABulletinRandomBytesAndAMissingFile) {
     for (const char* name : {"NEWS.DAT", "NEWS.TXT"}) {
-        fs::copy_file(fs::path(TACK_SOURCE_DIR) / "examples" / name, scratch / name);
+        ASSERT_TRUE(
+            tack::CopyFileBytes(fs::path(TACK_SOURCE_DIR) / "examples" / name, scratch / name));
     }
     ASSERT_EQ(RunProgram(Program("tackgen"), {{"NEWS"}, scratch.path, "", true}).exitCode, 0);
     std::string lines;

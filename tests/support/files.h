@@ -39,6 +39,15 @@ inline bool WriteFile(const std::filesystem::path& path, std::string_view bytes)
     return !out.fail();
 }
 
+// Copies a file's bytes only: the copy gets the mode the test's umask gives a
+// new file, not the source's. A checkout from an archive unpacked as root
+// keeps the archive's group-writable modes, and root's generator rightly
+// refuses a batch that others can change. False when it could not be done.
+inline bool CopyFileBytes(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::string bytes;
+    return ReadFile(from, bytes) && WriteFile(to, bytes);
+}
+
 // The names in a folder (not below it), hidden ones included, in order.
 inline std::set<std::string> Names(const std::filesystem::path& directory) {
     std::set<std::string> names;
