@@ -21,7 +21,6 @@
 #include "fuzz_input.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
-#include "platform/screenutil.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
 #include "support/vtermscreen.h"

@@ -1,6 +1,6 @@
 #include "edit/load.h"
 
-#include "platform/filename.h"
+#include "dialogs/filename.h"
 #include "platform/paths.h"
 
 namespace tack {

@@ -1,7 +1,8 @@
 #include "edit/save.h"
 
 #include "bulletin/settingsfile.h"
-#include "platform/screenutil.h"
+#include "dialogs/questions.h"
+#include "platform/cp437.h"
 
 namespace tack {
 

@@ -2,11 +2,11 @@
 
 #include "dialogs/border.h"
 #include "dialogs/colour.h"
+#include "dialogs/filename.h"
+#include "dialogs/questions.h"
 #include "platform/cp437.h"
-#include "platform/filename.h"
 #include "platform/paths.h"
 #include "platform/program.h"
-#include "platform/screenutil.h"
 
 namespace tack {
 

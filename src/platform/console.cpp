@@ -365,6 +365,20 @@ void BreakProgram(Console& console) {
     throw ProgramEnd{255};
 }
 
+void SaveScreen(Console& console) {
+    console.snapshot.taken = true;
+    console.snapshot.column = CursorColumn(console);
+    console.snapshot.row = CursorRow(console);
+    console.snapshot.cells = CellsOf(console);
+}
+
+void RestoreScreen(Console& console) {
+    if (!console.snapshot.taken) return;
+    ReplaceScreen(console, console.snapshot.cells);
+    MoveCursor(console, console.snapshot.column, console.snapshot.row);
+    console.snapshot.taken = false;
+}
+
 std::string RowText(const Console& console, int row) {
     std::string text;
     for (int column = 1; column <= kScreenColumns; ++column) {

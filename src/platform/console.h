@@ -191,4 +191,10 @@ void Flush(Console& console);
 // One row's characters, columns 1 to 80 (tests and snapshots of text).
 std::string RowText(const Console& console, int row);
 
+// Records the cursor and copies all cells into the console's one snapshot slot.
+void SaveScreen(Console& console);
+// Puts the cells back and moves the cursor to where it was; the current
+// colours are not touched. Empties the slot.
+void RestoreScreen(Console& console);
+
 }  // namespace tack

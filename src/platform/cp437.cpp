@@ -122,6 +122,10 @@ int Cp437FromCodePoint(char32_t codePoint) {
     return -1;
 }
 
+void UpcaseInPlace(std::string& text) {
+    for (char& character : text) character = UpperAscii(character);
+}
+
 void AppendUtf8(std::string& out, char32_t codePoint) {
     if (codePoint < 0x80) {
         out.push_back(static_cast<char>(codePoint));

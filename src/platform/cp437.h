@@ -1,5 +1,6 @@
 // Code page 437, the programs' only character set, and its meeting point with
-// Unicode: glyphs on the terminal, typed text, and file names.
+// Unicode: glyphs on the terminal, typed text, and file names; also the
+// case of ASCII letters.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +35,8 @@ constexpr int UpperAscii(int code) { return code >= 'a' && code <= 'z' ? code - 
 constexpr int LowerAscii(int code) { return code >= 'A' && code <= 'Z' ? code + 32 : code; }
 constexpr char UpperAscii(char code) { return static_cast<char>(UpperAscii(static_cast<int>(code))); }
 constexpr char LowerAscii(char code) { return static_cast<char>(LowerAscii(static_cast<int>(code))); }
+// Letters a to z of a text become A to Z; nothing else changes.
+void UpcaseInPlace(std::string& text);
 
 // The UTF-8 character at the front of bytes (not empty). length is the
 // character's bytes when valid; for an invalid one, the bytes before the one

@@ -38,8 +38,6 @@ void SetRestoreSequence(TerminalRestore& restore, std::string_view bytes);
 // A started terminal takes the breaks from now on, and every way out gives it
 // back first; null when the terminal is given back. The flags are cleared.
 void SetActiveTerminal(TerminalRestore* restore);
-// Gives the active terminal back now (its modes and restore sequence).
-void RestoreActiveTerminal();
 
 // Set by the handlers at a break (SIGINT, SIGTERM, SIGHUP) while a terminal
 // is active, cleared when one becomes active or is given back; read it
@@ -74,8 +72,6 @@ void TakeWakes();
 // the returned mask (ppoll, sigsuspend), then unblock.
 sigset_t BlockNotedSignals();
 void UnblockSignals(const sigset_t& previous);
-// Sleeps until a noted signal arrives (none is waiting when called).
-void WaitForNotedSignal();
 
 // Ends the program now, as a fatal signal would but with an exit code: the
 // terminal given back, the unfinished files removed, then message written to

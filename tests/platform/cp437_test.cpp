@@ -109,5 +109,26 @@ TEST(AppendUtf8, WritesEveryLength) {
     }
 }
 
+TEST(UpcaseInPlace, OnlyLettersAToZChange) {
+    struct Case {
+        std::string text;
+        std::string upcased;
+    };
+    const Case cases[] = {
+        {"a:\\fun\\x1.dat", "A:\\FUN\\X1.DAT"},
+        {"", ""},
+        {"\x82", "\x82"},
+        {"`az{", "`AZ{"},
+        {"News.Dat", "NEWS.DAT"},
+        {std::string("a\0b", 3), std::string("A\0B", 3)},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.text);
+        std::string text = test.text;
+        UpcaseInPlace(text);
+        EXPECT_EQ(text, test.upcased);
+    }
+}
+
 }  // namespace
 }  // namespace tack
