@@ -35,7 +35,7 @@ struct PipeTerminal {
         close(screenRead);
     }
     std::size_t Render() {
-        tack::RenderToTerminal(terminal, console);
+        tack::ShowChanges(terminal, console);
         std::size_t total = 0;
         char buffer[65536];
         ssize_t count;

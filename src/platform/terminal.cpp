@@ -80,6 +80,9 @@ void UpdateRestoreSequence(Terminal& terminal) {
 // The terminal whose restore record the signal handlers hold.
 Terminal* gOwner = nullptr;
 
+// Every front end a console is given is a terminal (AttachTerminal).
+Terminal& TerminalOf(FrontEnd& frontEnd) { return static_cast<Terminal&>(frontEnd); }
+
 void SetRawMode(Terminal& terminal) {
     if (!terminal.restore.hasModes) return;
     termios raw = terminal.restore.modes;
@@ -690,7 +693,7 @@ void AttachTerminal(Console& console, Terminal& terminal, int inputFd, int outpu
     // Only the controlling terminal sends its Ctrl+C to this program's
     // session (tcgetpgrp fails on any other).
     terminal.breakIsSignal = terminal.inputIsTerminal && tcgetpgrp(inputFd) != -1;
-    console.terminal = &terminal;
+    console.frontEnd = &terminal;
 }
 
 namespace {
@@ -1011,7 +1014,8 @@ void AwaitWindowSize(Terminal& terminal) {
 
 }  // namespace
 
-void RenderToTerminal(Terminal& terminal, Console& console) {
+void ShowChanges(FrontEnd& frontEnd, Console& console) {
+    Terminal& terminal = TerminalOf(frontEnd);
     if (terminal.closed || terminal.outputFailed) return;
     Start(terminal);
     if (!WaitForScreenSize(terminal)) return;
@@ -1053,7 +1057,8 @@ bool UnsignalledSizeChanged(Terminal& terminal) {
 
 }  // namespace
 
-bool ReadTerminalKeys(Terminal& terminal, std::deque<int>& keys) {
+bool ReadKeys(FrontEnd& frontEnd, std::deque<int>& keys) {
+    Terminal& terminal = TerminalOf(frontEnd);
     if (terminal.closed || terminal.inputEnded) return false;
     Start(terminal);
     std::size_t keysBefore = keys.size();
@@ -1128,7 +1133,7 @@ bool ReadTerminalKeys(Terminal& terminal, std::deque<int>& keys) {
     }
 }
 
-bool TakesSignals(const Terminal& terminal) { return gOwner == &terminal; }
+bool TakesSignals(const FrontEnd& frontEnd) { return gOwner == &frontEnd; }
 
 TerminalEnd HowTerminalEnded(const Terminal& terminal) {
     if (terminal.breakRequested) return {terminal.ending, 0};

@@ -1,7 +1,8 @@
-// The real terminal behind a console: raw key input decoded into PC key
-// codes, and the model's cells shown with code page 437 glyphs and colours.
-// Terminal modes, rendering and key waits live behind this header; the
-// signals that concern a terminal are taken from platform/signals.h.
+// The real terminal behind a console, its front end (platform/console.h):
+// raw key input decoded into PC key codes, and the model's cells shown with
+// code page 437 glyphs and colours. Terminal modes, rendering and key waits
+// live behind this header; the signals that concern a terminal are taken from
+// platform/signals.h.
 #pragma once
 
 #include <chrono>
@@ -42,7 +43,8 @@ struct TerminalEnd {
     int signal = 0;  // kBreakSignal: which
 };
 
-struct Terminal {
+// The one front end (FrontEnd: breakRequested, timedOut).
+struct Terminal : FrontEnd {
     int inputFd = 0;
     int outputFd = 1;
     bool inputIsTerminal = false;
@@ -56,7 +58,6 @@ struct Terminal {
     bool closed = false;            // modes given back; nothing more is sent
     bool inputEnded = false;        // end of key input (or a read error) seen
     bool outputFailed = false;      // a write failed; the program is asked to end
-    bool breakRequested = false;    // Ctrl+C read as a byte, a time limit, or a failed write
     TerminalEnding ending = TerminalEnding::kNone;  // the first cause of breakRequested
     bool shownValid = false;        // shown[] matches what the terminal displays
     bool sizeMessageShown = false;  // the too-small message stands where the screen would
@@ -96,7 +97,6 @@ struct Terminal {
     // as a break does.
     TerminalClock::duration idleLimit{};
     TerminalClock::time_point endOfTime = TerminalClock::time_point::max();
-    bool timedOut = false;   // the break came from a time limit
     bool localeNoted = false;  // the locale's character set was told on standard error
     // The saved modes and the bytes that give the terminal back, on every way out.
     TerminalRestore restore;
@@ -106,23 +106,6 @@ struct Terminal {
 // Attaches a terminal on the given descriptors to the console. Nothing is sent
 // until the first screen operation.
 void AttachTerminal(Console& console, Terminal& terminal, int inputFd, int outputFd);
-
-// Sends what changed since the last call (starting the terminal on first use).
-void RenderToTerminal(Terminal& terminal, Console& console);
-
-// Waits for input and appends the decoded keys; false at the end of input.
-// Returns early (true, maybe no keys) when a break is requested.
-bool ReadTerminalKeys(Terminal& terminal, std::deque<int>& keys);
-
-// Whether the signal handlers' breaks are this terminal's: the one started
-// last and not closed.
-bool TakesSignals(const Terminal& terminal);
-
-// Ctrl+C, SIGTERM or SIGHUP since the program started. Inline, as every
-// console operation asks: two flags are looked at before anything else.
-inline bool BreakRequested(const Terminal& terminal) {
-    return terminal.breakRequested || (BreakSignalled() && TakesSignals(terminal));
-}
 
 // What has ended (or is ending) the run: to be asked before the terminal is closed.
 TerminalEnd HowTerminalEnded(const Terminal& terminal);
