@@ -29,8 +29,8 @@ struct PipeTerminal {
     }
     ~PipeTerminal() {
         tack::CloseTerminal(terminal);
-        close(terminal.inputFd);
-        close(terminal.outputFd);
+        close(terminal.connection.inputFd);
+        close(terminal.connection.outputFd);
         close(keysWrite);
         close(screenRead);
     }

@@ -65,13 +65,13 @@ void AppendNumber(std::string& out, int value) {
 // for the signal handlers.
 void UpdateRestoreSequence(Terminal& terminal) {
     std::string out = "\x1b[0m\x1b[?7h\x1b[r\x1b[?25h";
-    if (terminal.sizeMessageShown) {
+    if (terminal.size.message.shown) {
         out += "\x1b[2J\x1b[H";
     } else {
         out += "\x1b[";
-        AppendNumber(out, terminal.modelRow);
+        AppendNumber(out, terminal.shown.modelRow);
         out += ';';
-        AppendNumber(out, terminal.modelColumn);
+        AppendNumber(out, terminal.shown.modelColumn);
         out += 'H';
     }
     SetRestoreSequence(terminal.restore, out);
@@ -94,7 +94,7 @@ void SetRawMode(Terminal& terminal) {
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
     // A terminal that is not the program's controlling one would send its
     // Ctrl+C to another session's foreground: here it arrives as the byte 3.
-    if (terminal.breakIsSignal) {
+    if (terminal.connection.breakIsSignal) {
         raw.c_lflag |= ISIG;
     } else {
         raw.c_lflag &= ~static_cast<tcflag_t>(ISIG);
@@ -106,7 +106,7 @@ void SetRawMode(Terminal& terminal) {
     raw.c_cc[VTIME] = 0;
     raw.c_cc[VQUIT] = _POSIX_VDISABLE;
     if (!SuspensionCanBeResumed()) raw.c_cc[VSUSP] = _POSIX_VDISABLE;
-    tcsetattr(terminal.inputFd, TCSANOW, &raw);
+    tcsetattr(terminal.connection.inputFd, TCSANOW, &raw);
 }
 
 // The notice that the screen is sent as UTF-8 although the locale names
@@ -136,51 +136,51 @@ void WriteLocaleNotice() {
 // from view, so closing tells it again.
 void NoteLocaleCharacterSet(Terminal& terminal) {
     static bool told = false;
-    if (told || !terminal.outputIsTerminal || terminal.charset == Charset::kCp437) return;
+    if (told || !terminal.connection.outputIsTerminal || terminal.connection.charset == Charset::kCp437) return;
     told = true;
     if (LocaleNotice().empty()) return;
     WriteLocaleNotice();
-    terminal.localeNoted = true;
+    terminal.status.localeNoted = true;
 }
 
 // Whether every later change of the output's size will be signalled: see
-// Terminal::sizeSignalled. Looked at when the terminal starts and after each
+// TerminalSizing::signalled. Looked at when the terminal starts and after each
 // return from a stop.
 bool SizeChangesSignalled(const Terminal& terminal) {
-    if (!terminal.outputIsTerminal) return true;
+    if (!terminal.connection.outputIsTerminal) return true;
     sigset_t blocked;
     if (sigprocmask(SIG_BLOCK, nullptr, &blocked) != 0 || sigismember(&blocked, SIGWINCH) == 1 ||
         sigismember(&blocked, SIGCONT) == 1) {
         return false;
     }
-    return tcgetpgrp(terminal.outputFd) == getpgrp();
+    return tcgetpgrp(terminal.connection.outputFd) == getpgrp();
 }
 
 // The first cause of a break is the one the run ends by.
 void RequestBreak(Terminal& terminal, TerminalEnding cause) {
-    if (!terminal.breakRequested) terminal.ending = cause;
+    if (!terminal.breakRequested) terminal.status.ending = cause;
     terminal.breakRequested = true;
 }
 
 void AwaitWindowSize(Terminal& terminal);
 
 void Start(Terminal& terminal) {
-    if (terminal.started || terminal.closed) return;
-    terminal.started = true;
-    terminal.decoder.cp437 = terminal.charset == Charset::kCp437;
+    if (terminal.status.started || terminal.status.closed) return;
+    terminal.status.started = true;
+    terminal.input.decoder.cp437 = terminal.connection.charset == Charset::kCp437;
     NoteLocaleCharacterSet(terminal);
-    terminal.restore.inputFd = terminal.inputFd;
-    terminal.restore.outputFd = terminal.outputFd;
+    terminal.restore.inputFd = terminal.connection.inputFd;
+    terminal.restore.outputFd = terminal.connection.outputFd;
     terminal.restore.hasModes =
-        terminal.inputIsTerminal && tcgetattr(terminal.inputFd, &terminal.restore.modes) == 0;
+        terminal.connection.inputIsTerminal && tcgetattr(terminal.connection.inputFd, &terminal.restore.modes) == 0;
     UpdateRestoreSequence(terminal);
     gOwner = &terminal;
     SetActiveTerminal(&terminal.restore);
     SetRawMode(terminal);
-    terminal.shownValid = false;
-    terminal.sizeSignalled = SizeChangesSignalled(terminal);
-    terminal.knownColumns = 0;
-    if (terminal.telnet) AwaitWindowSize(terminal);
+    terminal.shown.valid = false;
+    terminal.size.signalled = SizeChangesSignalled(terminal);
+    terminal.size.knownColumns = 0;
+    if (terminal.connection.telnet) AwaitWindowSize(terminal);
 }
 
 bool BreakSignalled(const Terminal& terminal) {
@@ -194,16 +194,16 @@ bool TakeSignals(Terminal& terminal) {
     bool redraw = false;
     if (TakeResume()) {
         SetRawMode(terminal);
-        terminal.sizeMessageShown = false;
-        terminal.sizeSignalled = SizeChangesSignalled(terminal);
-        terminal.knownColumns = 0;
+        terminal.size.message.shown = false;
+        terminal.size.signalled = SizeChangesSignalled(terminal);
+        terminal.size.knownColumns = 0;
         redraw = true;
     }
     if (TakeResize()) {
-        terminal.knownColumns = 0;
+        terminal.size.knownColumns = 0;
         redraw = true;
     }
-    if (redraw) terminal.shownValid = false;
+    if (redraw) terminal.shown.valid = false;
     return redraw;
 }
 
@@ -211,10 +211,10 @@ bool TakeSignals(Terminal& terminal) {
 // suspension, a resize); true when the screen must be drawn again.
 bool TakeSizeChanges(Terminal& terminal) {
     bool redraw = TakeSignals(terminal);
-    if (terminal.telnetInput.windowSizeChanged) {
-        terminal.telnetInput.windowSizeChanged = false;
-        terminal.knownColumns = 0;
-        terminal.shownValid = false;
+    if (terminal.input.telnet.windowSizeChanged) {
+        terminal.input.telnet.windowSizeChanged = false;
+        terminal.size.knownColumns = 0;
+        terminal.shown.valid = false;
         redraw = true;
     }
     return redraw;
@@ -224,17 +224,17 @@ bool TakeSizeChanges(Terminal& terminal) {
 void SendRaw(Terminal& terminal, std::string_view bytes) {
     const char* data = bytes.data();
     std::size_t size = bytes.size();
-    while (size > 0 && !terminal.outputFailed) {
-        ssize_t written = write(terminal.outputFd, data, size);
+    while (size > 0 && !terminal.status.outputFailed) {
+        ssize_t written = write(terminal.connection.outputFd, data, size);
         if (written < 0) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                pollfd wait{terminal.outputFd, POLLOUT, 0};
+                pollfd wait{terminal.connection.outputFd, POLLOUT, 0};
                 poll(&wait, 1, -1);
                 continue;
             }
             // Nobody sees the screen any more: the program ends as on a break.
-            terminal.outputFailed = true;
+            terminal.status.outputFailed = true;
             terminal.restore.outputFailed = 1;
             RequestBreak(terminal, TerminalEnding::kHangUp);
             return;
@@ -246,7 +246,7 @@ void SendRaw(Terminal& terminal, std::string_view bytes) {
 
 // Sends screen bytes: on a telnet connection every 255 goes twice.
 void Send(Terminal& terminal, std::string_view bytes) {
-    if (!terminal.telnet || bytes.find('\xff') == std::string_view::npos) {
+    if (!terminal.connection.telnet || bytes.find('\xff') == std::string_view::npos) {
         SendRaw(terminal, bytes);
         return;
     }
@@ -262,26 +262,26 @@ struct TerminalSize {
 
 TerminalSize MeasureTerminal(Terminal& terminal) {
     TerminalSize size;
-    if (terminal.telnet) {
+    if (terminal.connection.telnet) {
         // What the client last reported (NAWS); a part it gives as 0 is unknown.
-        const TelnetInput& reported = terminal.telnetInput;
+        const TelnetInput& reported = terminal.input.telnet;
         if (reported.windowColumns > 0) size.columns = reported.windowColumns;
         if (reported.windowRows > 0) size.rows = reported.windowRows;
         return size;
     }
-    if (terminal.sizeSignalled && terminal.knownColumns > 0) {
-        size.columns = terminal.knownColumns;
-        size.rows = terminal.knownRows;
+    if (terminal.size.signalled && terminal.size.knownColumns > 0) {
+        size.columns = terminal.size.knownColumns;
+        size.rows = terminal.size.knownRows;
         return size;
     }
     winsize window{};
-    if (ioctl(terminal.outputFd, TIOCGWINSZ, &window) == 0 && window.ws_col > 0 &&
+    if (ioctl(terminal.connection.outputFd, TIOCGWINSZ, &window) == 0 && window.ws_col > 0 &&
         window.ws_row > 0) {
         size.columns = window.ws_col;
         size.rows = window.ws_row;
     }
-    terminal.knownColumns = size.columns;
-    terminal.knownRows = size.rows;
+    terminal.size.knownColumns = size.columns;
+    terminal.size.knownRows = size.rows;
     return size;
 }
 
@@ -289,7 +289,7 @@ TerminalSize MeasureTerminal(Terminal& terminal) {
 // and cut to its rows.
 void ShowSizeMessage(Terminal& terminal, TerminalSize size) {
     std::string text = "This program needs a terminal of 80 x " +
-                       std::to_string(terminal.minimumRows) + "; this one is " +
+                       std::to_string(terminal.size.minimumRows) + "; this one is " +
                        std::to_string(size.columns) + " x " + std::to_string(size.rows) +
                        ". Please make it larger.";
     std::string out = "\x1b[0m\x1b[r\x1b[?7l\x1b[2J\x1b[H";
@@ -319,21 +319,21 @@ void ShowSizeMessage(Terminal& terminal, TerminalSize size) {
     }
     if (!line.empty() && rows < size.rows) endLine();
     Send(terminal, out);
-    if (!terminal.sizeMessageShown) terminal.sizeMessageSince = TerminalClock::now();
-    terminal.sizeMessageShown = true;
-    terminal.sizeMessageColumns = size.columns;
-    terminal.sizeMessageRows = size.rows;
+    if (!terminal.size.message.shown) terminal.size.message.since = TerminalClock::now();
+    terminal.size.message.shown = true;
+    terminal.size.message.columns = size.columns;
+    terminal.size.message.rows = size.rows;
     UpdateRestoreSequence(terminal);
-    terminal.shownValid = false;
-    terminal.shownAttribute = -1;
-    terminal.shownColumn = 0;
-    terminal.shownRow = 0;
+    terminal.shown.valid = false;
+    terminal.shown.attribute = -1;
+    terminal.shown.column = 0;
+    terminal.shown.row = 0;
 }
 
 // Key data cut before a byte 3 where Ctrl+C is no signal: that byte
 // requests the break, and what follows it is dropped.
 std::string_view CutAtBreak(Terminal& terminal, std::string_view data) {
-    if (terminal.breakIsSignal) return data;
+    if (terminal.connection.breakIsSignal) return data;
     std::size_t breakAt = data.find('\x03');
     if (breakAt == std::string_view::npos) return data;
     RequestBreak(terminal, TerminalEnding::kBreakKey);
@@ -342,8 +342,8 @@ std::string_view CutAtBreak(Terminal& terminal, std::string_view data) {
 
 // The key data of bytes received: telnet commands taken out, then cut at a break.
 std::string_view KeyData(Terminal& terminal, std::string_view received, std::string& data) {
-    if (terminal.telnet) {
-        FilterTelnetInput(terminal.telnetInput, received, data);
+    if (terminal.connection.telnet) {
+        FilterTelnetInput(terminal.input.telnet, received, data);
         received = data;
     }
     return CutAtBreak(terminal, received);
@@ -353,11 +353,11 @@ std::string_view KeyData(Terminal& terminal, std::string_view received, std::str
 // end of the caller's time, or the idle limit counted from idleStart.
 bool TimeLimitPassed(Terminal& terminal, TerminalClock::time_point idleStart) {
     const TerminalClock::time_point now = TerminalClock::now();
-    const bool idle = terminal.idleLimit.count() > 0 && now - idleStart >= terminal.idleLimit;
-    if (now < terminal.endOfTime && !idle) return false;
+    const bool idle = terminal.limits.idle.count() > 0 && now - idleStart >= terminal.limits.idle;
+    if (now < terminal.limits.endOfTime && !idle) return false;
     terminal.timedOut = true;
     RequestBreak(terminal,
-                 now >= terminal.endOfTime ? TerminalEnding::kTimeUp : TerminalEnding::kIdle);
+                 now >= terminal.limits.endOfTime ? TerminalEnding::kTimeUp : TerminalEnding::kIdle);
     return true;
 }
 
@@ -367,10 +367,10 @@ bool TimeLimitPassed(Terminal& terminal, TerminalClock::time_point idleStart) {
 const timespec* WaitLimit(const Terminal& terminal, TerminalClock::time_point idleStart,
                           bool pending, timespec& limit) {
     const TerminalClock::time_point now = TerminalClock::now();
-    TerminalClock::time_point end = terminal.endOfTime;
-    if (terminal.idleLimit.count() > 0) end = std::min(end, idleStart + terminal.idleLimit);
+    TerminalClock::time_point end = terminal.limits.endOfTime;
+    if (terminal.limits.idle.count() > 0) end = std::min(end, idleStart + terminal.limits.idle);
     if (pending) end = std::min(end, now + std::chrono::nanoseconds(kPendingKeyWaitNanoseconds));
-    if (terminal.outputIsTerminal && !terminal.sizeSignalled) {
+    if (terminal.connection.outputIsTerminal && !terminal.size.signalled) {
         end = std::min(end, now + kUnsignalledSizeLook);
     }
     if (end == TerminalClock::time_point::max()) return nullptr;
@@ -387,29 +387,29 @@ const timespec* WaitLimit(const Terminal& terminal, TerminalClock::time_point id
 // telnet client's new window size comes in here too, and the caller's time
 // limits still hold.
 void WaitWhileTooSmall(Terminal& terminal) {
-    if (TimeLimitPassed(terminal, terminal.sizeMessageSince)) return;
+    if (TimeLimitPassed(terminal, terminal.size.message.since)) return;
     sigset_t previous = BlockNotedSignals();
     int ready = -1;
-    pollfd input{terminal.inputFd, POLLIN, 0};
+    pollfd input{terminal.connection.inputFd, POLLIN, 0};
     timespec limit{};
     if (!SignalNoted()) {
-        ready = ppoll(&input, terminal.inputEnded ? 0 : 1,
-                      WaitLimit(terminal, terminal.sizeMessageSince, false, limit), &previous);
+        ready = ppoll(&input, terminal.input.ended ? 0 : 1,
+                      WaitLimit(terminal, terminal.size.message.since, false, limit), &previous);
     }
     UnblockSignals(previous);
-    if (ready <= 0 || terminal.inputEnded) return;
+    if (ready <= 0 || terminal.input.ended) return;
     char bytes[512];
-    ssize_t count = read(terminal.inputFd, bytes, sizeof bytes);
+    ssize_t count = read(terminal.connection.inputFd, bytes, sizeof bytes);
     if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
     if (count <= 0) {
-        terminal.inputEnded = true;
+        terminal.input.ended = true;
         RequestBreak(terminal, TerminalEnding::kHangUp);
         return;
     }
     std::string data;
     KeyData(terminal, std::string_view(bytes, static_cast<std::size_t>(count)), data);
-    terminal.decoder = KeyDecoder{};  // a key half received is dropped too
-    terminal.decoder.cp437 = terminal.charset == Charset::kCp437;
+    terminal.input.decoder = KeyDecoder{};  // a key half received is dropped too
+    terminal.input.decoder.cp437 = terminal.connection.charset == Charset::kCp437;
 }
 
 // The UTF-8 bytes of each code's glyph, made once: at most three bytes, and
@@ -514,7 +514,7 @@ const GlyphTable& Glyphs(Charset charset) {
 }
 
 std::string_view GlyphBytes(const Terminal& terminal, std::uint8_t code) {
-    return Glyphs(terminal.charset).Bytes(code);
+    return Glyphs(terminal.connection.charset).Bytes(code);
 }
 
 // The SGR sequence of each attribute, made once: at most 14 bytes, and the
@@ -558,8 +558,8 @@ const ColourTable& Colour() {
 // The colours at out (room for sixteen bytes) unless the terminal has them
 // already; returns the end.
 char* PutColours(Terminal& terminal, char* out, std::uint8_t attribute) {
-    if (terminal.shownAttribute == attribute) return out;
-    terminal.shownAttribute = attribute;
+    if (terminal.shown.attribute == attribute) return out;
+    terminal.shown.attribute = attribute;
     return Colour().Put(out, attribute);
 }
 
@@ -588,7 +588,7 @@ char* PutAbsoluteMove(char* out, int column, int row) {
 // counted first; only the move chosen is written. Rows and columns are at
 // most two digits.
 void AppendMove(Terminal& terminal, std::string& out, int column, int row) {
-    if (terminal.shownRow == row && terminal.shownColumn == column) return;
+    if (terminal.shown.row == row && terminal.shown.column == column) return;
     enum class Way { kAbsolute, kReturn, kBackspaces, kLeft, kRight, kRewrite };
     Way way = Way::kAbsolute;
     std::size_t best = column == 1 ? 3 + Digits(row) : 4 + Digits(row) + Digits(column);
@@ -598,8 +598,8 @@ void AppendMove(Terminal& terminal, std::string& out, int column, int row) {
             way = candidate;
         }
     };
-    const int gap = column - terminal.shownColumn;
-    if (terminal.shownColumn > 0 && terminal.shownRow == row) {
+    const int gap = column - terminal.shown.column;
+    if (terminal.shown.column > 0 && terminal.shown.row == row) {
         if (column == 1) consider(1, Way::kReturn);
         if (gap < 0) {
             consider(static_cast<std::size_t>(-gap), Way::kBackspaces);
@@ -608,9 +608,9 @@ void AppendMove(Terminal& terminal, std::string& out, int column, int row) {
             consider(gap == 1 ? 3 : 3 + Digits(gap), Way::kRight);
             std::size_t rewrite = 0;
             bool sameColours = true;
-            for (int c = terminal.shownColumn; c < column && sameColours && rewrite < best; ++c) {
-                const Cell& cell = CellAt(terminal.shown, c, row);
-                sameColours = cell.attribute == terminal.shownAttribute;
+            for (int c = terminal.shown.column; c < column && sameColours && rewrite < best; ++c) {
+                const Cell& cell = CellAt(terminal.shown.cells, c, row);
+                sameColours = cell.attribute == terminal.shown.attribute;
                 rewrite += GlyphBytes(terminal, cell.character).size();
             }
             if (sameColours) consider(rewrite, Way::kRewrite);
@@ -636,14 +636,14 @@ void AppendMove(Terminal& terminal, std::string& out, int column, int row) {
             *at++ = gap < 0 ? 'D' : 'C';
             break;
         case Way::kRewrite:
-            for (int c = terminal.shownColumn; c < column; ++c) {
-                out += GlyphBytes(terminal, CellAt(terminal.shown, c, row).character);
+            for (int c = terminal.shown.column; c < column; ++c) {
+                out += GlyphBytes(terminal, CellAt(terminal.shown.cells, c, row).character);
             }
             break;
     }
     out.append(move, static_cast<std::size_t>(at - move));
-    terminal.shownRow = row;
-    terminal.shownColumn = column;
+    terminal.shown.row = row;
+    terminal.shown.column = column;
 }
 
 // Rows that must be drawn whole, whatever the terminal is thought to show.
@@ -653,15 +653,15 @@ using RowsToDraw = std::array<bool, kScreenRows>;
 // scrolled and the window moved down it, so that only the new bottom rows are
 // drawn. True for the rows that must be drawn whole.
 void ScrollShown(Terminal& terminal, std::string& out, int scrolls, RowsToDraw& drawRow) {
-    const int rows = terminal.viewRows;
+    const int rows = terminal.shown.viewRows;
     AppendMove(terminal, out, 1, rows);
     // A terminal wider than the screen fills the new rows beyond column 80
     // too, in the colours in force: they must be its own, as around the screen.
     out += "\x1b[0m";
-    terminal.shownAttribute = -1;
+    terminal.shown.attribute = -1;
     out.append(static_cast<std::size_t>(scrolls), '\n');
-    std::copy(terminal.shown.begin() + scrolls * kScreenColumns,
-              terminal.shown.begin() + rows * kScreenColumns, terminal.shown.begin());
+    std::copy(terminal.shown.cells.begin() + scrolls * kScreenColumns,
+              terminal.shown.cells.begin() + rows * kScreenColumns, terminal.shown.cells.begin());
     // What the terminal fills the new rows with depends on the terminal: draw them whole.
     for (int row = rows - scrolls + 1; row <= rows; ++row) drawRow[row - 1] = true;
 }
@@ -686,13 +686,13 @@ bool CharsetFromEnvironment(Charset fallback, Charset& chosen, std::string& mess
 }
 
 void AttachTerminal(Console& console, Terminal& terminal, int inputFd, int outputFd) {
-    terminal.inputFd = inputFd;
-    terminal.outputFd = outputFd;
-    terminal.inputIsTerminal = isatty(inputFd) == 1;
-    terminal.outputIsTerminal = isatty(outputFd) == 1;
+    terminal.connection.inputFd = inputFd;
+    terminal.connection.outputFd = outputFd;
+    terminal.connection.inputIsTerminal = isatty(inputFd) == 1;
+    terminal.connection.outputIsTerminal = isatty(outputFd) == 1;
     // Only the controlling terminal sends its Ctrl+C to this program's
     // session (tcgetpgrp fails on any other).
-    terminal.breakIsSignal = terminal.inputIsTerminal && tcgetpgrp(inputFd) != -1;
+    terminal.connection.breakIsSignal = terminal.connection.inputIsTerminal && tcgetpgrp(inputFd) != -1;
     console.frontEnd = &terminal;
 }
 
@@ -706,22 +706,22 @@ bool WaitForScreenSize(Terminal& terminal) {
     for (;;) {
         TakeSizeChanges(terminal);
         size = MeasureTerminal(terminal);
-        if (size.columns >= kScreenColumns && size.rows >= terminal.minimumRows) break;
-        if (!terminal.sizeMessageShown || terminal.sizeMessageColumns != size.columns ||
-            terminal.sizeMessageRows != size.rows) {
+        if (size.columns >= kScreenColumns && size.rows >= terminal.size.minimumRows) break;
+        if (!terminal.size.message.shown || terminal.size.message.columns != size.columns ||
+            terminal.size.message.rows != size.rows) {
             ShowSizeMessage(terminal, size);
         }
-        if (BreakRequested(terminal) || terminal.outputFailed) return false;
+        if (BreakRequested(terminal) || terminal.status.outputFailed) return false;
         WaitWhileTooSmall(terminal);
     }
-    if (terminal.sizeMessageShown) {
-        terminal.sizeMessageShown = false;
+    if (terminal.size.message.shown) {
+        terminal.size.message.shown = false;
         UpdateRestoreSequence(terminal);
     }
     const int rows = std::min(size.rows, kScreenRows);
-    if (rows != terminal.viewRows) {
-        terminal.viewRows = rows;
-        terminal.shownValid = false;
+    if (rows != terminal.shown.viewRows) {
+        terminal.shown.viewRows = rows;
+        terminal.shown.valid = false;
     }
     return true;
 }
@@ -732,7 +732,7 @@ bool WaitForScreenSize(Terminal& terminal) {
 // terminal lacks. (A clear, which puts the cursor on row 1, brings the top
 // rows back.)
 int ViewTop(const Terminal& terminal, const Console& console) {
-    return std::max(1, console.row - terminal.viewRows + 1);
+    return std::max(1, console.row - terminal.shown.viewRows + 1);
 }
 
 // The glyphs of a row's 80 cells, each change of colours sent before its
@@ -760,7 +760,7 @@ char* PutRow(Terminal& terminal, const GlyphTable& glyphs, const Cell* cells, ch
         const __m128i delete_ = _mm_set1_epi8(127);
         // Unknown colours (-1) are other colours than any cell's.
         const int before =
-            terminal.shownAttribute < 0 ? ~cells[0].attribute : terminal.shownAttribute;
+            terminal.shown.attribute < 0 ? ~cells[0].attribute : terminal.shown.attribute;
         __m128i attributesBefore = _mm_set1_epi8(static_cast<char>(before));
         for (int from = 0; from < kScreenColumns; from += 16) {
             const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + from));
@@ -810,9 +810,9 @@ void DrawWholeRow(Terminal& terminal, const GlyphTable& glyphs, const Cell* cell
                   std::string& out, int row) {
     char bytes[kScreenColumns * 20 + 16];
     char* end = bytes;
-    if (terminal.shownColumn == 0) {
+    if (terminal.shown.column == 0) {
         end = PutAbsoluteMove(end, 1, row);  // from an unknown place only this move is sure
-    } else if (terminal.shownRow != row || terminal.shownColumn != 1) {
+    } else if (terminal.shown.row != row || terminal.shown.column != 1) {
         AppendMove(terminal, out, 1, row);
     }
     end = PutRow(terminal, glyphs, cells, end);
@@ -820,8 +820,8 @@ void DrawWholeRow(Terminal& terminal, const GlyphTable& glyphs, const Cell* cell
     std::copy(cells, cells + kScreenColumns, shown);
     // Autowrap is off: the cursor stays in column 80, but not every
     // terminal agrees, so the next move is absolute.
-    terminal.shownColumn = 0;
-    terminal.shownRow = 0;
+    terminal.shown.column = 0;
+    terminal.shown.row = 0;
 }
 
 // Draws the cells of a model row that differ from what a terminal row shows
@@ -830,7 +830,7 @@ void DrawWholeRow(Terminal& terminal, const GlyphTable& glyphs, const Cell* cell
 void DrawRow(Terminal& terminal, const GlyphTable& glyphs, const Console& console, std::string& out,
              int row, int modelRow, bool whole) {
     const Cell* cells = RowAt(console, modelRow).data();
-    Cell* shown = terminal.shown.data() + static_cast<std::size_t>((row - 1) * kScreenColumns);
+    Cell* shown = terminal.shown.cells.data() + static_cast<std::size_t>((row - 1) * kScreenColumns);
     if (whole) {
         DrawWholeRow(terminal, glyphs, cells, shown, out, row);
         return;
@@ -843,7 +843,7 @@ void DrawRow(Terminal& terminal, const GlyphTable& glyphs, const Console& consol
             continue;
         }
         const int column = index + 1;
-        if (terminal.shownRow != row || terminal.shownColumn != column) {
+        if (terminal.shown.row != row || terminal.shown.column != column) {
             AppendMove(terminal, out, column, row);
         }
         const std::uint8_t attribute = cells[index].attribute;
@@ -863,10 +863,10 @@ void DrawRow(Terminal& terminal, const GlyphTable& glyphs, const Console& consol
         // Autowrap is off: the cursor stays in column 80, but not every
         // terminal agrees, so the next move is absolute.
         if (runEnd == kScreenColumns) {
-            terminal.shownColumn = 0;
-            terminal.shownRow = 0;
+            terminal.shown.column = 0;
+            terminal.shown.row = 0;
         } else {
-            terminal.shownColumn += runEnd - index;
+            terminal.shown.column += runEnd - index;
         }
         index = runEnd;
     }
@@ -880,38 +880,38 @@ void DrawRow(Terminal& terminal, const GlyphTable& glyphs, const Console& consol
 // rows the terminal lacks.
 void PrepareRender(Terminal& terminal, Console& console, std::string& out, RowsToDraw& drawRow) {
     const int top = ViewTop(terminal, console);
-    if (!terminal.shownValid) {
+    if (!terminal.shown.valid) {
         out += "\x1b[?7l\x1b[1;";
-        AppendNumber(out, terminal.viewRows);
+        AppendNumber(out, terminal.shown.viewRows);
         out += "r\x1b[0m\x1b[2J\x1b[H";
-        terminal.shownAttribute = -1;
-        terminal.shownColumn = 1;
-        terminal.shownRow = 1;
+        terminal.shown.attribute = -1;
+        terminal.shown.column = 1;
+        terminal.shown.row = 1;
         drawRow.fill(true);
         // The rows the window has just moved past, scrolled up and away first.
-        const int above = top - terminal.viewTop;
+        const int above = top - terminal.shown.viewTop;
         if (above > 0) {
             for (int row = 1; row <= above; ++row) {
-                DrawRow(terminal, Glyphs(terminal.charset), console, out, row,
-                        terminal.viewTop + row - 1, true);
+                DrawRow(terminal, Glyphs(terminal.connection.charset), console, out, row,
+                        terminal.shown.viewTop + row - 1, true);
             }
             ScrollShown(terminal, out, above, drawRow);
         }
     } else {
-        const int scrolls = console.scrollsSinceRender + top - terminal.viewTop;
+        const int scrolls = console.scrollsSinceRender + top - terminal.shown.viewTop;
         // Otherwise the terminal keeps its rows, and the cells that differ are drawn.
         if (scrolls >= 1 && scrolls < kScreenRows) {
-            const int leaving = std::min(scrolls, terminal.viewRows);
+            const int leaving = std::min(scrolls, terminal.shown.viewRows);
             for (int row = 1; row <= leaving; ++row) {
-                const int modelRow = row + terminal.viewTop - 1 - console.scrollsSinceRender;
+                const int modelRow = row + terminal.shown.viewTop - 1 - console.scrollsSinceRender;
                 if (modelRow >= 1) {
-                    DrawRow(terminal, Glyphs(terminal.charset), console, out, row, modelRow, false);
+                    DrawRow(terminal, Glyphs(terminal.connection.charset), console, out, row, modelRow, false);
                 }
             }
             ScrollShown(terminal, out, leaving, drawRow);
         }
     }
-    terminal.viewTop = top;
+    terminal.shown.viewTop = top;
     console.scrollsSinceRender = 0;
 }
 
@@ -920,11 +920,11 @@ void PrepareRender(Terminal& terminal, Console& console, std::string& out, RowsT
 void DrawChangedCells(Terminal& terminal, const Console& console, std::string& out,
                       const RowsToDraw& drawRow) {
     out.reserve(out.size() + 8 * sizeof(ScreenCells));
-    const GlyphTable& glyphs = Glyphs(terminal.charset);
-    for (int row = 1; row <= terminal.viewRows; ++row) {
-        DrawRow(terminal, glyphs, console, out, row, row + terminal.viewTop - 1, drawRow[row - 1]);
+    const GlyphTable& glyphs = Glyphs(terminal.connection.charset);
+    for (int row = 1; row <= terminal.shown.viewRows; ++row) {
+        DrawRow(terminal, glyphs, console, out, row, row + terminal.shown.viewTop - 1, drawRow[row - 1]);
     }
-    terminal.shownValid = true;
+    terminal.shown.valid = true;
 }
 
 // The bells rung since the last render, then the cursor where the model has
@@ -934,11 +934,11 @@ void PlaceCursor(Terminal& terminal, Console& console, std::string& out) {
         out += '\a';
         console.bellsSinceRender = 0;
     }
-    const int row = console.row - terminal.viewTop + 1;
+    const int row = console.row - terminal.shown.viewTop + 1;
     AppendMove(terminal, out, console.column, row);
-    if (terminal.modelColumn != console.column || terminal.modelRow != row) {
-        terminal.modelColumn = console.column;
-        terminal.modelRow = row;
+    if (terminal.shown.modelColumn != console.column || terminal.shown.modelRow != row) {
+        terminal.shown.modelColumn = console.column;
+        terminal.shown.modelRow = row;
         UpdateRestoreSequence(terminal);
     }
 }
@@ -946,35 +946,35 @@ void PlaceCursor(Terminal& terminal, Console& console, std::string& out) {
 // "Are you there?" from a telnet client gets a short answer at the cursor,
 // which the terminal then shows until the next render puts the model back.
 void AnswerAreYouThere(Terminal& terminal) {
-    terminal.telnetInput.areYouThere = false;
+    terminal.input.telnet.areYouThere = false;
     constexpr std::string_view kAnswer = "[Yes]";
-    if (!terminal.shownValid || terminal.shownRow == 0) {
+    if (!terminal.shown.valid || terminal.shown.row == 0) {
         Send(terminal, kAnswer);  // on the size message, or before the first screen
         return;
     }
     std::string out;
     AppendColours(terminal, out, kStartAttribute);
-    const std::size_t room = static_cast<std::size_t>(kScreenColumns - terminal.shownColumn + 1);
+    const std::size_t room = static_cast<std::size_t>(kScreenColumns - terminal.shown.column + 1);
     const std::string_view answer = kAnswer.substr(0, std::min(room, kAnswer.size()));
     out += answer;
     for (char character : answer) {
-        CellAt(terminal.shown, terminal.shownColumn, terminal.shownRow) =
+        CellAt(terminal.shown.cells, terminal.shown.column, terminal.shown.row) =
             Cell{static_cast<std::uint8_t>(character), kStartAttribute};
-        if (terminal.shownColumn < kScreenColumns) ++terminal.shownColumn;
+        if (terminal.shown.column < kScreenColumns) ++terminal.shown.column;
     }
-    if (answer.size() == room) terminal.shownColumn = 0;  // at column 80: not every terminal agrees
-    if (terminal.shownColumn == 0) terminal.shownRow = 0;
+    if (answer.size() == room) terminal.shown.column = 0;  // at column 80: not every terminal agrees
+    if (terminal.shown.column == 0) terminal.shown.row = 0;
     // The cursor goes back where the model has it.
-    if (terminal.shownRow == 0) {
+    if (terminal.shown.row == 0) {
         out += "\x1b[";
-        AppendNumber(out, terminal.modelRow);
+        AppendNumber(out, terminal.shown.modelRow);
         out += ';';
-        AppendNumber(out, terminal.modelColumn);
+        AppendNumber(out, terminal.shown.modelColumn);
         out += 'H';
-        terminal.shownRow = terminal.modelRow;
-        terminal.shownColumn = terminal.modelColumn;
+        terminal.shown.row = terminal.shown.modelRow;
+        terminal.shown.column = terminal.shown.modelColumn;
     } else {
-        AppendMove(terminal, out, terminal.modelColumn, terminal.modelRow);
+        AppendMove(terminal, out, terminal.shown.modelColumn, terminal.shown.modelRow);
     }
     Send(terminal, out);
 }
@@ -985,13 +985,13 @@ void AnswerAreYouThere(Terminal& terminal) {
 void AwaitWindowSize(Terminal& terminal) {
     SendRaw(terminal, kTelnetAskWindowSize);
     const TerminalClock::time_point giveUp = TerminalClock::now() + kWindowSizeAnswerWait;
-    const TelnetInput& telnet = terminal.telnetInput;
-    while (!telnet.windowSizeReported && !telnet.windowSizeRefused && !terminal.inputEnded &&
-           !BreakRequested(terminal) && terminal.earlyInput.find('\x03') == std::string::npos) {
+    const TelnetInput& telnet = terminal.input.telnet;
+    while (!telnet.windowSizeReported && !telnet.windowSizeRefused && !terminal.input.ended &&
+           !BreakRequested(terminal) && terminal.input.early.find('\x03') == std::string::npos) {
         const auto left = giveUp - TerminalClock::now();
         if (left <= TerminalClock::duration::zero()) break;
         const int wakeFd = SignalWakeFd();
-        pollfd waits[2] = {{terminal.inputFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        pollfd waits[2] = {{terminal.connection.inputFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
         const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(left).count();
         int ready = poll(waits, wakeFd < 0 ? 1 : 2, static_cast<int>(milliseconds));
         if (ready < 0 && errno == EINTR) continue;
@@ -1001,22 +1001,22 @@ void AwaitWindowSize(Terminal& terminal) {
             continue;
         }
         char bytes[512];
-        ssize_t count = read(terminal.inputFd, bytes, sizeof bytes);
+        ssize_t count = read(terminal.connection.inputFd, bytes, sizeof bytes);
         if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
         if (count <= 0) break;  // the first key wait finds the end again
-        FilterTelnetInput(terminal.telnetInput,
+        FilterTelnetInput(terminal.input.telnet,
                           std::string_view(bytes, static_cast<std::size_t>(count)),
-                          terminal.earlyInput);
+                          terminal.input.early);
     }
     // The first screen is drawn for this size: it is no change.
-    terminal.telnetInput.windowSizeChanged = false;
+    terminal.input.telnet.windowSizeChanged = false;
 }
 
 }  // namespace
 
 void ShowChanges(FrontEnd& frontEnd, Console& console) {
     Terminal& terminal = TerminalOf(frontEnd);
-    if (terminal.closed || terminal.outputFailed) return;
+    if (terminal.status.closed || terminal.status.outputFailed) return;
     Start(terminal);
     if (!WaitForScreenSize(terminal)) return;
     // One buffer for every render: it keeps its room from screen to screen.
@@ -1037,21 +1037,21 @@ bool TakeKeyData(Terminal& terminal, std::string_view received, std::size_t keys
                  std::deque<int>& keys) {
     std::string data;
     received = KeyData(terminal, received, data);
-    DecodeKeys(terminal.decoder, received, keys);
-    if (terminal.telnetInput.areYouThere) AnswerAreYouThere(terminal);
+    DecodeKeys(terminal.input.decoder, received, keys);
+    if (terminal.input.telnet.areYouThere) AnswerAreYouThere(terminal);
     return terminal.breakRequested || keys.size() > keysBefore ||
-           terminal.telnetInput.windowSizeChanged;
+           terminal.input.telnet.windowSizeChanged;
 }
 
 // A terminal whose resizes are not signalled, looked at again: true (the
 // screen to be drawn again) when its size has changed.
 bool UnsignalledSizeChanged(Terminal& terminal) {
-    if (!terminal.outputIsTerminal || terminal.sizeSignalled) return false;
-    const int columns = terminal.knownColumns;
-    const int rows = terminal.knownRows;
+    if (!terminal.connection.outputIsTerminal || terminal.size.signalled) return false;
+    const int columns = terminal.size.knownColumns;
+    const int rows = terminal.size.knownRows;
     TerminalSize size = MeasureTerminal(terminal);
     if (size.columns == columns && size.rows == rows) return false;
-    terminal.shownValid = false;
+    terminal.shown.valid = false;
     return true;
 }
 
@@ -1059,20 +1059,20 @@ bool UnsignalledSizeChanged(Terminal& terminal) {
 
 bool ReadKeys(FrontEnd& frontEnd, std::deque<int>& keys) {
     Terminal& terminal = TerminalOf(frontEnd);
-    if (terminal.closed || terminal.inputEnded) return false;
+    if (terminal.status.closed || terminal.input.ended) return false;
     Start(terminal);
     std::size_t keysBefore = keys.size();
     const TerminalClock::time_point idleStart = TerminalClock::now();
-    if (!terminal.earlyInput.empty()) {
-        const std::string early = std::move(terminal.earlyInput);
-        terminal.earlyInput.clear();
-        DecodeKeys(terminal.decoder, CutAtBreak(terminal, early), keys);
+    if (!terminal.input.early.empty()) {
+        const std::string early = std::move(terminal.input.early);
+        terminal.input.early.clear();
+        DecodeKeys(terminal.input.decoder, CutAtBreak(terminal, early), keys);
         if (terminal.breakRequested || keys.size() > keysBefore) return true;
     }
-    if (terminal.telnetInput.areYouThere) AnswerAreYouThere(terminal);
+    if (terminal.input.telnet.areYouThere) AnswerAreYouThere(terminal);
     for (;;) {
         if (TakeSignals(terminal)) return true;  // the caller draws again, then waits again
-        if (terminal.telnetInput.windowSizeChanged) return true;  // so does a new window size
+        if (terminal.input.telnet.windowSizeChanged) return true;  // so does a new window size
         if (BreakRequested(terminal)) return true;
         if (TakeRefusedSuspension()) {
             // From now on Ctrl+Z arrives as its byte; this one is the key itself.
@@ -1083,12 +1083,12 @@ bool ReadKeys(FrontEnd& frontEnd, std::deque<int>& keys) {
         // The caller's time is up, or nobody pressed a key for too long.
         if (TimeLimitPassed(terminal, idleStart)) return true;
         timespec limit{};
-        bool pending = HasPendingBytes(terminal.decoder);
+        bool pending = HasPendingBytes(terminal.input.decoder);
         // A signal noted after the look at the flags makes the wake
         // descriptor readable, so the wait ends at once. Without one, the
         // signals are let in only while waiting.
         const int wakeFd = SignalWakeFd();
-        pollfd waits[2] = {{terminal.inputFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        pollfd waits[2] = {{terminal.connection.inputFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
         sigset_t previous;
         if (wakeFd < 0) previous = BlockNotedSignals();
         int ready;
@@ -1104,8 +1104,8 @@ bool ReadKeys(FrontEnd& frontEnd, std::deque<int>& keys) {
         if (wakeFd < 0) UnblockSignals(previous);
         if (ready < 0) {
             if (waitError == EINTR) continue;
-            FinishPendingKeys(terminal.decoder, keys);
-            terminal.inputEnded = true;
+            FinishPendingKeys(terminal.input.decoder, keys);
+            terminal.input.ended = true;
             return false;
         }
         if (ready > 0 && waits[1].revents != 0) {
@@ -1113,17 +1113,17 @@ bool ReadKeys(FrontEnd& frontEnd, std::deque<int>& keys) {
             continue;
         }
         if (ready == 0) {
-            if (pending) FinishPendingKeys(terminal.decoder, keys);
+            if (pending) FinishPendingKeys(terminal.input.decoder, keys);
             if (keys.size() > keysBefore) return true;
             if (UnsignalledSizeChanged(terminal)) return true;
             continue;
         }
         char bytes[512];
-        ssize_t count = read(terminal.inputFd, bytes, sizeof bytes);
+        ssize_t count = read(terminal.connection.inputFd, bytes, sizeof bytes);
         if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
         if (count <= 0) {
-            FinishPendingKeys(terminal.decoder, keys);
-            terminal.inputEnded = true;
+            FinishPendingKeys(terminal.input.decoder, keys);
+            terminal.input.ended = true;
             return false;
         }
         if (TakeKeyData(terminal, std::string_view(bytes, static_cast<std::size_t>(count)),
@@ -1136,30 +1136,30 @@ bool ReadKeys(FrontEnd& frontEnd, std::deque<int>& keys) {
 bool TakesSignals(const FrontEnd& frontEnd) { return gOwner == &frontEnd; }
 
 TerminalEnd HowTerminalEnded(const Terminal& terminal) {
-    if (terminal.breakRequested) return {terminal.ending, 0};
+    if (terminal.breakRequested) return {terminal.status.ending, 0};
     if (BreakSignalled(terminal)) return {TerminalEnding::kBreakSignal, BreakSignalNumber()};
-    if (terminal.inputEnded || terminal.outputFailed) return {TerminalEnding::kHangUp, 0};
+    if (terminal.input.ended || terminal.status.outputFailed) return {TerminalEnding::kHangUp, 0};
     return {};
 }
 
 void CloseTerminal(Terminal& terminal) {
-    if (terminal.closed) return;
-    terminal.closed = true;
-    if (!terminal.started) return;
-    if (!terminal.outputFailed) {
+    if (terminal.status.closed) return;
+    terminal.status.closed = true;
+    if (!terminal.status.started) return;
+    if (!terminal.status.outputFailed) {
         int current = terminal.restore.current;
         Send(terminal, std::string_view(terminal.restore.sequences[current],
                                         terminal.restore.sizes[current]));
     }
     if (terminal.restore.hasModes) {
-        tcsetattr(terminal.inputFd, TCSANOW, &terminal.restore.modes);
+        tcsetattr(terminal.connection.inputFd, TCSANOW, &terminal.restore.modes);
     }
     if (gOwner == &terminal) {
         SetActiveTerminal(nullptr);
         gOwner = nullptr;
     }
     // The screen took the notice from view at once: now it can be read.
-    if (terminal.localeNoted && isatty(STDERR_FILENO) == 1) WriteLocaleNotice();
+    if (terminal.status.localeNoted && isatty(STDERR_FILENO) == 1) WriteLocaleNotice();
 }
 
 }  // namespace tack

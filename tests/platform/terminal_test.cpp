@@ -238,8 +238,8 @@ struct PipeFixture {
     }
     ~PipeFixture() {
         CloseTerminal(terminal);
-        close(terminal.inputFd);
-        close(terminal.outputFd);
+        close(terminal.connection.inputFd);
+        close(terminal.connection.outputFd);
         if (keysWrite >= 0) close(keysWrite);
         close(screenRead);
     }
@@ -387,7 +387,7 @@ TEST(TerminalRender, ACodePage437TerminalGetsOneByteACellAndNoControlForAGlyph) 
     for (int code = 0; code < 256; ++code) {
         SCOPED_TRACE(code);
         PipeFixture f;
-        f.terminal.charset = Charset::kCp437;
+        f.terminal.connection.charset = Charset::kCp437;
         CellAt(f.console, 1, 1).character = code == 'x' ? 'y' : 'x';
         f.Render();
         CellAt(f.console, 1, 1).character = static_cast<std::uint8_t>(code);
@@ -400,8 +400,8 @@ TEST(TerminalRender, ACodePage437TerminalGetsOneByteACellAndNoControlForAGlyph) 
 // On a telnet connection the byte 255 goes twice, wherever it stands.
 TEST(TerminalRender, ATelnetConnectionGetsTheByte255Doubled) {
     PipeFixture f;
-    f.terminal.charset = Charset::kCp437;
-    f.terminal.telnet = true;
+    f.terminal.connection.charset = Charset::kCp437;
+    f.terminal.connection.telnet = true;
     f.Render();
     CellAt(f.console, 1, 1).character = 255;
     CellAt(f.console, 2, 1).character = 'x';
@@ -469,7 +469,7 @@ TEST(TerminalRender, AnOddCellAnywhereInALongRunKeepsEveryGlyph) {
                                  ", second colours from " + std::to_string(secondColours) +
                                  (charset == Charset::kCp437 ? ", code page 437" : ", UTF-8"));
                     PipeFixture f;
-                    f.terminal.charset = charset;
+                    f.terminal.connection.charset = charset;
                     auto fill = [&](std::uint8_t first) {
                         for (int c = 1; c <= kScreenColumns; ++c) {
                             for (int row : {3, 25}) {
@@ -703,8 +703,8 @@ TEST(TerminalKeys, ReadsKeysFromAPipeUntilItsEnd) {
 // from a telnet connection its commands never become keys.
 TEST(TerminalKeys, CodePage437BytesAndTelnetCommandsFromACaller) {
     PipeFixture f;
-    f.terminal.charset = Charset::kCp437;
-    f.terminal.telnet = true;
+    f.terminal.connection.charset = Charset::kCp437;
+    f.terminal.connection.telnet = true;
     f.Type(std::string_view("\xff\xfb\x01" "a\xb0\xff\xff\xff\xfa\x18\x01\xff\xf0\r\x00" "b\x1b\xe9", 19));
     f.EndInput();
     std::deque<int> keys;
@@ -724,9 +724,9 @@ TEST(TerminalKeys, ACallersTimeLimitsEndTheWaitAsABreak) {
         SCOPED_TRACE(c.what);
         PipeFixture f;
         if (c.idle) {
-            f.terminal.idleLimit = std::chrono::milliseconds(30);
+            f.terminal.limits.idle = std::chrono::milliseconds(30);
         } else {
-            f.terminal.endOfTime = TerminalClock::now() + std::chrono::milliseconds(30);
+            f.terminal.limits.endOfTime = TerminalClock::now() + std::chrono::milliseconds(30);
         }
         Write(f.console, "PAUSE ");
         try {
@@ -783,7 +783,7 @@ TEST(TerminalKeys, EachEndingIsToldApart) {
 // Keys that come in time keep the wait going: each wait has its own limit.
 TEST(TerminalKeys, AKeyInTimeIsAnsweredUnderAnIdleLimit) {
     PipeFixture f;
-    f.terminal.idleLimit = std::chrono::seconds(10);
+    f.terminal.limits.idle = std::chrono::seconds(10);
     f.Type("k");
     EXPECT_EQ(GetKey(f.console), 'k');
     EXPECT_FALSE(f.terminal.timedOut);
@@ -966,7 +966,7 @@ TEST(TerminalModes, RawWhileRunningAndRestoredExactlyAfter) {
             Console console;
             Terminal terminal;
             AttachTerminal(console, terminal, pty.slave, pty.slave);
-            int failed = terminal.breakIsSignal == controlling ? 0 : 1;
+            int failed = terminal.connection.breakIsSignal == controlling ? 0 : 1;
             ShowChanges(terminal, console);
             termios running{};
             tcgetattr(pty.slave, &running);
@@ -1203,7 +1203,7 @@ struct ShortTerminalFixture {
     void Open() {
         ASSERT_NO_FATAL_FAILURE(pty.Open(80, 24));
         AttachTerminal(console, terminal, pty.slave, pty.slave);
-        terminal.minimumRows = 24;
+        terminal.size.minimumRows = 24;
     }
     ~ShortTerminalFixture() { CloseTerminal(terminal); }
     std::string Render() {
@@ -1358,8 +1358,8 @@ std::string WindowSizeReport(int columns, int rows) {
 // mini screen, no byte 255 among it.
 struct TelnetFixture : PipeFixture {
     explicit TelnetFixture(int rows = 25) : PipeFixture() {
-        terminal.telnet = true;
-        terminal.minimumRows = 24;
+        terminal.connection.telnet = true;
+        terminal.size.minimumRows = 24;
         screen = MiniScreen(rows);
     }
     // The bytes sent, the request for the window size taken off the front.
@@ -1508,7 +1508,7 @@ TEST(TerminalTelnet, AreYouThereIsAnsweredAtTheCursor) {
 TEST(TerminalSize, AResizeNobodySignalsIsFollowedByAsking) {
     ShortTerminalFixture f;
     ASSERT_NO_FATAL_FAILURE(f.Open());
-    ASSERT_FALSE(f.terminal.breakIsSignal);
+    ASSERT_FALSE(f.terminal.connection.breakIsSignal);
     f.pty.Resize(80, 25);
     Write(f.console, "top row");
     f.Render();
