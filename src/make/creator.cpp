@@ -192,7 +192,7 @@ Failure WriteLauncherFile(std::string_view batchName, std::string_view settingsN
 }
 
 Failure WriteBatchFiles(Console& console, const CreatorRun& run) {
-    MoveCursor(console, 1, 25);
+    MoveCursor(console, 1, kScreenRows);
     BrightenForeground(console);
     Write(console, "Creating Batch File named ");
     WriteGlyphs(console, run.batchName);

@@ -353,14 +353,14 @@ void BreakProgram(Console& console) {
     if (console.frontEnd != nullptr && console.frontEnd->timedOut) {
         // A caller's time ran out: the screen stays as it was, given back clean.
         Flush(console);
-        throw ProgramEnd{255};
+        throw ProgramEnd{kBreakExitCode};
     }
     PutChar(console, '^');
     PutChar(console, 'C');
     PutChar(console, 13);
     PutChar(console, 10);
     Flush(console);
-    throw ProgramEnd{255};
+    throw ProgramEnd{kBreakExitCode};
 }
 
 void SaveScreen(Console& console) {

@@ -216,7 +216,7 @@ void PushKeys(Console& console, std::string_view keys);
 void Flush(Console& console);
 
 // Ends the program as Ctrl+Break does: writes "^C" and a line end, shows the
-// screen and throws ProgramEnd{255}.
+// screen and throws ProgramEnd{kBreakExitCode}.
 [[noreturn]] void BreakProgram(Console& console);
 
 // One row's characters, columns 1 to 80 (tests and snapshots of text).

@@ -9,6 +9,7 @@
 #endif
 
 #include "platform/cp437.h"
+#include "platform/terminalcodes.h"
 
 namespace tack {
 
@@ -85,21 +86,14 @@ char* PutGlyphs(const GlyphTable& glyphs, const Cell* first, const Cell* last, c
     return out;
 }
 
-// Both colour numbers have two digits.
 ColourTable MakeColourTable() {
     ColourTable colourTable;
     for (int attribute = 0; attribute < 256; ++attribute) {
         const Colours colours = ColoursOf(static_cast<std::uint8_t>(attribute));
-        char sgr[] = "\x1b[0;5;30;40m";
-        char* at = sgr + 4;
-        if (colours.blink) at += 2;
+        char sgr[16];
         const int foreground = (colours.foreground < 8 ? 30 : 90) + SgrColour(colours.foreground);
-        *at++ = static_cast<char>('0' + foreground / 10);
-        *at++ = static_cast<char>('0' + foreground % 10);
-        *at++ = ';';
-        *at++ = '4';
-        *at++ = static_cast<char>('0' + SgrColour(colours.background));
-        *at++ = 'm';
+        const int background = 40 + SgrColour(colours.background);
+        char* at = control::PutColourRendition(sgr, foreground, background, colours.blink);
         std::array<char, 16>& entry = colourTable.entries[static_cast<std::size_t>(attribute)];
         std::copy(sgr, at, entry.begin());
         entry[ColourTable::kCountAt] = static_cast<char>(at - sgr);

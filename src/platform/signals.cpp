@@ -164,7 +164,7 @@ void OnBreak(int signalNumber) {
     }
     GiveBack(gActive, true);
     RemoveUnfinishedFiles();
-    _exit(255);
+    _exit(kBreakExitCode);
 }
 
 void OnResize(int) {

@@ -28,6 +28,9 @@ struct TerminalRestore {
     volatile sig_atomic_t outputFailed = 0;  // nothing more is sent once set
 };
 
+// The exit code of a program ended by a break, whichever way it came.
+inline constexpr int kBreakExitCode = 255;
+
 // Installs the handlers. Every program calls it at its start; idempotent.
 // SIGXFSZ is ignored, so a write beyond the file size limit fails instead.
 void InstallSignalHandlers();

@@ -78,15 +78,15 @@ bool BreakSignalled(const Terminal& terminal) {
 Terminal& TerminalOf(FrontEnd& frontEnd) { return static_cast<Terminal&>(frontEnd); }
 
 void UpdateRestoreSequence(Terminal& terminal) {
-    std::string out = "\x1b[0m\x1b[?7h\x1b[r\x1b[?25h";
+    std::string out(control::kNormalRendition);
+    out += control::kAutowrapOn;
+    out += control::kWholeScrollRegion;
+    out += control::kShowCursor;
     if (terminal.size.message.shown) {
-        out += "\x1b[2J\x1b[H";
+        out += control::kEraseScreen;
+        out += control::kCursorHome;
     } else {
-        out += "\x1b[";
-        AppendNumber(out, terminal.shown.modelRow);
-        out += ';';
-        AppendNumber(out, terminal.shown.modelColumn);
-        out += 'H';
+        control::AppendCursorPosition(out, terminal.shown.modelRow, terminal.shown.modelColumn);
     }
     SetRestoreSequence(terminal.restore, out);
 }

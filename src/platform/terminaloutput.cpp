@@ -40,21 +40,6 @@ void AppendColours(Terminal& terminal, std::string& out, std::uint8_t attribute)
     out.append(sgr, static_cast<std::size_t>(PutColours(terminal, sgr, attribute) - sgr));
 }
 
-std::size_t Digits(int number) { return number >= 10 ? 2 : 1; }
-
-// The cursor to a place on the screen, written at out; returns the end.
-char* PutAbsoluteMove(char* out, int column, int row) {
-    *out++ = '\x1b';
-    *out++ = '[';
-    out = PutNumber(out, row);
-    if (column != 1) {
-        *out++ = ';';
-        out = PutNumber(out, column);
-    }
-    *out++ = 'H';
-    return out;
-}
-
 // Moves the terminal cursor with the fewest bytes: not at all, CR, backspaces or a step left, a
 // step right or rewriting the cells already shown in between, or an absolute position. The lengths
 // are counted first; only the move chosen is written. Rows and columns are at most two digits.
@@ -62,7 +47,7 @@ void AppendMove(Terminal& terminal, std::string& out, int column, int row) {
     if (terminal.shown.row == row && terminal.shown.column == column) return;
     enum class Way { kAbsolute, kReturn, kBackspaces, kLeft, kRight, kRewrite };
     Way way = Way::kAbsolute;
-    std::size_t best = column == 1 ? 3 + Digits(row) : 4 + Digits(row) + Digits(column);
+    std::size_t best = control::CursorPositionLength(row, column);
     auto consider = [&](std::size_t length, Way candidate) {
         if (length < best) {
             best = length;
@@ -74,9 +59,9 @@ void AppendMove(Terminal& terminal, std::string& out, int column, int row) {
         if (column == 1) consider(1, Way::kReturn);
         if (gap < 0) {
             consider(static_cast<std::size_t>(-gap), Way::kBackspaces);
-            consider(-gap == 1 ? 3 : 3 + Digits(-gap), Way::kLeft);
+            consider(control::CursorStepLength(-gap), Way::kLeft);
         } else {
-            consider(gap == 1 ? 3 : 3 + Digits(gap), Way::kRight);
+            consider(control::CursorStepLength(gap), Way::kRight);
             std::size_t rewrite = 0;
             bool sameColours = true;
             for (int c = terminal.shown.column; c < column && sameColours && rewrite < best; ++c) {
@@ -91,20 +76,19 @@ void AppendMove(Terminal& terminal, std::string& out, int column, int row) {
     char* at = move;
     switch (way) {
         case Way::kAbsolute:
-            at = PutAbsoluteMove(at, column, row);
+            at = control::PutCursorPosition(at, row, column);
             break;
         case Way::kReturn:
-            *at++ = '\r';
+            *at++ = control::kCarriageReturn;
             break;
         case Way::kBackspaces:
-            out.append(static_cast<std::size_t>(-gap), '\b');
+            out.append(static_cast<std::size_t>(-gap), control::kBackspace);
             break;
         case Way::kLeft:
+            at = control::PutCursorBackward(at, -gap);
+            break;
         case Way::kRight:
-            *at++ = '\x1b';
-            *at++ = '[';
-            if (gap != 1 && gap != -1) at = PutNumber(at, gap < 0 ? -gap : gap);
-            *at++ = gap < 0 ? 'D' : 'C';
+            at = control::PutCursorForward(at, gap);
             break;
         case Way::kRewrite:
             for (int c = terminal.shown.column; c < column; ++c) {
@@ -128,9 +112,9 @@ void ScrollShown(Terminal& terminal, std::string& out, int scrolls, RowsToDraw& 
     AppendMove(terminal, out, 1, rows);
     // A terminal wider than the screen fills the new rows beyond column 80
     // too, in the colours in force: they must be its own, as around the screen.
-    out += "\x1b[0m";
+    out += control::kNormalRendition;
     terminal.shown.attribute = -1;
-    out.append(static_cast<std::size_t>(scrolls), '\n');
+    out.append(static_cast<std::size_t>(scrolls), control::kLineFeed);
     std::copy(terminal.shown.cells.begin() + scrolls * kScreenColumns,
               terminal.shown.cells.begin() + rows * kScreenColumns, terminal.shown.cells.begin());
     // What the terminal fills the new rows with depends on the terminal: draw them whole.
@@ -222,7 +206,7 @@ void DrawWholeRow(Terminal& terminal, const GlyphTable& glyphs, const Cell* cell
     char bytes[kScreenColumns * 20 + 16];
     char* end = bytes;
     if (terminal.shown.column == 0) {
-        end = PutAbsoluteMove(end, 1, row);  // from an unknown place only this move is sure
+        end = control::PutCursorPosition(end, row, 1);  // from an unknown place only this is sure
     } else if (terminal.shown.row != row || terminal.shown.column != 1) {
         AppendMove(terminal, out, 1, row);
     }
@@ -293,9 +277,11 @@ void DrawRow(Terminal& terminal, const GlyphTable& glyphs, const Console& consol
 void PrepareRender(Terminal& terminal, Console& console, std::string& out, RowsToDraw& drawRow) {
     const int top = ViewTop(terminal, console);
     if (!terminal.shown.valid) {
-        out += "\x1b[?7l\x1b[1;";
-        AppendNumber(out, terminal.shown.viewRows);
-        out += "r\x1b[0m\x1b[2J\x1b[H";
+        out += control::kAutowrapOff;
+        control::AppendScrollRegion(out, 1, terminal.shown.viewRows);
+        out += control::kNormalRendition;
+        out += control::kEraseScreen;
+        out += control::kCursorHome;
         terminal.shown.attribute = -1;
         terminal.shown.column = 1;
         terminal.shown.row = 1;
@@ -345,7 +331,7 @@ void DrawChangedCells(Terminal& terminal, const Console& console, std::string& o
 // it; closing the terminal leaves it there too.
 void PlaceCursor(Terminal& terminal, Console& console, std::string& out) {
     if (console.bellsSinceRender > 0) {
-        out += '\a';
+        out += control::kBell;
         console.bellsSinceRender = 0;
     }
     const int row = console.row - terminal.shown.viewTop + 1;
@@ -414,11 +400,7 @@ void AnswerAreYouThere(Terminal& terminal) {
     if (terminal.shown.column == 0) terminal.shown.row = 0;
     // The cursor goes back where the model has it.
     if (terminal.shown.row == 0) {
-        out += "\x1b[";
-        AppendNumber(out, terminal.shown.modelRow);
-        out += ';';
-        AppendNumber(out, terminal.shown.modelColumn);
-        out += 'H';
+        control::AppendCursorPosition(out, terminal.shown.modelRow, terminal.shown.modelColumn);
         terminal.shown.row = terminal.shown.modelRow;
         terminal.shown.column = terminal.shown.modelColumn;
     } else {

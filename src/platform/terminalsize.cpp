@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/terminal.h"
+#include "platform/terminalcodes.h"
 #include "platform/terminalparts.h"
 
 namespace tack {
@@ -68,12 +69,16 @@ void ShowSizeMessage(Terminal& terminal, WindowSize size) {
                        std::to_string(terminal.size.minimumRows) + "; this one is " +
                        std::to_string(size.columns) + " x " + std::to_string(size.rows) +
                        ". Please make it larger.";
-    std::string out = "\x1b[0m\x1b[r\x1b[?7l\x1b[2J\x1b[H";
+    std::string out(control::kNormalRendition);
+    out += control::kWholeScrollRegion;
+    out += control::kAutowrapOff;
+    out += control::kEraseScreen;
+    out += control::kCursorHome;
     std::size_t width = static_cast<std::size_t>(size.columns);
     std::string line;
     int rows = 0;
     auto endLine = [&]() {
-        if (rows > 0) out += "\r\n";
+        if (rows > 0) out += control::kNewLine;
         out += line;
         line.clear();
         ++rows;
