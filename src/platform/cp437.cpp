@@ -151,6 +151,30 @@ std::string Cp437ToUtf8(std::string_view text) {
     return out;
 }
 
+void AppendShownGlyphs(GlyphStream& stream, std::string_view bytes, std::string& out) {
+    for (char byte : bytes) {
+        if (stream.heldCr) {
+            stream.heldCr = false;
+            if (byte == '\n') {
+                out += "\r\n";
+                continue;
+            }
+            AppendUtf8(out, Cp437Glyph('\r'));
+        }
+        if (byte == '\r') {
+            stream.heldCr = true;
+            continue;
+        }
+        AppendUtf8(out, Cp437Glyph(static_cast<std::uint8_t>(byte)));
+    }
+}
+
+void FinishShownGlyphs(GlyphStream& stream, std::string& out) {
+    if (!stream.heldCr) return;
+    stream.heldCr = false;
+    AppendUtf8(out, Cp437Glyph('\r'));
+}
+
 std::string Utf8ToCp437(std::string_view text) {
     std::string out;
     out.reserve(text.size());

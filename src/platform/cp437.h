@@ -54,6 +54,16 @@ void AppendUtf8(std::string& out, char32_t codePoint);
 
 // Code page 437 text to UTF-8, every byte as its glyph.
 std::string Cp437ToUtf8(std::string_view text);
+
+// Bytes shown on a terminal piece by piece, each as its glyph but CR LF,
+// which stays the line end: a CR at the end of a piece is held until the next
+// byte (or the finish) tells which it is.
+struct GlyphStream {
+    bool heldCr = false;
+};
+void AppendShownGlyphs(GlyphStream& stream, std::string_view bytes, std::string& out);
+// The glyph of a CR still held.
+void FinishShownGlyphs(GlyphStream& stream, std::string& out);
 // UTF-8 text to code page 437; characters that code page 437 cannot spell
 // (and invalid UTF-8 bytes) become "?".
 std::string Utf8ToCp437(std::string_view text);

@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace tack {
 namespace {
@@ -127,6 +128,37 @@ TEST(UpcaseInPlace, OnlyLettersAToZChange) {
         std::string text = test.text;
         UpcaseInPlace(text);
         EXPECT_EQ(text, test.upcased);
+    }
+}
+
+// A writer to a terminal shows its bytes piece by piece as they are flushed:
+// CR LF must stay the line end even where a piece ends between the two.
+TEST(ShownGlyphs, CrLfStaysTheLineEndAcrossPieces) {
+    const std::string note = Cp437ToUtf8("\r");  // the glyph of a lone CR
+    struct Case {
+        std::vector<std::string> pieces;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {{"A\r\nB"}, "A\r\nB"},
+        {{"A\r", "\nB"}, "A\r\nB"},
+        {{"A\r", "", "\n"}, "A\r\n"},
+        {{"A\r", "B"}, "A" + note + "B"},
+        {{"A\r"}, "A" + note},
+        {{"\r\r\n"}, note + "\r\n"},
+        {{"\n\x01"}, Cp437ToUtf8("\n\x01")},
+        {{""}, ""},
+    };
+    for (const Case& test : cases) {
+        std::string trace;
+        for (const std::string& piece : test.pieces) trace += "[" + piece + "]";
+        SCOPED_TRACE(trace);
+        GlyphStream stream;
+        std::string shown;
+        for (const std::string& piece : test.pieces) AppendShownGlyphs(stream, piece, shown);
+        FinishShownGlyphs(stream, shown);
+        EXPECT_EQ(shown, test.shown);
+        EXPECT_FALSE(stream.heldCr);
     }
 }
 
