@@ -75,15 +75,20 @@ inline char* PutCursorPosition(char* out, int row, int column) {
 constexpr std::size_t CursorPositionLength(int row, int column) {
     return column == 1 ? 3 + NumberLength(row) : 4 + NumberLength(row) + NumberLength(column);
 }
+// CSI first ; second, then the final byte: both numbers written out.
+inline void AppendSequenceOfTwo(std::string& out, int first, int second, char final) {
+    out += "\x1b[";
+    AppendNumber(out, first);
+    out += ';';
+    AppendNumber(out, second);
+    out += final;
+}
+
 // CUP with both numbers written out, whatever they are: the form of the
 // restore sequence and of the cursor's way back after an answer to a telnet
 // client.
 inline void AppendCursorPosition(std::string& out, int row, int column) {
-    out += "\x1b[";
-    AppendNumber(out, row);
-    out += ';';
-    AppendNumber(out, column);
-    out += 'H';
+    AppendSequenceOfTwo(out, row, column, 'H');
 }
 
 // CUF, cursor forward, and CUB, cursor backward: CSI n C and CSI n D, the
@@ -102,11 +107,7 @@ constexpr std::size_t CursorStepLength(int columns) {
 
 // DECSTBM, set top and bottom margins: the scroll region is rows top to bottom.
 inline void AppendScrollRegion(std::string& out, int top, int bottom) {
-    out += "\x1b[";
-    AppendNumber(out, top);
-    out += ';';
-    AppendNumber(out, bottom);
-    out += 'r';
+    AppendSequenceOfTwo(out, top, bottom, 'r');
 }
 
 // SGR of a cell's colours, whatever the terminal had before: 0 (the normal
