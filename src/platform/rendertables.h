@@ -1,6 +1,6 @@
-// The two tables the renderer copies its bytes from, each made once: the
-// bytes of each code's glyph for either character set, and the SGR sequence
-// of each attribute; and the glyphs of a stretch of cells put from the first.
+// The two tables the renderer copies its bytes from, made as the program
+// starts (so that no look at them passes a guard): the bytes of each code's
+// glyph for either character set, and the SGR sequence of each attribute.
 #pragma once
 
 #include <array>
@@ -31,23 +31,13 @@ struct GlyphTable {
     }
 };
 
-// The table of a character set. For a code page 437 terminal each code is its
-// own byte, but those the terminal would act on go as the nearest glyph it
-// shows.
-GlyphTable MakeGlyphTable(Charset charset);
-// Inline, as the renderer asks at every row: both tables are made at once,
-// so each look passes one guard.
+// The tables of UTF-8 and of code page 437. For a code page 437 terminal each
+// code is its own byte, but those the terminal would act on go as the nearest
+// glyph it shows.
+extern const std::array<GlyphTable, 2> kGlyphTables;
 inline const GlyphTable& Glyphs(Charset charset) {
-    static const std::array<GlyphTable, 2> tables = {MakeGlyphTable(Charset::kUtf8),
-                                                     MakeGlyphTable(Charset::kCp437)};
-    return tables[charset == Charset::kCp437 ? 1 : 0];
+    return kGlyphTables[charset == Charset::kCp437 ? 1 : 0];
 }
-
-// The glyphs of the cells from first up to last, written at out (which has
-// room for four bytes a cell, and for sixteen more); returns their end.
-// Sixteen cells at a time where the processor has SSE2 and their characters
-// are printable ASCII (the common case, each its own byte).
-char* PutGlyphs(const GlyphTable& glyphs, const Cell* first, const Cell* last, char* out);
 
 // The SGR sequence of each attribute, made once: at most 14 bytes, and the
 // sixteenth holds their count, so that one 16-byte copy and one add send it.
@@ -62,10 +52,6 @@ struct ColourTable {
 };
 
 // The colours of every attribute as one SGR sequence.
-ColourTable MakeColourTable();
-inline const ColourTable& ColourSequences() {
-    static const ColourTable table = MakeColourTable();
-    return table;
-}
+extern const ColourTable kColourSequences;
 
 }  // namespace tack

@@ -75,8 +75,6 @@ bool BreakSignalled(const Terminal& terminal) {
 
 }  // namespace
 
-Terminal& TerminalOf(FrontEnd& frontEnd) { return static_cast<Terminal&>(frontEnd); }
-
 void UpdateRestoreSequence(Terminal& terminal) {
     std::string out(control::kNormalRendition);
     out += control::kAutowrapOn;

@@ -23,6 +23,48 @@ namespace tack {
 
 namespace {
 
+// The glyphs of the cells from first up to last, written at out (which has
+// room for four bytes a cell, and for sixteen more); returns their end.
+// Sixteen cells at a time where the processor has SSE2 and their characters
+// are printable ASCII (the common case, each its own byte).
+char* PutGlyphs(const GlyphTable& glyphs, const Cell* first, const Cell* last, char* out) {
+#if defined(__SSE2__)
+    if (glyphs.asciiAsItself) {
+        const __m128i characters = _mm_set1_epi16(0x00FF);
+        const __m128i belowSpace = _mm_set1_epi8(31);
+        const __m128i delete_ = _mm_set1_epi8(127);
+        while (last - first >= 16) {
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
+            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + 8));
+            const __m128i bytes =
+                _mm_packus_epi16(_mm_and_si128(low, characters), _mm_and_si128(high, characters));
+            // 32 to 126 as signed bytes; those from 128 on are below zero.
+            const __m128i printable =
+                _mm_and_si128(_mm_cmpgt_epi8(bytes, belowSpace), _mm_cmplt_epi8(bytes, delete_));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+            const int ascii = std::countr_one(static_cast<unsigned>(_mm_movemask_epi8(printable)));
+            out += ascii;
+            first += ascii;
+            if (ascii < 16) out = glyphs.Put(out, first++->character);
+        }
+        if (last - first >= 8) {
+            const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
+            const __m128i bytes =
+                _mm_packus_epi16(_mm_and_si128(eight, characters), _mm_setzero_si128());
+            const __m128i printable =
+                _mm_and_si128(_mm_cmpgt_epi8(bytes, belowSpace), _mm_cmplt_epi8(bytes, delete_));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
+            const int ascii =
+                std::countr_one(static_cast<unsigned>(_mm_movemask_epi8(printable)) & 0xFFu);
+            out += ascii;
+            first += ascii;
+        }
+    }
+#endif
+    for (; first < last; ++first) out = glyphs.Put(out, first->character);
+    return out;
+}
+
 std::string_view GlyphBytes(const Terminal& terminal, std::uint8_t code) {
     return Glyphs(terminal.connection.charset).Bytes(code);
 }
@@ -32,7 +74,7 @@ std::string_view GlyphBytes(const Terminal& terminal, std::uint8_t code) {
 char* PutColours(Terminal& terminal, char* out, std::uint8_t attribute) {
     if (terminal.shown.attribute == attribute) return out;
     terminal.shown.attribute = attribute;
-    return ColourSequences().Put(out, attribute);
+    return kColourSequences.Put(out, attribute);
 }
 
 void AppendColours(Terminal& terminal, std::string& out, std::uint8_t attribute) {

@@ -14,7 +14,7 @@
 namespace tack {
 
 // Every front end a console is given is a terminal (AttachTerminal).
-Terminal& TerminalOf(FrontEnd& frontEnd);
+inline Terminal& TerminalOf(FrontEnd& frontEnd) { return static_cast<Terminal&>(frontEnd); }
 
 // Modes, start and close (terminal.cpp).
 //
