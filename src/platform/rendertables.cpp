@@ -58,9 +58,13 @@ ColourTable MakeColourTable() {
 
 }  // namespace
 
-const std::array<GlyphTable, 2> kGlyphTables = {MakeGlyphTable(Charset::kUtf8),
-                                                MakeGlyphTable(Charset::kCp437)};
+RenderTables gRenderTables;
 
-const ColourTable kColourSequences = MakeColourTable();
+void MakeRenderTables() {
+    if (gRenderTables.made) return;
+    gRenderTables.glyphs = {MakeGlyphTable(Charset::kUtf8), MakeGlyphTable(Charset::kCp437)};
+    gRenderTables.colours = MakeColourTable();
+    gRenderTables.made = true;
+}
 
 }  // namespace tack

@@ -1,6 +1,7 @@
-// The two tables the renderer copies its bytes from, made as the program
-// starts (so that no look at them passes a guard): the bytes of each code's
+// The two tables the renderer copies its bytes from: the bytes of each code's
 // glyph for either character set, and the SGR sequence of each attribute.
+// They are made when the first terminal starts, so that a program that never
+// shows one makes none, and no look at them passes a guard.
 #pragma once
 
 #include <array>
@@ -31,14 +32,6 @@ struct GlyphTable {
     }
 };
 
-// The tables of UTF-8 and of code page 437. For a code page 437 terminal each
-// code is its own byte, but those the terminal would act on go as the nearest
-// glyph it shows.
-extern const std::array<GlyphTable, 2> kGlyphTables;
-inline const GlyphTable& Glyphs(Charset charset) {
-    return kGlyphTables[charset == Charset::kCp437 ? 1 : 0];
-}
-
 // The SGR sequence of each attribute, made once: at most 14 bytes, and the
 // sixteenth holds their count, so that one 16-byte copy and one add send it.
 struct ColourTable {
@@ -51,7 +44,22 @@ struct ColourTable {
     }
 };
 
-// The colours of every attribute as one SGR sequence.
-extern const ColourTable kColourSequences;
+struct RenderTables {
+    // UTF-8 and code page 437. For a code page 437 terminal each code is its
+    // own byte, but those the terminal would act on go as the nearest glyph
+    // it shows.
+    std::array<GlyphTable, 2> glyphs;
+    ColourTable colours;  // the colours of every attribute as one SGR sequence
+    bool made = false;
+};
+extern RenderTables gRenderTables;
+
+// Makes the tables the first time; a terminal calls it as it starts.
+void MakeRenderTables();
+
+inline const GlyphTable& Glyphs(Charset charset) {
+    return gRenderTables.glyphs[charset == Charset::kCp437 ? 1 : 0];
+}
+inline const ColourTable& ColourSequences() { return gRenderTables.colours; }
 
 }  // namespace tack

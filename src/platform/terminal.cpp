@@ -14,6 +14,7 @@
 #include "platform/cp437.h"
 #include "platform/paths.h"
 #include "platform/programtext.h"
+#include "platform/rendertables.h"
 #include "platform/terminalcodes.h"
 #include "platform/terminalparts.h"
 
@@ -123,6 +124,7 @@ void RequestBreak(Terminal& terminal, TerminalEnding cause) {
 void StartTerminal(Terminal& terminal) {
     if (terminal.status.started || terminal.status.closed) return;
     terminal.status.started = true;
+    MakeRenderTables();
     terminal.input.decoder.cp437 = terminal.connection.charset == Charset::kCp437;
     NoteLocaleCharacterSet(terminal);
     terminal.restore.inputFd = terminal.connection.inputFd;

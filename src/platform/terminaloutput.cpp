@@ -74,7 +74,7 @@ std::string_view GlyphBytes(const Terminal& terminal, std::uint8_t code) {
 char* PutColours(Terminal& terminal, char* out, std::uint8_t attribute) {
     if (terminal.shown.attribute == attribute) return out;
     terminal.shown.attribute = attribute;
-    return kColourSequences.Put(out, attribute);
+    return ColourSequences().Put(out, attribute);
 }
 
 void AppendColours(Terminal& terminal, std::string& out, std::uint8_t attribute) {

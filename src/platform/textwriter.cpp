@@ -18,12 +18,24 @@ int WriteWhole(int fd, std::string_view bytes) {
     return WriteAll(fd, bytes) ? 0 : DosWriteError(errno);
 }
 
+int SendBuffered(TextWriter& writer);
+
+int FlushWriter(TextWriter& writer) {
+    if (writer.error != 0) return writer.error;
+    if (writer.used == 0) return 0;
+    writer.error = SendBuffered(writer);
+    writer.used = 0;
+    return writer.error;
+}
+
 // A new file's bytes start on their way to the disk every few megabytes, so
 // that the sync before the rename finds little left to write and the disk
 // works while the rest is made.
 constexpr std::uint64_t kWritebackStep = 8 << 20;
 
-int SendBuffered(TextWriter& writer) {
+// Sending comes once a buffer: kept out of the writers' paths, which every
+// line takes, so that those stay a few instructions.
+[[gnu::noinline]] int SendBuffered(TextWriter& writer) {
     const std::string_view buffered(writer.buffer.get(), writer.used);
     if (!writer.asGlyphs) {
         int error = WriteWhole(writer.fd, buffered);
@@ -41,14 +53,6 @@ int SendBuffered(TextWriter& writer) {
     std::string shown;
     AppendShownGlyphs(writer.glyphs, buffered, shown);
     return WriteWhole(writer.fd, shown);
-}
-
-int FlushWriter(TextWriter& writer) {
-    if (writer.error != 0) return writer.error;
-    if (writer.used == 0) return 0;
-    writer.error = SendBuffered(writer);
-    writer.used = 0;
-    return writer.error;
 }
 
 }  // namespace
