@@ -29,13 +29,13 @@ struct PipeTerminal {
     }
     ~PipeTerminal() {
         tack::CloseTerminal(terminal);
-        close(terminal.inputFd);
-        close(terminal.outputFd);
+        close(terminal.connection.inputFd);
+        close(terminal.connection.outputFd);
         close(keysWrite);
         close(screenRead);
     }
     std::size_t Render() {
-        tack::RenderToTerminal(terminal, console);
+        tack::ShowChanges(terminal, console);
         std::size_t total = 0;
         char buffer[65536];
         ssize_t count;

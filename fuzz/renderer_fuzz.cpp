@@ -21,7 +21,6 @@
 #include "fuzz_input.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
-#include "platform/screenutil.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
 #include "support/vtermscreen.h"
@@ -391,7 +390,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Giving the terminal back leaves the screen as shown, the cursor where
     // the program left it, the normal colours and a visible cursor.
     CloseTerminal(terminal);
-    console.terminal = nullptr;
+    console.frontEnd = nullptr;
     FeedOutput(output, fed, emulator);
     CheckShown(emulator, console);
     VTermValue value{};

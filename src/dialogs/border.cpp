@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "dialogs/questions.h"
 #include "platform/cp437.h"
-#include "platform/screenutil.h"
 
 namespace tack {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/screenutil.h"
+#include "dialogs/questions.h"
 
 namespace tack {
 

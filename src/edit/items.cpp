@@ -5,8 +5,8 @@
 
 #include "dialogs/border.h"
 #include "dialogs/colour.h"
-#include "platform/filename.h"
-#include "platform/screenutil.h"
+#include "dialogs/filename.h"
+#include "dialogs/questions.h"
 
 namespace tack {
 

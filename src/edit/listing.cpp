@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "dialogs/questions.h"
 #include "edit/items.h"
-#include "platform/screenutil.h"
 
 namespace tack {
 

@@ -1,6 +1,6 @@
 #include "edit/load.h"
 
-#include "platform/filename.h"
+#include "dialogs/filename.h"
 #include "platform/paths.h"
 
 namespace tack {
@@ -22,7 +22,7 @@ void AskBatchName(Console& console, std::string& batchName) {
 
 CheckResult CheckBatch(Console& console, EditorState& state, DataLines& dataLines,
                        Failure& failure) {
-    MoveCursor(console, 1, 25);
+    MoveCursor(console, 1, kScreenRows);
     BrightenForeground(console);
     Write(console, " Checking for File existance and coherance of Batch file. . .");
     WriteChar(console, kBell);

@@ -1,7 +1,8 @@
 #include "edit/save.h"
 
 #include "bulletin/settingsfile.h"
-#include "platform/screenutil.h"
+#include "dialogs/questions.h"
+#include "platform/cp437.h"
 
 namespace tack {
 
@@ -11,7 +12,7 @@ Failure SaveBatch(Console& console, EditorState& state) {
     if (AskYesNo(console, " Changes Have been Made, Do you wish to Save them? (Y or N) ") != 'Y') {
         return Failure{};
     }
-    MoveCursor(console, 1, 25);
+    MoveCursor(console, 1, kScreenRows);
     BrightenForeground(console);
     UpcaseInPlace(state.batchName);
     Write(console, "Creating Batch File named ");

@@ -7,11 +7,16 @@
 #include <string>
 #include <string_view>
 
-#include "platform/screenutil.h"
-
 namespace tack {
 
 inline constexpr std::size_t kLineWidth = 70;
+
+// Backspace, line feed, form feed, carriage return and space: what
+// StripLeading deletes at the start of a text, and centring before it centres.
+constexpr bool StrippedAtStart(char c) {
+    return c == 8 || c == 10 || c == 12 || c == 13 || c == 32;
+}
+void StripLeading(std::string& text);
 
 enum class Shape {
     kFit,     // blanks appended up to 70 characters, anything after the 70th cut

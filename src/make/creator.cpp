@@ -2,11 +2,11 @@
 
 #include "dialogs/border.h"
 #include "dialogs/colour.h"
+#include "dialogs/filename.h"
+#include "dialogs/questions.h"
 #include "platform/cp437.h"
-#include "platform/filename.h"
 #include "platform/paths.h"
 #include "platform/program.h"
-#include "platform/screenutil.h"
 
 namespace tack {
 
@@ -192,7 +192,7 @@ Failure WriteLauncherFile(std::string_view batchName, std::string_view settingsN
 }
 
 Failure WriteBatchFiles(Console& console, const CreatorRun& run) {
-    MoveCursor(console, 1, 25);
+    MoveCursor(console, 1, kScreenRows);
     BrightenForeground(console);
     Write(console, "Creating Batch File named ");
     WriteGlyphs(console, run.batchName);

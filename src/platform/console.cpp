@@ -9,8 +9,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/terminal.h"
-
 namespace tack {
 
 namespace {
@@ -21,7 +19,7 @@ bool OnScreen(int column, int row) {
 
 // A break is noticed at the next console operation.
 void NoticeBreak(Console& console) {
-    if (console.terminal != nullptr && BreakRequested(*console.terminal)) {
+    if (console.frontEnd != nullptr && BreakRequested(*console.frontEnd)) {
         BreakProgram(console);
     }
 }
@@ -109,9 +107,9 @@ void PutChar(Console& console, std::uint8_t character) {
 // Ctrl+Break does.
 void WaitForKey(Console& console) {
     while (console.pendingKeys.empty()) {
-        if (console.terminal == nullptr) BreakProgram(console);
+        if (console.frontEnd == nullptr) BreakProgram(console);
         Flush(console);
-        bool open = ReadTerminalKeys(*console.terminal, console.pendingKeys);
+        bool open = ReadKeys(*console.frontEnd, console.pendingKeys);
         NoticeBreak(console);
         if (!open && console.pendingKeys.empty()) BreakProgram(console);
     }
@@ -348,21 +346,35 @@ void PushKeys(Console& console, std::string_view keys) {
 }
 
 void Flush(Console& console) {
-    if (console.terminal != nullptr) RenderToTerminal(*console.terminal, console);
+    if (console.frontEnd != nullptr) ShowChanges(*console.frontEnd, console);
 }
 
 void BreakProgram(Console& console) {
-    if (console.terminal != nullptr && console.terminal->timedOut) {
+    if (console.frontEnd != nullptr && console.frontEnd->timedOut) {
         // A caller's time ran out: the screen stays as it was, given back clean.
         Flush(console);
-        throw ProgramEnd{255};
+        throw ProgramEnd{kBreakExitCode};
     }
     PutChar(console, '^');
     PutChar(console, 'C');
     PutChar(console, 13);
     PutChar(console, 10);
     Flush(console);
-    throw ProgramEnd{255};
+    throw ProgramEnd{kBreakExitCode};
+}
+
+void SaveScreen(Console& console) {
+    console.snapshot.taken = true;
+    console.snapshot.column = CursorColumn(console);
+    console.snapshot.row = CursorRow(console);
+    console.snapshot.cells = CellsOf(console);
+}
+
+void RestoreScreen(Console& console) {
+    if (!console.snapshot.taken) return;
+    ReplaceScreen(console, console.snapshot.cells);
+    MoveCursor(console, console.snapshot.column, console.snapshot.row);
+    console.snapshot.taken = false;
 }
 
 std::string RowText(const Console& console, int row) {

@@ -1,6 +1,7 @@
 // The text console every program draws on: an 80 x 25 model of cells with a
-// cursor and the current colours, keys in as PC key codes, and (when a
-// terminal is attached) the model shown on a real terminal.
+// cursor and the current colours, keys in as PC key codes, and the front end
+// that shows the model and gives the keys: what the console needs of it is
+// declared here, and the real terminal (platform/terminal.h) provides it.
 #pragma once
 
 #include <array>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/keys.h"
+#include "platform/signals.h"
 
 namespace tack {
 
@@ -67,7 +69,19 @@ constexpr int SgrColour(int pcColour) {
     return kOrder[static_cast<std::size_t>(pcColour & 7)];
 }
 
-struct Terminal;
+// What shows a console's model and gives it keys: the real terminal
+// (platform/terminal.h) is the one front end, and provides the operations
+// declared after Console. The console sees of it only these flags and those
+// operations. A console without one is the null front end: it lives in memory
+// only, nothing is shown, and once its queued keys are read key input has
+// ended.
+struct FrontEnd {
+    // The program is to end as by Ctrl+Break (Ctrl+C read as a byte, a time
+    // limit, a screen that can no longer be written): the console's next
+    // operation takes it.
+    bool breakRequested = false;
+    bool timedOut = false;  // that break came from a caller's time limit
+};
 
 // The one screen snapshot slot (SaveScreen, RestoreScreen): all cells and the cursor.
 struct ScreenSnapshot {
@@ -95,7 +109,7 @@ struct Console {
     int row = 1;
     std::uint8_t attribute = kStartAttribute;
     std::deque<int> pendingKeys;   // PC key codes not yet read; tests put keys here
-    Terminal* terminal = nullptr;  // shows the model; null for a console in memory only
+    FrontEnd* frontEnd = nullptr;  // shows the model; null: the null front end, in memory only
     // Changes not yet shown on the terminal: the renderer reads and resets them.
     int scrollsSinceRender = 0;  // whole-screen scrolls of the model
     int bellsSinceRender = 0;    // code 7 written
@@ -105,6 +119,23 @@ struct Console {
     // the rows above the cursor and the cursor's own once it has left column 1.
     std::vector<RowCells>* scrollback = nullptr;
 };
+
+// The operations a front end provides (the terminal's: platform/terminal.cpp).
+// Shows what changed in the model since the last call (the terminal starts on
+// its first).
+void ShowChanges(FrontEnd& frontEnd, Console& console);
+// Waits for input and appends its PC key codes; false at the end of key input.
+// Returns early (true, maybe no codes) when a break is requested.
+bool ReadKeys(FrontEnd& frontEnd, std::deque<int>& codes);
+// Whether the breaks that signals note (Ctrl+C on the controlling terminal,
+// SIGTERM, SIGHUP) are this front end's: the one started last and not closed.
+bool TakesSignals(const FrontEnd& frontEnd);
+
+// A break to be taken now. Inline, as every console operation asks: two flags
+// are looked at before anything else.
+inline bool BreakRequested(const FrontEnd& frontEnd) {
+    return frontEnd.breakRequested || (BreakSignalled() && TakesSignals(frontEnd));
+}
 
 // Where the 1-based row stands in a ring of rows that starts at topRow.
 constexpr std::size_t RingIndex(int topRow, int row) {
@@ -181,14 +212,20 @@ std::string ReadLine(Console& console);
 // Queues PC key codes for GetKey, as a keyboard would (tests use this).
 void PushKeys(Console& console, std::string_view keys);
 
-// Shows the model's changes on the terminal, if one is attached.
+// Shows the model's changes on the front end, if the console has one.
 void Flush(Console& console);
 
 // Ends the program as Ctrl+Break does: writes "^C" and a line end, shows the
-// screen and throws ProgramEnd{255}.
+// screen and throws ProgramEnd{kBreakExitCode}.
 [[noreturn]] void BreakProgram(Console& console);
 
 // One row's characters, columns 1 to 80 (tests and snapshots of text).
 std::string RowText(const Console& console, int row);
+
+// Records the cursor and copies all cells into the console's one snapshot slot.
+void SaveScreen(Console& console);
+// Puts the cells back and moves the cursor to where it was; the current
+// colours are not touched. Empties the slot.
+void RestoreScreen(Console& console);
 
 }  // namespace tack

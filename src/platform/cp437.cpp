@@ -122,6 +122,10 @@ int Cp437FromCodePoint(char32_t codePoint) {
     return -1;
 }
 
+void UpcaseInPlace(std::string& text) {
+    for (char& character : text) character = UpperAscii(character);
+}
+
 void AppendUtf8(std::string& out, char32_t codePoint) {
     if (codePoint < 0x80) {
         out.push_back(static_cast<char>(codePoint));
@@ -145,6 +149,30 @@ std::string Cp437ToUtf8(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) AppendUtf8(out, Cp437Glyph(static_cast<std::uint8_t>(c)));
     return out;
+}
+
+void AppendShownGlyphs(GlyphStream& stream, std::string_view bytes, std::string& out) {
+    for (char byte : bytes) {
+        if (stream.heldCr) {
+            stream.heldCr = false;
+            if (byte == '\n') {
+                out += "\r\n";
+                continue;
+            }
+            AppendUtf8(out, Cp437Glyph('\r'));
+        }
+        if (byte == '\r') {
+            stream.heldCr = true;
+            continue;
+        }
+        AppendUtf8(out, Cp437Glyph(static_cast<std::uint8_t>(byte)));
+    }
+}
+
+void FinishShownGlyphs(GlyphStream& stream, std::string& out) {
+    if (!stream.heldCr) return;
+    stream.heldCr = false;
+    AppendUtf8(out, Cp437Glyph('\r'));
 }
 
 std::string Utf8ToCp437(std::string_view text) {

@@ -1,5 +1,6 @@
 // Code page 437, the programs' only character set, and its meeting point with
-// Unicode: glyphs on the terminal, typed text, and file names.
+// Unicode: glyphs on the terminal, typed text, and file names; also the
+// case of ASCII letters.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +35,8 @@ constexpr int UpperAscii(int code) { return code >= 'a' && code <= 'z' ? code - 
 constexpr int LowerAscii(int code) { return code >= 'A' && code <= 'Z' ? code + 32 : code; }
 constexpr char UpperAscii(char code) { return static_cast<char>(UpperAscii(static_cast<int>(code))); }
 constexpr char LowerAscii(char code) { return static_cast<char>(LowerAscii(static_cast<int>(code))); }
+// Letters a to z of a text become A to Z; nothing else changes.
+void UpcaseInPlace(std::string& text);
 
 // The UTF-8 character at the front of bytes (not empty). length is the
 // character's bytes when valid; for an invalid one, the bytes before the one
@@ -51,6 +54,16 @@ void AppendUtf8(std::string& out, char32_t codePoint);
 
 // Code page 437 text to UTF-8, every byte as its glyph.
 std::string Cp437ToUtf8(std::string_view text);
+
+// Bytes shown on a terminal piece by piece, each as its glyph but CR LF,
+// which stays the line end: a CR at the end of a piece is held until the next
+// byte (or the finish) tells which it is.
+struct GlyphStream {
+    bool heldCr = false;
+};
+void AppendShownGlyphs(GlyphStream& stream, std::string_view bytes, std::string& out);
+// The glyph of a CR still held.
+void FinishShownGlyphs(GlyphStream& stream, std::string& out);
 // UTF-8 text to code page 437; characters that code page 437 cannot spell
 // (and invalid UTF-8 bytes) become "?".
 std::string Utf8ToCp437(std::string_view text);

@@ -60,6 +60,10 @@ int DosErrorFromErrno(int errnoValue, std::string_view fsPath) {
     }
 }
 
+int DosWriteError(int errnoValue) {
+    return errnoValue == EACCES || errnoValue == EPERM ? kErrorAccessDenied : kErrorDiskWrite;
+}
+
 std::string RuntimeErrorText(const Failure& failure) {
     char text[64];
     std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.", failure.code % 1000,

@@ -23,6 +23,9 @@ inline constexpr int kErrorNoMemory = 203;
 // The DOS number for an errno value. For "no such file" the answer depends on
 // whether the directory part of fsPath exists (2) or not (3).
 int DosErrorFromErrno(int errnoValue, std::string_view fsPath = {});
+// The DOS number for the errno of a failed write: access denied (5) when the
+// write was not permitted, else disk write error (101), a full disk among them.
+int DosWriteError(int errnoValue);
 
 // Where a runtime error happened: the same two numbers for the same place in
 // the code on every run, shown as XXXX:XXXX.

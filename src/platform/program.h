@@ -83,11 +83,11 @@ int RunConsoleProgram(Run run, const ConsoleOptions* given = nullptr) {
     Console console;
     Terminal terminal;
     AttachTerminal(console, terminal, options.inputFd, options.outputFd);
-    terminal.charset = options.charset;
-    terminal.telnet = options.telnet;
-    terminal.idleLimit = options.idleLimit;
-    terminal.endOfTime = options.endOfTime;
-    terminal.minimumRows = options.minimumRows;
+    terminal.connection.charset = options.charset;
+    terminal.connection.telnet = options.telnet;
+    terminal.limits.idle = options.idleLimit;
+    terminal.limits.endOfTime = options.endOfTime;
+    terminal.size.minimumRows = options.minimumRows;
     TerminalGuard guard{console, terminal};
     int exitCode = 0;
     try {

@@ -164,7 +164,7 @@ void OnBreak(int signalNumber) {
     }
     GiveBack(gActive, true);
     RemoveUnfinishedFiles();
-    _exit(255);
+    _exit(kBreakExitCode);
 }
 
 void OnResize(int) {
@@ -265,8 +265,6 @@ void SetActiveTerminal(TerminalRestore* restore) {
     UnblockSignals(previous);
 }
 
-void RestoreActiveTerminal() { GiveBack(gActive, false); }
-
 int BreakSignalNumber() { return BreakSignalled() ? static_cast<int>(gBreakSignal) : 0; }
 
 bool TakeResize() {
@@ -318,12 +316,6 @@ sigset_t BlockNotedSignals() {
 }
 
 void UnblockSignals(const sigset_t& previous) { sigprocmask(SIG_SETMASK, &previous, nullptr); }
-
-void WaitForNotedSignal() {
-    sigset_t previous = BlockNotedSignals();
-    if (!SignalNoted()) sigsuspend(&previous);
-    UnblockSignals(previous);
-}
 
 void EndAtOnce(int exitCode, std::string_view message) {
     TerminalRestore* restore = gActive;

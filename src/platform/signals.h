@@ -28,6 +28,9 @@ struct TerminalRestore {
     volatile sig_atomic_t outputFailed = 0;  // nothing more is sent once set
 };
 
+// The exit code of a program ended by a break, whichever way it came.
+inline constexpr int kBreakExitCode = 255;
+
 // Installs the handlers. Every program calls it at its start; idempotent.
 // SIGXFSZ is ignored, so a write beyond the file size limit fails instead.
 void InstallSignalHandlers();
@@ -38,8 +41,6 @@ void SetRestoreSequence(TerminalRestore& restore, std::string_view bytes);
 // A started terminal takes the breaks from now on, and every way out gives it
 // back first; null when the terminal is given back. The flags are cleared.
 void SetActiveTerminal(TerminalRestore* restore);
-// Gives the active terminal back now (its modes and restore sequence).
-void RestoreActiveTerminal();
 
 // Set by the handlers at a break (SIGINT, SIGTERM, SIGHUP) while a terminal
 // is active, cleared when one becomes active or is given back; read it
@@ -74,8 +75,6 @@ void TakeWakes();
 // the returned mask (ppoll, sigsuspend), then unblock.
 sigset_t BlockNotedSignals();
 void UnblockSignals(const sigset_t& previous);
-// Sleeps until a noted signal arrives (none is waiting when called).
-void WaitForNotedSignal();
 
 // Ends the program now, as a fatal signal would but with an exit code: the
 // terminal given back, the unfinished files removed, then message written to

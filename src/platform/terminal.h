@@ -1,11 +1,11 @@
-// The real terminal behind a console: raw key input decoded into PC key
-// codes, and the model's cells shown with code page 437 glyphs and colours.
-// Terminal modes, rendering and key waits live behind this header; the
-// signals that concern a terminal are taken from platform/signals.h.
+// The real terminal behind a console, its front end (platform/console.h):
+// raw key input decoded into PC key codes, and the model's cells shown with
+// code page 437 glyphs and colours. Terminal modes, rendering and key waits
+// live behind this header; the signals that concern a terminal are taken from
+// platform/signals.h.
 #pragma once
 
 #include <chrono>
-#include <deque>
 #include <string>
 
 #include "platform/console.h"
@@ -42,7 +42,9 @@ struct TerminalEnd {
     int signal = 0;  // kBreakSignal: which
 };
 
-struct Terminal {
+// What the terminal is and how it speaks: set when it is attached and by the
+// program before it starts.
+struct TerminalConnection {
     int inputFd = 0;
     int outputFd = 1;
     bool inputIsTerminal = false;
@@ -52,52 +54,84 @@ struct Terminal {
     // as under setsid) the byte 3 is the break, and the terminal's own keys
     // for signals are off while the program runs.
     bool breakIsSignal = false;
-    bool started = false;           // raw mode set at the first screen or key operation
-    bool closed = false;            // modes given back; nothing more is sent
-    bool inputEnded = false;        // end of key input (or a read error) seen
-    bool outputFailed = false;      // a write failed; the program is asked to end
-    bool breakRequested = false;    // Ctrl+C read as a byte, a time limit, or a failed write
+    Charset charset = Charset::kUtf8;
+    bool telnet = false;  // a board's telnet connection: IAC doubled out, commands taken out
+};
+
+// Where the terminal is in its life.
+struct TerminalStatus {
+    bool started = false;       // raw mode set at the first screen or key operation
+    bool closed = false;        // modes given back; nothing more is sent
+    bool outputFailed = false;  // a write failed; the program is asked to end
     TerminalEnding ending = TerminalEnding::kNone;  // the first cause of breakRequested
-    bool shownValid = false;        // shown[] matches what the terminal displays
-    bool sizeMessageShown = false;  // the too-small message stands where the screen would
-    int sizeMessageColumns = 0;     // the size that message gives
-    int sizeMessageRows = 0;
-    TerminalClock::time_point sizeMessageSince{};  // when it came up
-    // Rows the terminal needs: the screen's 25, or 24 for a program whose
-    // screen may show its 24 rows that hold the cursor (the viewer).
-    int minimumRows = kScreenRows;
+    bool localeNoted = false;  // the locale's character set was told on standard error
+};
+
+// What the terminal displays now, as far as the renderer knows.
+struct ShownScreen {
+    bool valid = false;  // cells matches what the terminal displays
+    ScreenCells cells;   // by terminal row
+    int column = 0;      // terminal cursor as last sent; 0 when unknown
+    int row = 0;
+    int attribute = -1;  // attribute of the colours last sent; -1 when unknown
     // The model rows the terminal shows: all 25, or on a terminal of 24 rows
     // the 24 from viewTop on: rows 1 to 24, or 2 to 25 while the cursor is
     // on row 25.
     int viewRows = kScreenRows;
     int viewTop = 1;
-    // The size last measured, kept while a resize is sure to be signalled:
-    // output that is no terminal, or the controlling terminal with the
-    // program in its foreground (a resize then sends SIGWINCH, and a return
-    // to the foreground SIGCONT). Zero columns: measure again.
-    bool sizeSignalled = false;
-    int knownColumns = 0;
-    int knownRows = 0;
-    ScreenCells shown;              // what the terminal displays now, by terminal row
-    int shownColumn = 0;            // terminal cursor as last sent; 0 when unknown
-    int shownRow = 0;
-    int shownAttribute = -1;  // attribute of the colours last sent; -1 when unknown
     // The terminal position of the model's cursor at the last render: where
     // closing leaves it.
     int modelColumn = 1;
     int modelRow = 1;
+};
+
+// The too-small message, while it stands where the screen would.
+struct SizeMessage {
+    bool shown = false;
+    int columns = 0;  // the size it gives
+    int rows = 0;
+    TerminalClock::time_point since{};  // when it came up
+};
+
+// The terminal's size: what the program needs, and what was measured.
+struct TerminalSizing {
+    // Rows the terminal needs: the screen's 25, or 24 for a program whose
+    // screen may show its 24 rows that hold the cursor (the viewer).
+    int minimumRows = kScreenRows;
+    // The size last measured, kept while a resize is sure to be signalled:
+    // output that is no terminal, or the controlling terminal with the
+    // program in its foreground (a resize then sends SIGWINCH, and a return
+    // to the foreground SIGCONT). Zero columns: measure again.
+    bool signalled = false;
+    int knownColumns = 0;
+    int knownRows = 0;
+    SizeMessage message;
+};
+
+// Key input on its way to PC key codes.
+struct TerminalInput {
     KeyDecoder decoder;
-    Charset charset = Charset::kUtf8;
-    bool telnet = false;  // a board's telnet connection: IAC doubled out, commands taken out
-    TelnetInput telnetInput;
-    std::string earlyInput;  // telnet data that came while the window size was awaited
-    // Time limits of a caller (a door): a key wait longer than idleLimit
-    // (zero: none) or reaching the end of the caller's time ends the program
-    // as a break does.
-    TerminalClock::duration idleLimit{};
+    TelnetInput telnet;  // a telnet connection's commands taken out
+    std::string early;   // telnet data that came while the window size was awaited
+    bool ended = false;  // end of key input (or a read error) seen
+};
+
+// Time limits of a caller (a door): a key wait longer than idle (zero: none)
+// or reaching the end of the caller's time ends the program as a break does.
+struct CallerLimits {
+    TerminalClock::duration idle{};
     TerminalClock::time_point endOfTime = TerminalClock::time_point::max();
-    bool timedOut = false;   // the break came from a time limit
-    bool localeNoted = false;  // the locale's character set was told on standard error
+};
+
+// The one front end (FrontEnd: breakRequested, timedOut), its state grouped
+// by what it serves.
+struct Terminal : FrontEnd {
+    TerminalConnection connection;
+    TerminalStatus status;
+    ShownScreen shown;
+    TerminalSizing size;
+    TerminalInput input;
+    CallerLimits limits;
     // The saved modes and the bytes that give the terminal back, on every way out.
     TerminalRestore restore;
     std::string renderOut;  // the bytes of the render being made
@@ -106,23 +140,6 @@ struct Terminal {
 // Attaches a terminal on the given descriptors to the console. Nothing is sent
 // until the first screen operation.
 void AttachTerminal(Console& console, Terminal& terminal, int inputFd, int outputFd);
-
-// Sends what changed since the last call (starting the terminal on first use).
-void RenderToTerminal(Terminal& terminal, Console& console);
-
-// Waits for input and appends the decoded keys; false at the end of input.
-// Returns early (true, maybe no keys) when a break is requested.
-bool ReadTerminalKeys(Terminal& terminal, std::deque<int>& keys);
-
-// Whether the signal handlers' breaks are this terminal's: the one started
-// last and not closed.
-bool TakesSignals(const Terminal& terminal);
-
-// Ctrl+C, SIGTERM or SIGHUP since the program started. Inline, as every
-// console operation asks: two flags are looked at before anything else.
-inline bool BreakRequested(const Terminal& terminal) {
-    return terminal.breakRequested || (BreakSignalled() && TakesSignals(terminal));
-}
 
 // What has ended (or is ending) the run: to be asked before the terminal is closed.
 TerminalEnd HowTerminalEnded(const Terminal& terminal);

@@ -3,7 +3,8 @@
 // or output. Failures come back by value as DOS error numbers; files that are
 // created are saved without loss (written beside, then renamed over: the save
 // module), and nobody else can redirect or read the new file while it is
-// written.
+// written. Lines are read in textreader.cpp, and written through a buffer in
+// textwriter.cpp.
 #pragma once
 
 #include <bit>
@@ -13,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cp437.h"
 #include "platform/failure.h"
 #include "platform/paths.h"
 #include "platform/saving.h"
@@ -108,7 +110,7 @@ struct TextWriter {
     int fd = -1;
     bool direct = false;     // standard output, a device, a FIFO or a descriptor: written in place
     bool asGlyphs = false;   // to a terminal, bytes are shown as glyphs (ShowAsGlyphsOnTerminal)
-    bool glyphAfterCr = false;  // as glyphs: the last byte flushed was a CR
+    GlyphStream glyphs;      // as glyphs: a CR held at the end of what was flushed
     bool committed = false;
     Replacement replacement;  // the new file beside its target, unless written in place
     std::string refusal;      // why the create was refused (code page 437), if it was

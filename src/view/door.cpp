@@ -277,7 +277,7 @@ std::string DoorEnding(int exitCode, const TerminalEnd& ending, std::string_view
     std::string how;
     if (exitCode == 0) {
         how = "the whole bulletin was shown";
-    } else if (exitCode != 255) {
+    } else if (exitCode != kBreakExitCode) {
         how = "runtime error " + std::to_string(exitCode) + " reading the screen file";
     } else {
         switch (ending.how) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace tack {
@@ -71,6 +72,29 @@ TEST(LineShaping, ShapingAShapedLineAgainChangesNothing) {
         twice = once;
         RightAlignLine(twice);
         EXPECT_EQ(twice, once);
+    }
+}
+
+TEST(StripLeading, DeletesLeadingBlanksAndLineCodesOnly) {
+    struct Case {
+        std::string text;
+        std::string stripped;
+    };
+    const Case cases[] = {
+        {"  \r\fText  ", "Text  "},
+        {"   ", ""},
+        {"", ""},
+        {"\tText", "\tText"},
+        {"\b\n\r\f x y", "x y"},
+        {" \v x", "\v x"},
+        {" \x1a x", "\x1a x"},
+        {"Text \r", "Text \r"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.text);
+        std::string text = test.text;
+        StripLeading(text);
+        EXPECT_EQ(text, test.stripped);
     }
 }
 

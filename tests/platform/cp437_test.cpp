@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace tack {
 namespace {
@@ -106,6 +107,58 @@ TEST(AppendUtf8, WritesEveryLength) {
         std::string out = "x";
         AppendUtf8(out, c.codePoint);
         EXPECT_EQ(out, "x" + c.utf8);
+    }
+}
+
+TEST(UpcaseInPlace, OnlyLettersAToZChange) {
+    struct Case {
+        std::string text;
+        std::string upcased;
+    };
+    const Case cases[] = {
+        {"a:\\fun\\x1.dat", "A:\\FUN\\X1.DAT"},
+        {"", ""},
+        {"\x82", "\x82"},
+        {"`az{", "`AZ{"},
+        {"News.Dat", "NEWS.DAT"},
+        {std::string("a\0b", 3), std::string("A\0B", 3)},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.text);
+        std::string text = test.text;
+        UpcaseInPlace(text);
+        EXPECT_EQ(text, test.upcased);
+    }
+}
+
+// A writer to a terminal shows its bytes piece by piece as they are flushed:
+// CR LF must stay the line end even where a piece ends between the two.
+TEST(ShownGlyphs, CrLfStaysTheLineEndAcrossPieces) {
+    const std::string note = Cp437ToUtf8("\r");  // the glyph of a lone CR
+    struct Case {
+        std::vector<std::string> pieces;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {{"A\r\nB"}, "A\r\nB"},
+        {{"A\r", "\nB"}, "A\r\nB"},
+        {{"A\r", "", "\n"}, "A\r\n"},
+        {{"A\r", "B"}, "A" + note + "B"},
+        {{"A\r"}, "A" + note},
+        {{"\r\r\n"}, note + "\r\n"},
+        {{"\n\x01"}, Cp437ToUtf8("\n\x01")},
+        {{""}, ""},
+    };
+    for (const Case& test : cases) {
+        std::string trace;
+        for (const std::string& piece : test.pieces) trace += "[" + piece + "]";
+        SCOPED_TRACE(trace);
+        GlyphStream stream;
+        std::string shown;
+        for (const std::string& piece : test.pieces) AppendShownGlyphs(stream, piece, shown);
+        FinishShownGlyphs(stream, shown);
+        EXPECT_EQ(shown, test.shown);
+        EXPECT_FALSE(stream.heldCr);
     }
 }
 

@@ -238,8 +238,8 @@ struct PipeFixture {
     }
     ~PipeFixture() {
         CloseTerminal(terminal);
-        close(terminal.inputFd);
-        close(terminal.outputFd);
+        close(terminal.connection.inputFd);
+        close(terminal.connection.outputFd);
         if (keysWrite >= 0) close(keysWrite);
         close(screenRead);
     }
@@ -254,7 +254,7 @@ struct PipeFixture {
     }
     // Renders and returns the bytes sent; the mini screen follows them.
     std::string Render() {
-        RenderToTerminal(terminal, console);
+        ShowChanges(terminal, console);
         std::string bytes = Drain();
         screen.Feed(bytes);
         return bytes;
@@ -387,7 +387,7 @@ TEST(TerminalRender, ACodePage437TerminalGetsOneByteACellAndNoControlForAGlyph) 
     for (int code = 0; code < 256; ++code) {
         SCOPED_TRACE(code);
         PipeFixture f;
-        f.terminal.charset = Charset::kCp437;
+        f.terminal.connection.charset = Charset::kCp437;
         CellAt(f.console, 1, 1).character = code == 'x' ? 'y' : 'x';
         f.Render();
         CellAt(f.console, 1, 1).character = static_cast<std::uint8_t>(code);
@@ -400,8 +400,8 @@ TEST(TerminalRender, ACodePage437TerminalGetsOneByteACellAndNoControlForAGlyph) 
 // On a telnet connection the byte 255 goes twice, wherever it stands.
 TEST(TerminalRender, ATelnetConnectionGetsTheByte255Doubled) {
     PipeFixture f;
-    f.terminal.charset = Charset::kCp437;
-    f.terminal.telnet = true;
+    f.terminal.connection.charset = Charset::kCp437;
+    f.terminal.connection.telnet = true;
     f.Render();
     CellAt(f.console, 1, 1).character = 255;
     CellAt(f.console, 2, 1).character = 'x';
@@ -469,7 +469,7 @@ TEST(TerminalRender, AnOddCellAnywhereInALongRunKeepsEveryGlyph) {
                                  ", second colours from " + std::to_string(secondColours) +
                                  (charset == Charset::kCp437 ? ", code page 437" : ", UTF-8"));
                     PipeFixture f;
-                    f.terminal.charset = charset;
+                    f.terminal.connection.charset = charset;
                     auto fill = [&](std::uint8_t first) {
                         for (int c = 1; c <= kScreenColumns; ++c) {
                             for (int row : {3, 25}) {
@@ -674,14 +674,14 @@ TEST(TerminalClose, GivesBackTheTerminalOnceWithTheCursorWhereTheProgramLeftIt) 
     EXPECT_EQ(f.Drain(), "\x1b[0m\x1b[?7h\x1b[r\x1b[?25h\x1b[3;7H");
     CloseTerminal(f.terminal);
     Write(f.console, "after the end");
-    RenderToTerminal(f.terminal, f.console);
+    ShowChanges(f.terminal, f.console);
     EXPECT_EQ(f.Drain(), "");
 }
 
 TEST(TerminalClose, ANeverStartedTerminalSendsNothing) {
     PipeFixture f;
     CloseTerminal(f.terminal);
-    RenderToTerminal(f.terminal, f.console);
+    ShowChanges(f.terminal, f.console);
     EXPECT_EQ(f.Drain(), "");
 }
 
@@ -689,13 +689,13 @@ TEST(TerminalKeys, ReadsKeysFromAPipeUntilItsEnd) {
     PipeFixture f;
     f.Type("ab");
     std::deque<int> keys;
-    EXPECT_TRUE(ReadTerminalKeys(f.terminal, keys));
+    EXPECT_TRUE(ReadKeys(f.terminal, keys));
     EXPECT_EQ(keys, (std::deque<int>{'a', 'b'}));
     EXPECT_FALSE(BreakRequested(f.terminal));
     f.EndInput();
     keys.clear();
-    EXPECT_FALSE(ReadTerminalKeys(f.terminal, keys));
-    EXPECT_FALSE(ReadTerminalKeys(f.terminal, keys));
+    EXPECT_FALSE(ReadKeys(f.terminal, keys));
+    EXPECT_FALSE(ReadKeys(f.terminal, keys));
     EXPECT_TRUE(keys.empty());
 }
 
@@ -703,12 +703,12 @@ TEST(TerminalKeys, ReadsKeysFromAPipeUntilItsEnd) {
 // from a telnet connection its commands never become keys.
 TEST(TerminalKeys, CodePage437BytesAndTelnetCommandsFromACaller) {
     PipeFixture f;
-    f.terminal.charset = Charset::kCp437;
-    f.terminal.telnet = true;
+    f.terminal.connection.charset = Charset::kCp437;
+    f.terminal.connection.telnet = true;
     f.Type(std::string_view("\xff\xfb\x01" "a\xb0\xff\xff\xff\xfa\x18\x01\xff\xf0\r\x00" "b\x1b\xe9", 19));
     f.EndInput();
     std::deque<int> keys;
-    while (ReadTerminalKeys(f.terminal, keys)) {
+    while (ReadKeys(f.terminal, keys)) {
     }
     EXPECT_EQ(keys, (std::deque<int>{'a', 0xB0, 0xFF, kKeyEnter, 'b'}));
 }
@@ -724,9 +724,9 @@ TEST(TerminalKeys, ACallersTimeLimitsEndTheWaitAsABreak) {
         SCOPED_TRACE(c.what);
         PipeFixture f;
         if (c.idle) {
-            f.terminal.idleLimit = std::chrono::milliseconds(30);
+            f.terminal.limits.idle = std::chrono::milliseconds(30);
         } else {
-            f.terminal.endOfTime = TerminalClock::now() + std::chrono::milliseconds(30);
+            f.terminal.limits.endOfTime = TerminalClock::now() + std::chrono::milliseconds(30);
         }
         Write(f.console, "PAUSE ");
         try {
@@ -783,7 +783,7 @@ TEST(TerminalKeys, EachEndingIsToldApart) {
 // Keys that come in time keep the wait going: each wait has its own limit.
 TEST(TerminalKeys, AKeyInTimeIsAnsweredUnderAnIdleLimit) {
     PipeFixture f;
-    f.terminal.idleLimit = std::chrono::seconds(10);
+    f.terminal.limits.idle = std::chrono::seconds(10);
     f.Type("k");
     EXPECT_EQ(GetKey(f.console), 'k');
     EXPECT_FALSE(f.terminal.timedOut);
@@ -793,13 +793,13 @@ TEST(TerminalKeys, ALoneEscIsTheEscKeyWhenNothingFollows) {
     PipeFixture f;
     f.Type("\x1b");
     std::deque<int> keys;
-    EXPECT_TRUE(ReadTerminalKeys(f.terminal, keys));
+    EXPECT_TRUE(ReadKeys(f.terminal, keys));
     EXPECT_EQ(keys, (std::deque<int>{kKeyEsc}));
     // Also when the input ends right after it.
     keys.clear();
     f.Type("x\x1b");
     f.EndInput();
-    while (ReadTerminalKeys(f.terminal, keys)) {
+    while (ReadKeys(f.terminal, keys)) {
     }
     EXPECT_EQ(keys, (std::deque<int>{'x', kKeyEsc}));
 }
@@ -808,7 +808,7 @@ TEST(TerminalKeys, CtrlCFromAPipeIsABreak) {
     PipeFixture f;
     f.Type("x\x03y");
     std::deque<int> keys;
-    EXPECT_TRUE(ReadTerminalKeys(f.terminal, keys));
+    EXPECT_TRUE(ReadKeys(f.terminal, keys));
     EXPECT_EQ(keys, (std::deque<int>{'x'}));
     EXPECT_TRUE(BreakRequested(f.terminal));
 }
@@ -833,7 +833,7 @@ TEST(TerminalSignals, TerminateAndHangUpAreBreaks) {
         raise(signalNumber);
         EXPECT_TRUE(BreakRequested(f.terminal));
         std::deque<int> keys;
-        EXPECT_TRUE(ReadTerminalKeys(f.terminal, keys));  // returns at once, no key waited for
+        EXPECT_TRUE(ReadKeys(f.terminal, keys));  // returns at once, no key waited for
         EXPECT_TRUE(keys.empty());
         CloseTerminal(f.terminal);
         EXPECT_FALSE(BreakRequested(f.terminal));
@@ -966,8 +966,8 @@ TEST(TerminalModes, RawWhileRunningAndRestoredExactlyAfter) {
             Console console;
             Terminal terminal;
             AttachTerminal(console, terminal, pty.slave, pty.slave);
-            int failed = terminal.breakIsSignal == controlling ? 0 : 1;
-            RenderToTerminal(terminal, console);
+            int failed = terminal.connection.breakIsSignal == controlling ? 0 : 1;
+            ShowChanges(terminal, console);
             termios running{};
             tcgetattr(pty.slave, &running);
             if ((running.c_lflag & (ICANON | ECHO)) != 0 ||
@@ -978,7 +978,7 @@ TEST(TerminalModes, RawWhileRunningAndRestoredExactlyAfter) {
             // Ctrl+C typed: a signal or the byte, the break either way.
             std::deque<int> keys;
             if (write(pty.master, "x\x03", 2) != 2) failed |= 8;
-            while (!BreakRequested(terminal) && ReadTerminalKeys(terminal, keys)) {
+            while (!BreakRequested(terminal) && ReadKeys(terminal, keys)) {
             }
             const TerminalEnd end = HowTerminalEnded(terminal);
             const TerminalEnd expected = controlling
@@ -1007,9 +1007,9 @@ TEST(TerminalSize, ATooSmallTerminalGetsAMessageAndABreakEndsTheWait) {
     Write(console, "never drawn");
     ASSERT_EQ(write(pty.master, "k", 1), 1);
     std::deque<int> keys;
-    ASSERT_TRUE(ReadTerminalKeys(terminal, keys));
+    ASSERT_TRUE(ReadKeys(terminal, keys));
     raise(SIGINT);
-    RenderToTerminal(terminal, console);
+    ShowChanges(terminal, console);
     std::string bytes = pty.Drain();
     // Broken between words to the 79 columns: "larger." goes on the next row.
     std::string lines = bytes;
@@ -1045,7 +1045,7 @@ TEST(TerminalSize, WaitsForALargerTerminalThenDrawsEverything) {
         pty.Resize(100, 30);
         kill(getpid(), SIGWINCH);
     });
-    RenderToTerminal(terminal, console);
+    ShowChanges(terminal, console);
     resizer.join();
     seen += pty.Drain();
     EXPECT_NE(seen.find("this one is 80 x 24."), std::string::npos);
@@ -1069,7 +1069,7 @@ int RunChild(PtyFixture& pty, Way way) {
         Terminal terminal;
         AttachTerminal(console, terminal, pty.slave, pty.slave);
         Write(console, "child");
-        RenderToTerminal(terminal, console);
+        ShowChanges(terminal, console);
         way(console, terminal);
         _exit(99);
     }
@@ -1127,10 +1127,10 @@ TEST(TerminalModes, SuspendGivesTheTerminalBackAndResumeTakesItAgain) {
         Terminal terminal;
         AttachTerminal(console, terminal, pty.slave, pty.slave);
         Write(console, "before");
-        RenderToTerminal(terminal, console);
+        ShowChanges(terminal, console);
         raise(SIGTSTP);  // as Ctrl+Z does; continues here after SIGCONT
         Write(console, " after");
-        RenderToTerminal(terminal, console);
+        ShowChanges(terminal, console);
         termios running{};
         tcgetattr(pty.slave, &running);
         bool raw = (running.c_lflag & (ICANON | ECHO)) == 0;
@@ -1167,18 +1167,18 @@ TEST(TerminalModes, WithoutAJobControlShellCtrlZIsAKey) {
         Terminal terminal;
         AttachTerminal(console, terminal, pty.slave, pty.slave);
         Write(console, "running");
-        RenderToTerminal(terminal, console);
+        ShowChanges(terminal, console);
         termios raw{};
         tcgetattr(pty.slave, &raw);
         bool noSuspendCharacter = raw.c_cc[VSUSP] == _POSIX_VDISABLE;
         bool noQuitCharacter = raw.c_cc[VQUIT] == _POSIX_VDISABLE;
         raise(SIGTSTP);  // as a kill -TSTP would
         std::deque<int> keys;
-        ReadTerminalKeys(terminal, keys);
+        ReadKeys(terminal, keys);
         bool signalAsKey = keys.size() == 1 && keys[0] == 26;
         keys.clear();
         ssize_t typed = write(pty.master, "\x1a\x1c", 2);
-        while (keys.size() < 2 && ReadTerminalKeys(terminal, keys)) {
+        while (keys.size() < 2 && ReadKeys(terminal, keys)) {
         }
         bool bytesAsKeys = typed == 2 && keys == std::deque<int>{26, 28};
         CloseTerminal(terminal);
@@ -1203,11 +1203,11 @@ struct ShortTerminalFixture {
     void Open() {
         ASSERT_NO_FATAL_FAILURE(pty.Open(80, 24));
         AttachTerminal(console, terminal, pty.slave, pty.slave);
-        terminal.minimumRows = 24;
+        terminal.size.minimumRows = 24;
     }
     ~ShortTerminalFixture() { CloseTerminal(terminal); }
     std::string Render() {
-        RenderToTerminal(terminal, console);
+        ShowChanges(terminal, console);
         std::string bytes = pty.Drain();
         screen.Feed(bytes);
         return bytes;
@@ -1358,13 +1358,13 @@ std::string WindowSizeReport(int columns, int rows) {
 // mini screen, no byte 255 among it.
 struct TelnetFixture : PipeFixture {
     explicit TelnetFixture(int rows = 25) : PipeFixture() {
-        terminal.telnet = true;
-        terminal.minimumRows = 24;
+        terminal.connection.telnet = true;
+        terminal.size.minimumRows = 24;
         screen = MiniScreen(rows);
     }
     // The bytes sent, the request for the window size taken off the front.
     std::string Render() {
-        RenderToTerminal(terminal, console);
+        ShowChanges(terminal, console);
         std::string bytes = Drain();
         if (!asked) {
             EXPECT_EQ(bytes.substr(0, kTelnetAskWindowSize.size()), kTelnetAskWindowSize);
@@ -1418,9 +1418,9 @@ TEST(TerminalTelnet, AnUnaskedWindowSizeDrawsTheScreenAgain) {
     f.Render();
     f.Type(WindowSizeReport(80, 24));
     std::deque<int> keys;
-    EXPECT_TRUE(ReadTerminalKeys(f.terminal, keys));
+    EXPECT_TRUE(ReadKeys(f.terminal, keys));
     EXPECT_TRUE(keys.empty());
-    RenderToTerminal(f.terminal, f.console);
+    ShowChanges(f.terminal, f.console);
     const std::string redrawn = f.Drain();
     EXPECT_EQ(redrawn.find("\x1b[?7l\x1b[1;24r"), 0u) << testing::PrintToString(redrawn);
     MiniScreen shorter(24);
@@ -1428,7 +1428,7 @@ TEST(TerminalTelnet, AnUnaskedWindowSizeDrawsTheScreenAgain) {
     EXPECT_EQ(CompareWithModel(shorter, f.console), "");
 
     f.Type(WindowSizeReport(60, 20));
-    EXPECT_TRUE(ReadTerminalKeys(f.terminal, keys));
+    EXPECT_TRUE(ReadKeys(f.terminal, keys));
     std::string seen;
     std::thread client([&] {
         while (seen.find("larger.") == std::string::npos) {
@@ -1438,7 +1438,7 @@ TEST(TerminalTelnet, AnUnaskedWindowSizeDrawsTheScreenAgain) {
         }
         f.Type("q" + WindowSizeReport(80, 24));  // the key is dropped with the message
     });
-    RenderToTerminal(f.terminal, f.console);
+    ShowChanges(f.terminal, f.console);
     client.join();
     seen += f.Drain();
     std::string lines = seen;
@@ -1462,7 +1462,7 @@ TEST(TerminalTelnet, InterruptBreakAndAbortAreTheBreak) {
         f.Render();
         f.Type("a" + command + "b");
         std::deque<int> keys;
-        EXPECT_TRUE(ReadTerminalKeys(f.terminal, keys));
+        EXPECT_TRUE(ReadKeys(f.terminal, keys));
         EXPECT_EQ(keys, std::deque<int>{'a'});
         EXPECT_TRUE(BreakRequested(f.terminal));
         EXPECT_EQ(HowTerminalEnded(f.terminal).how, TerminalEnding::kBreakKey);
@@ -1508,13 +1508,13 @@ TEST(TerminalTelnet, AreYouThereIsAnsweredAtTheCursor) {
 TEST(TerminalSize, AResizeNobodySignalsIsFollowedByAsking) {
     ShortTerminalFixture f;
     ASSERT_NO_FATAL_FAILURE(f.Open());
-    ASSERT_FALSE(f.terminal.breakIsSignal);
+    ASSERT_FALSE(f.terminal.connection.breakIsSignal);
     f.pty.Resize(80, 25);
     Write(f.console, "top row");
     f.Render();
     f.pty.Resize(80, 24);
     std::deque<int> keys;
-    EXPECT_TRUE(ReadTerminalKeys(f.terminal, keys));  // no key: the size has changed
+    EXPECT_TRUE(ReadKeys(f.terminal, keys));  // no key: the size has changed
     EXPECT_TRUE(keys.empty());
     const std::string bytes = f.Render();
     EXPECT_NE(bytes.find("\x1b[1;24r"), std::string::npos) << testing::PrintToString(bytes);

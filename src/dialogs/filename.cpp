@@ -1,9 +1,9 @@
-#include "platform/filename.h"
+#include "dialogs/filename.h"
 
 #include <vector>
 
+#include "dialogs/questions.h"
 #include "platform/paths.h"
-#include "platform/screenutil.h"
 
 namespace tack {
 

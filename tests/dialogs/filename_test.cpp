@@ -1,4 +1,4 @@
-#include "platform/filename.h"
+#include "dialogs/filename.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
