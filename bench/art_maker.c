@@ -21,7 +21,8 @@ static unsigned next(unsigned count) {
 
 /* One row of art into out; returns its length. */
 static int row(char *out) {
-    static const unsigned char glyphs[] = {176, 177, 178, 219, 220, 223, 221, 222, 254, ' ', ' ', '.'};
+    static const unsigned char glyphs[] = {176, 177, 178, 219, 220, 223,
+                                           221, 222, 254, ' ', ' ', '.'};
     int length = 0;
     int column = 0;
     while (column < 79) {

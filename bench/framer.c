@@ -45,8 +45,8 @@ int main(int argc, char** argv) {
     memcpy(framed + prefixLength + kWidth, argv[2], suffixLength);
 
     size_t used = 0;
-    size_t held = 0;  /* the start of an unfinished line, moved to the front */
-    int afterCr = 0;  /* the last block ended with a CR: an LF first belongs to it */
+    size_t held = 0; /* the start of an unfinished line, moved to the front */
+    int afterCr = 0; /* the last block ended with a CR: an LF first belongs to it */
     for (;;) {
         ssize_t count = read(0, input + held, kBlock);
         if (count < 0) return 1;
@@ -75,8 +75,10 @@ int main(int argc, char** argv) {
             used += lineLength;
             if (cr == end) break;
             at = cr + 1;
-            if (at == end) afterCr = 1;
-            else if (*at == '\n') ++at;
+            if (at == end)
+                afterCr = 1;
+            else if (*at == '\n')
+                ++at;
         }
         if (count == 0) break;
         /* Only the first 255 characters of a line are read. */

@@ -3,8 +3,8 @@
 // export's choice can be read off a table.
 //
 //   build/bin/png_deflate_bench SCREENFILE [ROUNDS]   (built with -DTACK_BENCH=ON)
-#include <zlib.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -46,8 +46,10 @@ int main(int argc, char** argv) {
                                 {"filtered", Z_FILTERED},
                                 {"huffman", Z_HUFFMAN_ONLY},
                                 {"rle", Z_RLE}};
-    const Named filters[] = {{"none", PNG_FILTER_NONE}, {"sub", PNG_FILTER_SUB},
-                             {"up", PNG_FILTER_UP}, {"all", PNG_ALL_FILTERS}};
+    const Named filters[] = {{"none", PNG_FILTER_NONE},
+                             {"sub", PNG_FILTER_SUB},
+                             {"up", PNG_FILTER_UP},
+                             {"all", PNG_ALL_FILTERS}};
     std::printf("%zu pages, best of %d rounds\n", pages.size(), rounds);
     std::printf("level strategy filter    bytes/page   us/page\n");
     std::string png;

@@ -141,7 +141,8 @@ int main(int argc, char** argv) {
                 reaped = 1;
                 break;
             }
-            fprintf(stderr, "pty_pacer: %s still running after its last key; stopped\n", command[0]);
+            fprintf(stderr, "pty_pacer: %s still running after its last key; stopped\n",
+                    command[0]);
             kill(child, SIGTERM);
             break;
         }

@@ -195,7 +195,8 @@ void CheckUtf8Form(std::string_view utf8, const Pages& pages) {
                 int code = NextCode(utf8, at);
                 if (code < 0) Fail("the UTF-8 form holds a character code page 437 has not");
                 CheckCell(pages, page, column, row, code, attribute, "UTF-8 form");
-                CheckCell(pages, page, column, row, code, console, "UTF-8 form on the Linux console");
+                CheckCell(pages, page, column, row, code, console,
+                          "UTF-8 form on the Linux console");
                 ++column;
             }
             if (attribute != kStartAttribute) Fail("the UTF-8 form ends a row in colour");
@@ -295,8 +296,8 @@ int ReadAttribute(std::string_view& html) {
 
 // The cells of a run (its text up to the next tag of the row) against the
 // page, in the run's attribute; a frame glyph's run holds only that glyph.
-void CheckRunCells(std::string_view run, const Pages& pages, std::size_t page, int row,
-                   int& column, std::uint8_t attribute, int frameGlyph) {
+void CheckRunCells(std::string_view run, const Pages& pages, std::size_t page, int row, int& column,
+                   std::uint8_t attribute, int frameGlyph) {
     while (!run.empty()) {
         int code = NextCellCode(run);
         if (column > kScreenColumns) Fail("the web page has a row over 80 columns");

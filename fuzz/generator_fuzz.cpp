@@ -66,9 +66,14 @@ struct SettingsName {
     bool found = true;
 };
 const SettingsName kSettingsNames[] = {
-    {"NEWS", "NEWS.DAT"},         {"news.bat", "NEWS.DAT"},       {"NEWS.DAT", "news.dat"},
-    {"sub/../NEWS", "NEWS.DAT"},  {"News.Dat.Txt", "NEWS.DAT"},   {std::nullopt, ".DAT"},
-    {"Sub.Dir\\NEWS", "Sub.Dir/NEWS.DAT"}, {"MISSING", "NEWS.DAT", false},
+    {"NEWS", "NEWS.DAT"},
+    {"news.bat", "NEWS.DAT"},
+    {"NEWS.DAT", "news.dat"},
+    {"sub/../NEWS", "NEWS.DAT"},
+    {"News.Dat.Txt", "NEWS.DAT"},
+    {std::nullopt, ".DAT"},
+    {"Sub.Dir\\NEWS", "Sub.Dir/NEWS.DAT"},
+    {"MISSING", "NEWS.DAT", false},
 };
 
 // A name for the input text (D6) or the screen file (D7), the file it comes

@@ -114,7 +114,6 @@ std::vector<std::string> SettingsFileLines(const BatchSettings& settings, Settin
 // Creates or replaces the settings file at name with SettingsFileLines, each
 // ended by CR LF, through a TextWriter (saved whole or not at all). Returns the
 // failure of the create, a write or the commit.
-Failure WriteSettingsFile(const FsPath& path, const BatchSettings& settings,
-                          SettingsWriter writer);
+Failure WriteSettingsFile(const FsPath& path, const BatchSettings& settings, SettingsWriter writer);
 
 }  // namespace tack

@@ -19,7 +19,6 @@ void AskBatchName(Console& console, std::string& batchName) {
 
 }  // namespace
 
-
 CheckResult CheckBatch(Console& console, EditorState& state, DataLines& dataLines,
                        Failure& failure) {
     MoveCursor(console, 1, kScreenRows);

@@ -130,17 +130,18 @@ std::string AttributeClass(std::uint8_t attribute) {
 // cells and as high as the row (or the row's own block), so backgrounds meet
 // without gaps and a cell stands in the same place in every row whatever the
 // row holds; in a run each glyph outside ASCII stands in a box one character
-// wide, so a glyph from a fallback font cannot shift the run. The rows are blocks and the runs inline,
-// so a copied page gives one line a row. Pages out of sight are not laid out
-// until they come near, so a long bulletin loads as fast as a short one. The
-// size follows the window's width up to 1.25rem, so 80 columns fit a phone.
+// wide, so a glyph from a fallback font cannot shift the run. The rows are blocks and the runs
+// inline, so a copied page gives one line a row. Pages out of sight are not laid out until they
+// come near, so a long bulletin loads as fast as a short one. The size follows the window's width
+// up to 1.25rem, so 80 columns fit a phone.
 std::string StyleSheet() {
     std::string css =
         "body{margin:0;padding:min(1rem,2vw);background:#202020}\n"
         ".page,nav{width:80ch;margin:0 auto 1rem;"
         "font-family:\"DejaVu Sans Mono\",\"Liberation Mono\",Menlo,Consolas,monospace;"
         "font-size:min(1.25rem,1.9vw);line-height:normal}\n"
-        ".page{background:#000;content-visibility:auto;contain-intrinsic-size:auto 80ch auto 25lh}\n"
+        ".page{background:#000;content-visibility:auto;contain-intrinsic-size:auto 80ch auto "
+        "25lh}\n"
         ".page>div{width:fit-content;height:1lh;white-space:pre;overflow:hidden}\n"
         ".page b{display:inline-block;height:1lh;vertical-align:top;overflow:hidden;"
         "font-weight:inherit;background-repeat:repeat-x}\n"
@@ -238,7 +239,8 @@ int RunEnd(std::span<const Cell> row, int column, int shown, std::uint8_t& attri
     bool inked = !IsBlankGlyph(first.character);  // the foreground is fixed by a glyph
     for (; end < shown; ++end) {
         const Cell& cell = row[end];
-        if (IsFrameGlyph(cell.character) || BackgroundOf(cell.attribute) != BackgroundOf(attribute)) {
+        if (IsFrameGlyph(cell.character) ||
+            BackgroundOf(cell.attribute) != BackgroundOf(attribute)) {
             break;
         }
         if (IsBlankGlyph(cell.character)) continue;
@@ -319,7 +321,9 @@ void AppendRow(std::string& out, std::span<const Cell> row) {
 std::string HtmlStart(const HtmlHead& head) {
     std::string out =
         "<!DOCTYPE html>\n"
-        "<html lang=\"" + head.language + "\">\n"
+        "<html lang=\"" +
+        head.language +
+        "\">\n"
         "<head>\n"
         "<meta charset=\"utf-8\">\n" +
         std::string(kHtmlMark) +
@@ -376,8 +380,8 @@ std::string HtmlLinks(const HtmlPageLinks& links) {
 std::string HtmlIndex(const std::vector<std::string>& pageFiles) {
     std::string out = "<nav><ol>\n";
     for (std::size_t page = 0; page < pageFiles.size(); ++page) {
-        out += "<li><a href=\"" + HrefOf(pageFiles[page]) + "\">page " +
-               std::to_string(page + 1) + "</a></li>\n";
+        out += "<li><a href=\"" + HrefOf(pageFiles[page]) + "\">page " + std::to_string(page + 1) +
+               "</a></li>\n";
     }
     out += "</ol></nav>\n";
     return out;

@@ -159,7 +159,8 @@ int StartNumberedPages(PageSource& source, bool withIndex, int& count, int& digi
     if (int exitCode = RewindPages(source, report)) return exitCode;
     digits = PageDigits(count, options.digits);
     for (int page = withIndex ? 0 : 1; page <= count; ++page) {
-        std::string name = page == 0 ? options.outFile : PageFileName(options.outFile, page, digits);
+        std::string name =
+            page == 0 ? options.outFile : PageFileName(options.outFile, page, digits);
         if (int exitCode = RefuseOwnInput(source.input, name, report)) return exitCode;
     }
     RemoveStrayPageFiles(options);
@@ -214,7 +215,8 @@ int RemoveStalePages(const ExportOptions& options, int written, int digits,
         std::string_view number = name;
         number.remove_prefix(pattern.prefix.size());
         number.remove_suffix(pattern.suffix.size());
-        if (number.find_first_not_of("0123456789") != std::string_view::npos) return std::string_view{};
+        if (number.find_first_not_of("0123456789") != std::string_view::npos)
+            return std::string_view{};
         return number;
     };
     // Only names of pages not written now are read, not the many just saved.

@@ -69,8 +69,7 @@ NextPage ReadNextPage(PageSource& source, ScreenCells& page, std::string& report
 // caller to sync once for all pages: folder is its descriptor (-1 for a file
 // written in place), for FolderSyncs. Returns 0 or the DOS error, with the
 // message in report.
-int SavePageFile(const std::string& name, std::string_view bytes, int& folder,
-                 std::string& report);
+int SavePageFile(const std::string& name, std::string_view bytes, int& folder, std::string& report);
 
 // The digits of the page numbers: those of the count, or wanted when more.
 int PageDigits(int count, int wanted);

@@ -23,8 +23,8 @@ inline constexpr int kMaxScale = 4;
 // third of its time (docs/performance.md has the table).
 struct PngDeflate {
     int level = 6;
-    int strategy = 3;    // Z_RLE
-    int filter = 0x20;   // PNG_FILTER_UP
+    int strategy = 3;   // Z_RLE
+    int filter = 0x20;  // PNG_FILTER_UP
 };
 
 // Draws the page with each pixel as scale x scale. Returns true with the PNG

@@ -125,8 +125,8 @@ struct DrawingWorkers {
 // further page is taken, the pages on their way are finished, and the report
 // ends with how many were written and which are missing. The folders of the
 // pages saved are in folders.
-int DrawAndSave(PageSource& source, int count, int digits, int threads,
-                FolderSyncs& folders, std::string& report) {
+int DrawAndSave(PageSource& source, int count, int digits, int threads, FolderSyncs& folders,
+                std::string& report) {
     const ExportOptions& options = *source.options;
     Drawing drawing;
     drawing.scale = options.scale;
@@ -208,7 +208,7 @@ int ExportPngPages(const ExportOptions& options, std::string& report) {
     int digits = 0;
     if (int exitCode = StartNumberedPages(source, false, count, digits, report)) return exitCode;
     int threads = options.drawingThreads > 0 ? options.drawingThreads
-                                              : UsableCores() + kSavesWaitingForTheDisk;
+                                             : UsableCores() + kSavesWaitingForTheDisk;
     // Each worker saves a page at a time: no more of them than the limit of
     // open files has room for (the screen file, the standard streams, the
     // folders held for their sync and a few of the program's own besides).

@@ -61,7 +61,8 @@ void ChangeAnsiAttribute(std::string& out, std::uint8_t& current, std::uint8_t w
     if (SgrColour(want.foreground) != SgrColour(now.foreground)) {
         AddParameter(parameters, 30 + SgrColour(want.foreground));
     }
-    if (want.background != now.background) AddParameter(parameters, 40 + SgrColour(want.background));
+    if (want.background != now.background)
+        AddParameter(parameters, 40 + SgrColour(want.background));
     AppendSgr(out, parameters);
     current = wanted;
 }
@@ -80,7 +81,8 @@ void ChangeUtf8Attribute(std::string& out, std::uint8_t& current, std::uint8_t w
     if (want.foreground != now.foreground) {
         AddParameter(parameters, (want.Bright() ? 90 : 30) + SgrColour(want.foreground));
     }
-    if (want.background != now.background) AddParameter(parameters, 40 + SgrColour(want.background));
+    if (want.background != now.background)
+        AddParameter(parameters, 40 + SgrColour(want.background));
     AppendSgr(out, parameters);
     current = wanted;
 }

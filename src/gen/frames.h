@@ -26,8 +26,8 @@ struct Frame {
     ColorCode textColor;  // TC, the colour of both boxes; empty writes nothing
     bool isQuestionnaire = false;
     Shape shape = Shape::kFit;  // how each body line is shaped
-    std::string topLine;     // with its line end; empty for Line, Paper and no border
-    std::string bottomLine;  // the same
+    std::string topLine;        // with its line end; empty for Line, Paper and no border
+    std::string bottomLine;     // the same
     // A body line with blanks for its 70 characters: what stands before
     // them, the blanks, and what stands after them with the line end. The
     // Line and Paper styles alternate between the two over the whole file,

@@ -125,7 +125,6 @@ Failure WriteBody(Frame& frame, TextReader& input, TextWriter& screen, std::stri
 
 }  // namespace
 
-
 int RunGenerator(const std::optional<std::string>& argument, std::string& report) {
     GeneratorRun run;
     run.settingsPath = GeneratorSettingsPath(argument.value_or(std::string()));

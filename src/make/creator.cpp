@@ -65,7 +65,6 @@ std::string LauncherName(std::string_view typed) {
     return name;
 }
 
-
 bool IsUsableBatchName(std::string_view batchName) {
     if (batchName.empty() || EqualsIgnoringCase(Extension(batchName), "DAT")) return false;
     for (char character : batchName) {
@@ -207,7 +206,8 @@ Failure WriteBatchFiles(Console& console, const CreatorRun& run) {
 int RunCreator(Console& console) {
     CreatorRun run;
     AskBatchQuestions(console, run);
-    if (Failure failure = WriteBatchFiles(console, run)) return ReportRuntimeError(console, failure);
+    if (Failure failure = WriteBatchFiles(console, run))
+        return ReportRuntimeError(console, failure);
     ClearScreen(console);
     return 0;
 }

@@ -41,7 +41,9 @@ constexpr std::size_t CellIndex(int column, int row) {
     return static_cast<std::size_t>((row - 1) * kScreenColumns + (column - 1));
 }
 // Cell at 1-based column and row of a screen.
-inline Cell& CellAt(ScreenCells& cells, int column, int row) { return cells[CellIndex(column, row)]; }
+inline Cell& CellAt(ScreenCells& cells, int column, int row) {
+    return cells[CellIndex(column, row)];
+}
 inline const Cell& CellAt(const ScreenCells& cells, int column, int row) {
     return cells[CellIndex(column, row)];
 }
@@ -58,7 +60,8 @@ constexpr Colours ColoursOf(std::uint8_t attribute) {
     return {attribute & 0x0F, (attribute >> 4) & 0x07, (attribute & 0x80) != 0};
 }
 constexpr std::uint8_t AttributeOf(Colours colours) {
-    return static_cast<std::uint8_t>((colours.foreground & 0x0F) | (colours.background & 0x07) << 4 |
+    return static_cast<std::uint8_t>((colours.foreground & 0x0F) |
+                                     (colours.background & 0x07) << 4 |
                                      (colours.blink ? 0x80 : 0x00));
 }
 

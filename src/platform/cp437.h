@@ -33,8 +33,12 @@ std::uint8_t TerminalCharacter(std::uint8_t code);
 // the upper half among them, and key codes above 255) stays as it is.
 constexpr int UpperAscii(int code) { return code >= 'a' && code <= 'z' ? code - 32 : code; }
 constexpr int LowerAscii(int code) { return code >= 'A' && code <= 'Z' ? code + 32 : code; }
-constexpr char UpperAscii(char code) { return static_cast<char>(UpperAscii(static_cast<int>(code))); }
-constexpr char LowerAscii(char code) { return static_cast<char>(LowerAscii(static_cast<int>(code))); }
+constexpr char UpperAscii(char code) {
+    return static_cast<char>(UpperAscii(static_cast<int>(code)));
+}
+constexpr char LowerAscii(char code) {
+    return static_cast<char>(LowerAscii(static_cast<int>(code)));
+}
 // Letters a to z of a text become A to Z; nothing else changes.
 void UpcaseInPlace(std::string& text);
 

@@ -62,9 +62,11 @@ inline constexpr ErrorPlace kPlaceExportRead{0x0008, 0x0011};    // reading the 
 inline constexpr ErrorPlace kPlaceExportCreate{0x0008, 0x0021};  // creating an output
 inline constexpr ErrorPlace kPlaceExportWrite{0x0008, 0x0022};   // writing it
 inline constexpr ErrorPlace kPlaceExportCommit{0x0008, 0x0023};  // saving it
-inline constexpr ErrorPlace kPlaceExportRemove{0x0008, 0x0024};  // removing a page of an earlier export
-inline constexpr ErrorPlace kPlaceExportSpool{0x0008, 0x0025};   // keeping the pages of standard input
-inline constexpr ErrorPlace kPlaceExportDraw{0x0008, 0x0031};    // drawing an image
+inline constexpr ErrorPlace kPlaceExportRemove{0x0008,
+                                               0x0024};  // removing a page of an earlier export
+inline constexpr ErrorPlace kPlaceExportSpool{0x0008,
+                                              0x0025};  // keeping the pages of standard input
+inline constexpr ErrorPlace kPlaceExportDraw{0x0008, 0x0031};  // drawing an image
 
 inline constexpr ErrorPlace kPlaceImportRead{0x0009, 0x0011};    // reading the art
 inline constexpr ErrorPlace kPlaceImportSpool{0x0009, 0x0012};   // keeping standard input's art

@@ -33,8 +33,8 @@ constexpr int kBreakSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int kNotedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH};
 // Signals whose default action ends the process: each first gives the
 // terminal back and removes the unfinished files, then takes its course.
-constexpr int kEndingSignals[] = {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-                                  SIGXCPU, SIGPWR,  SIGSYS,  SIGTRAP, SIGABRT,   SIGSEGV,
+constexpr int kEndingSignals[] = {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,   SIGVTALRM, SIGPROF,
+                                  SIGXCPU, SIGPWR,  SIGSYS,  SIGTRAP,   SIGABRT,   SIGSEGV,
                                   SIGBUS,  SIGFPE,  SIGILL,  SIGSTKFLT, SIGIO};
 
 struct sigaction gPrevious[NSIG];  // the dispositions found at start

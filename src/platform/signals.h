@@ -51,9 +51,9 @@ extern volatile sig_atomic_t gBreaksSignalled;
 // console operation asks for a break.
 inline bool BreakSignalled() { return gBreaksSignalled != 0; }
 int BreakSignalNumber();  // the signal of that break (SIGINT, SIGTERM or SIGHUP); 0 when none
-bool TakeResize();  // true once per SIGWINCH
-bool TakeResume();  // true once per SIGCONT
-bool SignalNoted();  // any of the three (or a refused suspension) is waiting
+bool TakeResize();        // true once per SIGWINCH
+bool TakeResume();        // true once per SIGCONT
+bool SignalNoted();       // any of the three (or a refused suspension) is waiting
 // A Ctrl+Z that nobody could have resumed: the program takes it as key 26.
 bool TakeRefusedSuspension();
 

@@ -18,11 +18,11 @@ inline constexpr std::string_view kTelnetAskWindowSize = "\xff\xfd\x1f";
 struct TelnetInput {
     enum class State : std::uint8_t {
         kData,
-        kCommand,        // after IAC
-        kOption,         // after IAC WILL, WONT, DO or DONT: the option byte follows
-        kSubnegotiation,  // after IAC SB, up to IAC SE
+        kCommand,                // after IAC
+        kOption,                 // after IAC WILL, WONT, DO or DONT: the option byte follows
+        kSubnegotiation,         // after IAC SB, up to IAC SE
         kSubnegotiationCommand,  // an IAC inside a subnegotiation
-        kAfterCr,        // a CR passed: a NUL or LF right after it belongs to it
+        kAfterCr,                // a CR passed: a NUL or LF right after it belongs to it
     };
     State state = State::kData;
     std::uint8_t command = 0;    // the WILL, WONT, DO or DONT whose option follows

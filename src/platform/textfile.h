@@ -108,16 +108,16 @@ void CloseTextReader(TextReader& reader);
 
 struct TextWriter {
     int fd = -1;
-    bool direct = false;     // standard output, a device, a FIFO or a descriptor: written in place
-    bool asGlyphs = false;   // to a terminal, bytes are shown as glyphs (ShowAsGlyphsOnTerminal)
-    GlyphStream glyphs;      // as glyphs: a CR held at the end of what was flushed
+    bool direct = false;    // standard output, a device, a FIFO or a descriptor: written in place
+    bool asGlyphs = false;  // to a terminal, bytes are shown as glyphs (ShowAsGlyphsOnTerminal)
+    GlyphStream glyphs;     // as glyphs: a CR held at the end of what was flushed
     bool committed = false;
     Replacement replacement;  // the new file beside its target, unless written in place
     std::string refusal;      // why the create was refused (code page 437), if it was
     int error = 0;            // first DOS error of a write
     std::size_t used = 0;
-    std::uint64_t written = 0;      // bytes of a new file written so far
-    std::uint64_t writtenBack = 0;  // of them, those sent on to the disk
+    std::uint64_t written = 0;                         // bytes of a new file written so far
+    std::uint64_t writtenBack = 0;                     // of them, those sent on to the disk
     static constexpr std::size_t kCapacity = 1 << 16;  // on the heap, as the reader's
     std::unique_ptr<char[]> buffer{new char[kCapacity]};
     TextWriter() = default;

@@ -13,8 +13,8 @@ namespace tack {
 inline constexpr std::size_t kScanStretch = 64;
 
 struct TextScan {
-    std::size_t ctrlZ = 0;      // where the first Ctrl-Z stands (the size when none)
-    bool loneLineFeed = false;  // an LF before it that no CR precedes
+    std::size_t ctrlZ = 0;              // where the first Ctrl-Z stands (the size when none)
+    bool loneLineFeed = false;          // an LF before it that no CR precedes
     std::size_t firstLoneLineFeed = 0;  // where the first such LF stands (the size when none)
 };
 

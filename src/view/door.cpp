@@ -233,8 +233,9 @@ DoorStart PrepareDoor(const DropFile& dropFile, TerminalClock::time_point now,
                       ConsoleOptions& options, IdleLimit& idle, std::string& reason) {
     switch (dropFile.kind) {
         case ConnectionKind::kSerial:
-            reason = "the drop file names a serial connection (kind 1); only local (0) "
-                     "and telnet (2) connections can be served";
+            reason =
+                "the drop file names a serial connection (kind 1); only local (0) "
+                "and telnet (2) connections can be served";
             return DoorStart::kRefused;
         case ConnectionKind::kLocal:
             break;
@@ -336,8 +337,8 @@ int RunDoor(const Program& viewer, std::string_view dropFileName, const char* sc
                                   "; the caller was told so");
         return exitCode;
     }
-    exitCode = RunConsoleProgram(
-        [&](Console& console) { return ViewScreenFile(console, reader); }, &options);
+    exitCode = RunConsoleProgram([&](Console& console) { return ViewScreenFile(console, reader); },
+                                 &options);
     TellTimeLimit(ending, options.outputFd);
     Complain(viewer.name, DoorEnding(exitCode, ending, idle.minutes));
     return exitCode;

@@ -19,10 +19,10 @@ enum class ConnectionKind { kLocal = 0, kSerial = 1, kTelnet = 2 };
 
 struct DropFile {
     ConnectionKind kind = ConnectionKind::kLocal;
-    int handle = -1;        // line 2: the connection's descriptor (a socket for telnet)
+    int handle = -1;            // line 2: the connection's descriptor (a socket for telnet)
     long long minutesLeft = 0;  // line 9: the caller's time left; too many to count: the most
-    int emulation = 0;      // line 10: 0 plain ASCII, 1 ANSI and up
-    int node = 0;           // line 11
+    int emulation = 0;          // line 10: 0 plain ASCII, 1 ANSI and up
+    int node = 0;               // line 11
 };
 
 // Reads a drop file. False with a one-line reason (no line end; names shown

@@ -216,8 +216,8 @@ void FinishViewing(Console& console) {
     ClearRowFromStart(console);
 }
 
-bool OpenScreenFile(TextReader& reader, const char* name, int messageFd,
-                    std::string_view lineEnd, int& exitCode) {
+bool OpenScreenFile(TextReader& reader, const char* name, int messageFd, std::string_view lineEnd,
+                    int& exitCode) {
     try {
         // The name keeps its own bytes for the file system.
         if (OpenTextReader(reader, ArgumentPath(name)) != 0) {

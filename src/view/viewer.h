@@ -83,8 +83,8 @@ void FinishViewing(Console& console);
 // False when it cannot be: then exitCode is 1, after the viewer's own message
 // " Sorry Cannot read a file that not there!" as a line ended by lineEnd on
 // messageFd, which is also where no memory left is reported (exitCode 203).
-bool OpenScreenFile(TextReader& reader, const char* name, int messageFd,
-                    std::string_view lineEnd, int& exitCode);
+bool OpenScreenFile(TextReader& reader, const char* name, int messageFd, std::string_view lineEnd,
+                    int& exitCode);
 
 // Shows an open screen file from start to end, pausing at every pause code
 // and every 24 lines. Returns the exit code: 0 when the whole file was shown,

@@ -540,14 +540,15 @@ TEST(SettingsWriters, AMissingLineShiftsEveryLaterSetting) {
 
 TEST_F(SettingsFileOnDisk, WritesFifteenLinesWithCrLfAndReplacesAnOldFile) {
     Put("NEWS.DAT", "old contents that are longer than nothing\r\n");
-    ASSERT_FALSE(WriteSettingsFile(ToFsPath(File("NEWS.DAT")), NewsSettings(), SettingsWriter::kCreator));
+    ASSERT_FALSE(
+        WriteSettingsFile(ToFsPath(File("NEWS.DAT")), NewsSettings(), SettingsWriter::kCreator));
     EXPECT_EQ(Get("NEWS.DAT"), CrLfLines(kCreatorNewsFile));
     EXPECT_EQ(std::distance(fs::directory_iterator(directory), fs::directory_iterator()), 1);
 }
 
 TEST_F(SettingsFileOnDisk, AFailedCreateIsReportedAndLeavesNoFile) {
-    Failure failure =
-        WriteSettingsFile(ToFsPath(File("missing/NEWS.DAT")), NewsSettings(), SettingsWriter::kEditor);
+    Failure failure = WriteSettingsFile(ToFsPath(File("missing/NEWS.DAT")), NewsSettings(),
+                                        SettingsWriter::kEditor);
     EXPECT_EQ(failure.code, kErrorPathNotFound);
     EXPECT_EQ(failure.place.segment, 0x0002);
     EXPECT_TRUE(fs::is_empty(directory));

@@ -69,8 +69,10 @@ TEST_F(ConsoleSession, KeysThatTerminalsTurnIntoSignalsOrEscapesAreKeysAtEveryPr
         const char* keys;
     };
     const Case cases[] = {
+        // clang-format off
         {"Ctrl+Z", "\x1a"}, {"Ctrl+\\", "\x1c"}, {"Alt+1", "\x1b" "1"},
         {"Alt+Q", "\x1bq"}, {"Alt+0", "\x1b" "0"}, {"Alt+=", "\x1b="},
+        // clang-format on
     };
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.what);
@@ -97,7 +99,9 @@ TEST_F(ConsoleSession, AltKeyAtTheNamePromptDoesNotHalt) {
     ASSERT_TRUE(e2e::WaitForScreen(session, [](const e2e::Session& s) {
         return e2e::Cursor(s) == e2e::CursorPosition{1, 13};
     })) << e2e::ScreenText(session);
+    // clang-format off
     e2e::TypeKeys(session, "\x1b" "b");
+    // clang-format on
     e2e::TypeKeys(session, "NEWS\r");
     EXPECT_TRUE(e2e::WaitForText(session, " Batch File Being Scrutinized is NEWS"))
         << e2e::ScreenText(session);
@@ -157,9 +161,12 @@ TEST_F(ConsoleSession, AResizeWhileStoppedIsSeenAfterFg) {
 TEST_F(ConsoleSession, ALocaleOfAnotherCharacterSetIsToldOnceHowTheScreenIsSent) {
     const fs::path locales = scratch.path / "locales";
     fs::create_directory(locales);
-    RunResult made = RunProgram(
-        "/usr/bin/localedef", {{"-i", "en_US", "-f", "ISO-8859-1", (locales / "en_US.ISO-8859-1").string()},
-                      scratch.path, "", true});
+    RunResult made =
+        RunProgram("/usr/bin/localedef",
+                   {{"-i", "en_US", "-f", "ISO-8859-1", (locales / "en_US.ISO-8859-1").string()},
+                    scratch.path,
+                    "",
+                    true});
     if (made.exitCode != 0) {
         GTEST_SKIP() << "no ISO-8859-1 locale can be made here (package locales?): " << made.err;
     }

@@ -103,7 +103,8 @@ class Door : public ::testing::Test {
         EXPECT_TRUE(e2e::Start(local, options)) << local.error;
         for (int page = 0; page < 2; ++page) {
             EXPECT_TRUE(e2e::WaitForScreen(local, [&](const e2e::Session& s) {
-                return e2e::Cursor(s).column == 7 && e2e::ScreenText(s).find("PAUSE") != std::string::npos &&
+                return e2e::Cursor(s).column == 7 &&
+                       e2e::ScreenText(s).find("PAUSE") != std::string::npos &&
                        (screens.empty() || Cells(s) != screens.back());
             })) << e2e::ScreenText(local);
             screens.push_back(Cells(local));
@@ -123,19 +124,23 @@ TEST_F(Door, EveryScreenEqualsTheLocalViewersWithTelnetCommandsAmongTheKeys) {
     for (std::vector<e2e::ScreenCell>& screen : local) screen = AsACallerSeesIt(screen);
     ASSERT_EQ(local.size(), 3u);
     const std::string keys[] = {
+        // clang-format off
         "\xff\xfb\x18\xff\xfd\x01"s,                // WILL TTYPE, DO ECHO: no key
         "\xff\xfa\x18\x00" "ANSI\xff\xf0"s + "\r\x00"s,  // a subnegotiation, then Enter (CR NUL)
         "\xff\xf1\xff"s + "\xff"s,                 // NOP, then IAC IAC: the key 255
+        // clang-format on
     };
     e2e::Session door;
     ASSERT_TRUE(e2e::Start(door, DoorOptions())) << door.error;
-    EXPECT_TRUE(e2e::WaitForScreen(door, [&](const e2e::Session& s) { return Cells(s) == local[0]; }))
-        << e2e::ScreenText(door);
+    EXPECT_TRUE(e2e::WaitForScreen(door, [&](const e2e::Session& s) {
+        return Cells(s) == local[0];
+    })) << e2e::ScreenText(door);
     // Commands alone are no key: the first page stays.
     e2e::TypeKeys(door, keys[0]);
     e2e::TypeKeys(door, keys[1]);
-    EXPECT_TRUE(e2e::WaitForScreen(door, [&](const e2e::Session& s) { return Cells(s) == local[1]; }))
-        << e2e::ScreenText(door);
+    EXPECT_TRUE(e2e::WaitForScreen(door, [&](const e2e::Session& s) {
+        return Cells(s) == local[1];
+    })) << e2e::ScreenText(door);
     // The byte 255 from the caller arrives as IAC IAC, split over two writes.
     e2e::TypeKeys(door, keys[2].substr(0, 3));
     e2e::TypeKeys(door, keys[2].substr(3));
@@ -238,9 +243,8 @@ TEST_F(Door, TheCharacterSetCanBeChosen) {
     e2e::LaunchOptions options = DoorOptions();
     options.environment.back() = "TACK_CHARSET=utf8";
     ASSERT_TRUE(e2e::Start(door, options)) << door.error;
-    ASSERT_TRUE(e2e::WaitForScreen(door, [](const e2e::Session& s) {
-        return s.received.find("PAUSE") != std::string::npos;
-    }));
+    ASSERT_TRUE(e2e::WaitForScreen(
+        door, [](const e2e::Session& s) { return s.received.find("PAUSE") != std::string::npos; }));
     EXPECT_NE(door.received.find("\xe2\x96\x91"), std::string::npos);  // ░ in UTF-8
     e2e::TypeKeys(door, "\x03");
     EXPECT_EQ(e2e::WaitForExit(door).code, 255);
@@ -589,7 +593,8 @@ TEST_F(Door, ATelnetClientUnderACodePage437DecoderSeesTheLocalScreens) {
     ASSERT_TRUE(e2e::Start(caller, options)) << caller.error;
     pollfd waiting{listener, POLLIN, 0};
     ASSERT_EQ(poll(&waiting, 1, static_cast<int>(e2e::kWaitGuard.count())), 1)
-        << "the telnet client did not connect\n" << e2e::ScreenText(caller);
+        << "the telnet client did not connect\n"
+        << e2e::ScreenText(caller);
     int connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     close(listener);
     ASSERT_GE(connection, 0) << std::strerror(errno);
@@ -622,8 +627,10 @@ TEST_F(Door, ATelnetClientUnderACodePage437DecoderSeesTheLocalScreens) {
     // after its answers to the board's requests.
     for (const char* key : {" ", "\r"}) {
         std::size_t page = key[0] == ' ' ? 0 : 1;
-        EXPECT_TRUE(e2e::WaitForScreen(caller, [&](const e2e::Session& s) { return Cells(s) == local[page]; }))
-            << "page " << page + 1 << "\n" << e2e::ScreenText(caller);
+        EXPECT_TRUE(e2e::WaitForScreen(
+            caller, [&](const e2e::Session& s) { return Cells(s) == local[page]; }))
+            << "page " << page + 1 << "\n"
+            << e2e::ScreenText(caller);
         e2e::TypeKeys(caller, key);
     }
     int status = 0;
@@ -675,11 +682,13 @@ class SshCallers : public Door {
                       (keys / "host_key").string() + "\nAuthorizedKeysFile " +
                       (keys / "authorized_keys").string() +
                       "\nPidFile none\nUsePAM no\nStrictModes no\nPasswordAuthentication no\n"
+                      // clang-format off
                       "KbdInteractiveAuthentication no\nPermitRootLogin prohibit-password\n"
                       "Match User " + user + "\n    ForceCommand " + Program("tackvue") + " " +
                       (scratch.path / "NEWS.SCR").string() +
                       "\n    PermitTTY yes\n    AllowTcpForwarding no\n    X11Forwarding no\n"
                       "    AllowAgentForwarding no\n    PermitTunnel no\n");
+        // clang-format on
         std::string log = (keys / "sshd.log").string();
         server = fork();
         if (server == 0) {
@@ -687,8 +696,8 @@ class SshCallers : public Door {
             int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(out, 1);
             dup2(out, 2);
-            execl("/usr/sbin/sshd", "/usr/sbin/sshd", "-D", "-e", "-f", (keys / "sshd_config").c_str(),
-                  static_cast<char*>(nullptr));
+            execl("/usr/sbin/sshd", "/usr/sbin/sshd", "-D", "-e", "-f",
+                  (keys / "sshd_config").c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         ASSERT_GT(server, 0);
@@ -705,7 +714,8 @@ class SshCallers : public Door {
             if (up) break;
             int status = 0;
             ASSERT_EQ(waitpid(server, &status, WNOHANG), 0) << "sshd ended: " << ReadFile(log);
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "sshd did not listen: " << ReadFile(log);
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+                << "sshd did not listen: " << ReadFile(log);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
@@ -755,8 +765,10 @@ TEST_F(SshCallers, PageThroughTheBulletinAndLeaveNothingRunning) {
     for (e2e::Session& caller : callers) ASSERT_TRUE(Call(caller)) << caller.error;
     for (std::size_t page = 0; page < 2; ++page) {
         for (e2e::Session& caller : callers) {
-            EXPECT_TRUE(e2e::WaitForScreen(caller, [&](const e2e::Session& s) { return Cells(s) == local[page]; }))
-                << "page " << page + 1 << "\n" << e2e::ScreenText(caller) << ReadFile(keys / "sshd.log");
+            EXPECT_TRUE(e2e::WaitForScreen(
+                caller, [&](const e2e::Session& s) { return Cells(s) == local[page]; }))
+                << "page " << page + 1 << "\n"
+                << e2e::ScreenText(caller) << ReadFile(keys / "sshd.log");
             e2e::TypeKeys(caller, page == 0 ? " " : "\r");
         }
     }

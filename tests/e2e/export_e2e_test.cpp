@@ -149,7 +149,8 @@ class ConsoleModel {
             } else {
                 int extra = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : byte >= 0xC0 ? 1 : 0;
                 char32_t codePoint = byte & (0x7F >> extra);
-                for (int i = 1; i <= extra; ++i) codePoint = (codePoint << 6) | (text[at + i] & 0x3F);
+                for (int i = 1; i <= extra; ++i)
+                    codePoint = (codePoint << 6) | (text[at + i] & 0x3F);
                 at += 1 + extra;
                 Put(codePoint);
             }
@@ -170,7 +171,8 @@ class ConsoleModel {
         if (++row_ == rows_) {
             cells_.erase(cells_.begin(), cells_.begin() + 80);
             cells_.resize(static_cast<std::size_t>(rows_) * 80);
-            for (std::size_t i = cells_.size() - 80; i < cells_.size(); ++i) cells_[i].character = " ";
+            for (std::size_t i = cells_.size() - 80; i < cells_.size(); ++i)
+                cells_[i].character = " ";
             --row_;
         }
     }
@@ -382,8 +384,8 @@ class ExportSession : public ::testing::Test {
 
 TEST_F(ExportSession, ExampleBulletinExportsWhatTheViewerShows) {
     for (const char* name : {"NEWS.BAT", "NEWS.DAT", "NEWS.TXT"}) {
-        ASSERT_TRUE(tack::CopyFileBytes(fs::path(TACK_SOURCE_DIR) / "examples" / name,
-                                        directory_ / name));
+        ASSERT_TRUE(
+            tack::CopyFileBytes(fs::path(TACK_SOURCE_DIR) / "examples" / name, directory_ / name));
     }
     Session generator;
     ASSERT_EQ(Run("tackgen", {"NEWS.BAT"}, generator).code, 0) << generator.pipedErrors;
@@ -557,8 +559,8 @@ std::string RowDifference(const Session& session, int row, const std::vector<Scr
 
 TEST_F(ExportSession, ScrollHoldsEachLineAsTheViewerDrawsIt) {
     for (const char* name : {"NEWS.BAT", "NEWS.DAT", "NEWS.TXT"}) {
-        ASSERT_TRUE(tack::CopyFileBytes(fs::path(TACK_SOURCE_DIR) / "examples" / name,
-                                        directory_ / name));
+        ASSERT_TRUE(
+            tack::CopyFileBytes(fs::path(TACK_SOURCE_DIR) / "examples" / name, directory_ / name));
     }
     Session generator;
     ASSERT_EQ(Run("tackgen", {"NEWS.BAT"}, generator).code, 0) << generator.pipedErrors;

@@ -168,7 +168,8 @@ TEST_F(BreakAtPrompt, EndsWith255OrResumesAndGivesTheTerminalBack) {
                     break;
                 case Break::kSuspend: {
                     e2e::TypeKeys(session, "\x1a");
-                    ASSERT_TRUE(WaitUntilStopped(session.programPid)) << ProcessState(session.programPid);
+                    ASSERT_TRUE(WaitUntilStopped(session.programPid))
+                        << ProcessState(session.programPid);
                     termios whileStopped{};
                     tcgetattr(session.slave, &whileStopped);
                     EXPECT_EQ(e2e::ModeDifferences(session.modesBefore, whileStopped), "");

@@ -59,8 +59,8 @@ TEST(EndingsInTheMiddleOfASave, EverySignalThatEndsTheGeneratorLeavesNoNewFile) 
         std::vector<int> signals;  // sent one after the other
     };
     const Case cases[] = {
-        {"SIGQUIT", {SIGQUIT}}, {"SIGUSR1", {SIGUSR1}}, {"SIGUSR2", {SIGUSR2}},
-        {"SIGALRM", {SIGALRM}}, {"SIGTERM", {SIGTERM}}, {"SIGHUP", {SIGHUP}},
+        {"SIGQUIT", {SIGQUIT}}, {"SIGUSR1", {SIGUSR1}},           {"SIGUSR2", {SIGUSR2}},
+        {"SIGALRM", {SIGALRM}}, {"SIGTERM", {SIGTERM}},           {"SIGHUP", {SIGHUP}},
         {"a break", {SIGINT}},  {"two breaks", {SIGINT, SIGINT}}, {"SIGXCPU", {SIGXCPU}},
     };
     signal(SIGPIPE, SIG_IGN);
@@ -252,8 +252,8 @@ TEST(EndingsAtALimit, TheCreatorsListingOutOfMemoryEndsWithRuntimeError203) {
         WriteFile(scratch / (std::string(240, 'n') + std::to_string(number) + ".TXT"), "");
     }
     e2e::Session session;
-    e2e::LaunchOptions options = e2e::Program(
-        "/bin/sh", {"-c", "ulimit -v 10000 && exec " + Program("tackmake")});
+    e2e::LaunchOptions options =
+        e2e::Program("/bin/sh", {"-c", "ulimit -v 10000 && exec " + Program("tackmake")});
     options.workingDirectory = scratch.path.string();
     ASSERT_TRUE(e2e::Start(session, options)) << session.error;
     ASSERT_TRUE(e2e::WaitForText(session, "Batch File Name you Wish to Create"));

@@ -308,9 +308,9 @@ TEST(NamesOfFolders, AWorkingDirectoryThatWasRemovedIsAPathNotFound) {
     // The creator writing its batch there.
     fs::create_directory(gone);
     e2e::Session session;
-    e2e::LaunchOptions options = e2e::Program(
-        "/bin/sh", {"-c", "cd " + gone.string() + " && rmdir " + gone.string() + " && exec " +
-                              Program("tackmake")});
+    e2e::LaunchOptions options =
+        e2e::Program("/bin/sh", {"-c", "cd " + gone.string() + " && rmdir " + gone.string() +
+                                           " && exec " + Program("tackmake")});
     ASSERT_TRUE(e2e::Start(session, options)) << session.error;
     AnswerNewsDeclined(session);
     EXPECT_EQ(e2e::WaitForExit(session).code, 3);
@@ -322,7 +322,9 @@ TEST(NamesOfFolders, AWorkingDirectoryThatWasRemovedIsAPathNotFound) {
 // text acts on it; into a pipe byte for byte.
 TEST(NamesOfDescriptors, TheGeneratorShowsGlyphsOnATerminalAndBytesInAPipe) {
     ScratchDirectory scratch;
+    // clang-format off
     const std::string hostile = "title \x1b]0;T\a and \x1b[2J\x9b" "31m end";
+    // clang-format on
     WriteFile(scratch / "NEWS.TXT", hostile + "\r\n");
     WriteFile(scratch / "NEWS.DAT", PlainSettings("NEWS.TXT", ""));
     e2e::Session session;

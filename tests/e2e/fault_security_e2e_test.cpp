@@ -51,8 +51,9 @@ TEST_F(SharedFolder, LinksPlantedAtAThousandLikelyNamesLeaveEveryTargetUntouched
     pid_t next = LastProcessId() + 2;
     std::string script = "exec ln -s -t " + folder.string();
     for (pid_t pid = next; pid < next + 1000; ++pid) {
-        for (const std::string& name : {".NEWS.SCR.tack~" + std::to_string(pid),
-                                        ".NEWS.SCR.tack~" + std::to_string(pid) + ".aaaaaaaaaaaa"}) {
+        for (const std::string& name :
+             {".NEWS.SCR.tack~" + std::to_string(pid),
+              ".NEWS.SCR.tack~" + std::to_string(pid) + ".aaaaaaaaaaaa"}) {
             fs::create_symlink(targets[pid % targets.size()], relays / name);
             script.append(1, ' ').append((relays / name).string());
         }

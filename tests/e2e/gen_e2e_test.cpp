@@ -112,7 +112,8 @@ class Generator : public ::testing::Test {
 std::vector<std::string> FixtureBatches() {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(kFixtures)) {
-        if (fs::exists(entry.path() / "NEWS.DAT")) names.push_back(entry.path().filename().string());
+        if (fs::exists(entry.path() / "NEWS.DAT"))
+            names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());
     return names;

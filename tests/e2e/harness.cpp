@@ -740,7 +740,8 @@ std::string PlaySteps(Session& session, const std::vector<Step>& steps) {
                     Cursor(s) == CursorPosition{step.cursorColumn, step.row});
         };
         if (!WaitForScreen(session, shown)) {
-            std::string where = "waiting for \"" + step.text + "\" on row " + std::to_string(step.row);
+            std::string where =
+                "waiting for \"" + step.text + "\" on row " + std::to_string(step.row);
             if (step.cursorColumn != 0) {
                 where += " with the cursor in column " + std::to_string(step.cursorColumn);
             }

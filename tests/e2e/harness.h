@@ -80,8 +80,8 @@ struct Session {
     // The machinery; tests use the functions below.
     pid_t pid = -1;         // the child started (the shell with jobControl)
     pid_t programPid = -1;  // the program itself
-    int master = -1;  // pty master: the keyboard and the screen
-    int slave = -1;   // kept open so the modes can be read after the program ended
+    int master = -1;        // pty master: the keyboard and the screen
+    int slave = -1;         // kept open so the modes can be read after the program ended
     int inputFd = -1;
     bool inputIsPipe = false;
     int outputFd = -1;
@@ -89,7 +89,7 @@ struct Session {
     VTerm* terminal = nullptr;
     bool cursorVisible = true;
     bool altScreen = false;
-    std::string replies;  // answers of the terminal to queries, still to be sent
+    std::string replies;       // answers of the terminal to queries, still to be sent
     bool boardScreen = false;  // the screen is a code page 437 telnet terminal
     bool answersWindowSize = true;
     int telnetState = 0;  // 0 data; 1 after IAC; else the WILL, WONT, DO or DONT before an option

@@ -372,7 +372,7 @@ TEST_F(MakeSession, NameQuestionsComeAgain) {
     ASSERT_NO_FATAL_FAILURE(AnswerBatchName("OLD"));
     ASSERT_TRUE(
         WaitForScreen(make_, [](const Session& s) { return RowText(s, 12).rfind("OLD", 0) == 0; }));
-    TypeKeys(make_, "\x1b");  // a lone Esc: nothing follows until the screen changes
+    TypeKeys(make_, "\x1b");    // a lone Esc: nothing follows until the screen changes
     EXPECT_EQ(make_.bells, 0);  // an empty name and Esc are not refusals
     int bells = 0;
     for (const char* refused : {"NEWS.DAT\r", "news.dat\r", "MY NEWS\r", "A&B\r", "NEWS;X\r"}) {
@@ -423,8 +423,8 @@ TEST_F(MakeSession, ALongTitleErasedOverTheWrapShowsWhatItHolds) {
         TypeKeys(make_, std::string(static_cast<std::size_t>(step.backspaces), '\b'));
         const std::string held = typed.substr(0, step.held);
         const int column = 8 + static_cast<int>(step.held);
-        const CursorPosition cursor = column > 80 ? CursorPosition{column - 80, 13}
-                                                  : CursorPosition{column, 12};
+        const CursorPosition cursor =
+            column > 80 ? CursorPosition{column - 80, 13} : CursorPosition{column, 12};
         EXPECT_TRUE(WaitForScreen(make_, [&](const Session& s) {
             std::string shown = RowText(s, 12).substr(7) + RowText(s, 13);
             return shown == held && Cursor(s) == cursor;

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "fault_support.h"
-#include "support/files.h"
 #include "harness.h"
+#include "support/files.h"
 
 namespace tack::fault {
 namespace {

@@ -11,7 +11,8 @@ namespace tack::e2e {
 namespace {
 
 TEST(EveryProgram, PrintsItsVersionTheCopyrightAndTheLicence) {
-    for (const std::string program : {"tackgen", "tackvue", "tackmake", "tackedit", "tackexport", "tackimport"}) {
+    for (const std::string program :
+         {"tackgen", "tackvue", "tackmake", "tackedit", "tackexport", "tackimport"}) {
         SCOPED_TRACE(program);
         LaunchOptions options = Program(std::string(TACK_BIN_DIR) + "/" + program, {"--version"});
         options.outputPipe = true;
@@ -39,7 +40,8 @@ TEST(EveryProgram, ReportsAHelpOrVersionThatCannotBeWritten) {
         {">/dev/full", "No space left on device"},
         {">&-", "Bad file descriptor"},
     };
-    for (const std::string program : {"tackgen", "tackvue", "tackmake", "tackedit", "tackexport", "tackimport"}) {
+    for (const std::string program :
+         {"tackgen", "tackvue", "tackmake", "tackedit", "tackexport", "tackimport"}) {
         for (const char* option : {"--help", "--version"}) {
             for (const Output& output : outputs) {
                 SCOPED_TRACE(program + " " + option + " " + output.redirection);

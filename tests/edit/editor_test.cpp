@@ -75,22 +75,22 @@ TEST_F(EditorRun, SavedFileTakesTheEditorsFormAndOnlyTheChangedItem) {
               0);
     EXPECT_TRUE(console_.pendingKeys.empty());
     EXPECT_EQ(ReadFile("NEWS.DAT"), CrLfLines({
-                                         kCreatorNews[0],
-                                         kCreatorNews[1],
-                                         kCreatorNews[2],
-                                         kCreatorNews[3],
-                                         "/NN; No Border",
-                                         "/C; yes we want color",
-                                         "@1E@; This is the color for border",
-                                         "/C; yes we want color",
-                                         "@1F@; This is the color for text inside border",
-                                         "NEWS.TXT; File to read in",
-                                         "NEWS.SCR; File to create",
-                                         "/C; Special Handling of Lines Chosen",
-                                         "/T; Yes we want a title",
-                                         " ; An Ending For the Bulletin",
-                                         "N; This is Not a Questionaire",
-                                     }));
+                                        kCreatorNews[0],
+                                        kCreatorNews[1],
+                                        kCreatorNews[2],
+                                        kCreatorNews[3],
+                                        "/NN; No Border",
+                                        "/C; yes we want color",
+                                        "@1E@; This is the color for border",
+                                        "/C; yes we want color",
+                                        "@1F@; This is the color for text inside border",
+                                        "NEWS.TXT; File to read in",
+                                        "NEWS.SCR; File to create",
+                                        "/C; Special Handling of Lines Chosen",
+                                        "/T; Yes we want a title",
+                                        " ; An Ending For the Bulletin",
+                                        "N; This is Not a Questionaire",
+                                    }));
     ExpectBlankExcept(0);
 }
 
@@ -225,22 +225,22 @@ TEST_F(EditorRun, SaveMessageNamesTheBatchUpperCased) {
     EXPECT_EQ(ColourAttribute(console_), 0x07);
     EXPECT_EQ(RowText(console_, 12), Row(""));  // the question's screen was cleared
     EXPECT_EQ(ReadFile("NEWS.DAT"), CrLfLines({
-                                         kCreatorNews[0],
-                                         kCreatorNews[1],
-                                         kCreatorNews[2],
-                                         kCreatorNews[3],
-                                         "/NN; No Border",
-                                         "/N; No Color to Be added for Border",
-                                         "A; Do not care what is here Just Something",
-                                         "/N; No Color to Be added for Text",
-                                         "A; Do not care what is here Just Something",
-                                         "IN.TXT; File to read in",
-                                         "OUT.SCR; File to create",
-                                         "/L; Using Default Left Justify",
-                                         " ; No Header for this File",
-                                         " ; An Ending For the Bulletin",
-                                         "N; This is Not a Questionaire",
-                                     }));
+                                        kCreatorNews[0],
+                                        kCreatorNews[1],
+                                        kCreatorNews[2],
+                                        kCreatorNews[3],
+                                        "/NN; No Border",
+                                        "/N; No Color to Be added for Border",
+                                        "A; Do not care what is here Just Something",
+                                        "/N; No Color to Be added for Text",
+                                        "A; Do not care what is here Just Something",
+                                        "IN.TXT; File to read in",
+                                        "OUT.SCR; File to create",
+                                        "/L; Using Default Left Justify",
+                                        " ; No Header for this File",
+                                        " ; An Ending For the Bulletin",
+                                        "N; This is Not a Questionaire",
+                                    }));
 }
 
 TEST_F(EditorRun, SaveQuestionOnlyWhenChanged) {

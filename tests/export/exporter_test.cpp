@@ -104,9 +104,8 @@ TEST_F(RunExportTest, PagesOfAnEarlierExportThatWereNotWrittenAgainAreRemoved) {
     fs::create_directories(directory / "elsewhere");
     std::ofstream(In("elsewhere/kept.png"), std::ios::binary) << marked;
     // Names like pages that are not pages the export made, or not the user's to lose.
-    std::vector<std::string> others = {"x-14.png", "x-15.png", "x-16.png", "x-17.png",
-                                       "X-05.png", "x-05.PNG", "x-3a.png", "x-.png",
-                                       "x-07.txt", "y-02.png"};
+    std::vector<std::string> others = {"x-14.png", "x-15.png", "x-16.png", "x-17.png", "X-05.png",
+                                       "x-05.PNG", "x-3a.png", "x-.png",   "x-07.txt", "y-02.png"};
     std::ofstream(In("x-14.png"), std::ios::binary) << "the user's own picture";
     fs::create_symlink(In("elsewhere/kept.png"), In("x-15.png"));  // a link to a marked page
     fs::create_directory(In("x-17.png"));
@@ -200,13 +199,15 @@ TEST_F(RunExportTest, AFailurePartWaySaysWhichPagesAreMissing) {
         std::vector<int> written;
     };
     const FailureCase cases[] = {
-        {{3}, "5 of 9 pages written; not written: " + page(3) + ", " + page(7) + " to " + page(9),
+        {{3},
+         "5 of 9 pages written; not written: " + page(3) + ", " + page(7) + " to " + page(9),
          {1, 2, 4, 5, 6}},
         {{3, 4},
          "4 of 9 pages written; not written: " + page(3) + " to " + page(4) + ", " + page(7) +
              " to " + page(9),
          {1, 2, 5, 6}},
-        {{2, 6, 9}, "4 of 9 pages written; not written: " + page(2) + ", " + page(6) + " to " + page(9),
+        {{2, 6, 9},
+         "4 of 9 pages written; not written: " + page(2) + ", " + page(6) + " to " + page(9),
          {1, 3, 4, 5}},
     };
     std::string bulletin = Bulletin(9);
@@ -221,8 +222,8 @@ TEST_F(RunExportTest, AFailurePartWaySaysWhichPagesAreMissing) {
                               "Runtime error 005 at 0008:0021.\n");
         for (int number = 1; number <= 9; ++number) {
             SCOPED_TRACE(number);
-            bool written = std::find(test.written.begin(), test.written.end(), number) !=
-                           test.written.end();
+            bool written =
+                std::find(test.written.begin(), test.written.end(), number) != test.written.end();
             ASSERT_EQ(fs::is_regular_file(page(number)), written);
             if (written) {
                 EXPECT_TRUE(HasExportMark(ReadRequiredFile(page(number))));
@@ -335,8 +336,8 @@ TEST_F(RunExportTest, OutputThatIsItsOwnInputIsRefused) {
     for (const SelfCase& test : cases) {
         SCOPED_TRACE(test.arguments[test.arguments.size() - 1]);
         EXPECT_EQ(Run(test.arguments), 1);
-        EXPECT_EQ(report,
-                  "tackexport: " + test.shown + ": is the screen file itself; name another output\n");
+        EXPECT_EQ(report, "tackexport: " + test.shown +
+                              ": is the screen file itself; name another output\n");
     }
     EXPECT_EQ(ReadRequiredFile(In("news.scr")), ReadRequiredFile(FixturePath("news.scr")));
     EXPECT_EQ(ReadRequiredFile(In("page-2.png")), ReadRequiredFile(FixturePath("news.scr")));
@@ -355,8 +356,10 @@ TEST_F(RunExportTest, VerboseSaysWhatWasWritten) {
         {{news, In("a.ans")}, ""},
         {{news, In("a.png")}, ""},
         {{"--verbose", news, In("a.ans")}, "2 pages written to " + In("a.ans")},
-        {{"--verbose", FixturePath("clear80.scr"), In("a.txt")}, "1 page written to " + In("a.txt")},
-        {{"--verbose", "--scroll", news, In("a.html")}, "1 page of 41 rows written to " + In("a.html")},
+        {{"--verbose", FixturePath("clear80.scr"), In("a.txt")},
+         "1 page written to " + In("a.txt")},
+        {{"--verbose", "--scroll", news, In("a.html")},
+         "1 page of 41 rows written to " + In("a.html")},
         {{"--verbose", news, In("a.png")},
          "2 pages written: " + In("a-1.png") + " to " + In("a-2.png")},
         {{"--verbose", "--digits=3", FixturePath("clear80.scr"), In("b.png")},

@@ -205,8 +205,8 @@ std::vector<int> ExpectCellsAsTheModelHasThem(const PngImage& shot, const Box& b
                 if (differing != 0) return {};
                 backgroundsSeen.push_back((cell.attribute >> 4) & 7);
             } else {
-                EXPECT_GT(differing, 0) << place << ": the glyph " << int(cell.character)
-                                        << " is missing";
+                EXPECT_GT(differing, 0)
+                    << place << ": the glyph " << int(cell.character) << " is missing";
                 if (differing == 0) return {};
             }
         }
@@ -228,6 +228,7 @@ bool SelectedText(const std::string& chromium, const fs::path& work, std::string
     if (policy == std::string::npos) return false;
     html.erase(policy, html.find('\n', policy) + 1 - policy);
     std::size_t end = html.rfind("</body>");
+    // clang-format off
     html.insert(end,
                 "<script>\n"
                 "const range = document.createRange();\n"
@@ -238,6 +239,7 @@ bool SelectedText(const std::string& chromium, const fs::path& work, std::string
                 "document.body.setAttribute('data-selected', "
                 "encodeURIComponent(selection.toString()));\n"
                 "</script>\n");
+    // clang-format on
     std::ofstream(work / "select.html", std::ios::binary) << html;
     std::vector<std::string> arguments = BrowserArguments(chromium, work);
     arguments.insert(arguments.end(), {"--window-size=1100,700", "--dump-dom",

@@ -62,8 +62,8 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& at) {
 // as wide as its class says, in the colours of its attribute class, and of
 // one frame glyph when it has its glyph's class), in the runs characters,
 // entities and one-glyph boxes; text outside runs in the row's colours, and a
-// row's cells after its last run blanks on the page's black. Each cell as it looks (LookOf). Links beside the
-// pages are left out.
+// row's cells after its last run blanks on the page's black. Each cell as it looks (LookOf). Links
+// beside the pages are left out.
 std::vector<HtmlPage> ReadHtmlPages(const std::string& html) {
     std::vector<HtmlPage> pages;
     HtmlCell run;
@@ -108,8 +108,10 @@ std::vector<HtmlPage> ReadHtmlPages(const std::string& html) {
             std::size_t end = html.find("\">", at);
             std::string classes = html.substr(at + 10, end - at - 10);
             unsigned attribute = 0;
-            EXPECT_EQ(std::sscanf(classes.c_str(), "a%2X s%d", &attribute, &runCells), 2) << classes;
-            run = HtmlCell{0, int(attribute & 15), int((attribute >> 4) & 7), (attribute & 0x80) != 0};
+            EXPECT_EQ(std::sscanf(classes.c_str(), "a%2X s%d", &attribute, &runCells), 2)
+                << classes;
+            run = HtmlCell{0, int(attribute & 15), int((attribute >> 4) & 7),
+                           (attribute & 0x80) != 0};
             std::size_t frame = classes.find(" x");
             frameGlyph = frame == std::string::npos ? -1 : std::stoi(classes.substr(frame + 2));
             runStart = pages.back().back().size();
@@ -224,9 +226,8 @@ TEST(HtmlForm, StandsAlone) {
     // pixels: ║ is two strokes two pixels wide, the whole cell high.
     for (const char* rule :
          {".a06{color:#AA5500;background-color:#000000}",
-          ".a68{color:#555555;background-color:#AA5500}",
-          "@keyframes k{50%{color:transparent}}", "font-size:min(1.25rem,1.9vw)",
-          ".a1E{color:#FFFF55;background-color:#0000AA}",
+          ".a68{color:#555555;background-color:#AA5500}", "@keyframes k{50%{color:transparent}}",
+          "font-size:min(1.25rem,1.9vw)", ".a1E{color:#FFFF55;background-color:#0000AA}",
           ".aCF{color:#FFFFFF;background-color:#AA0000;animation:k .46s step-end infinite}",
           "content-visibility:auto", ".s80{width:80ch}",
           // ║: two strokes two pixels wide, the whole cell high, in a tile
@@ -253,8 +254,9 @@ TEST(HtmlForm, HeadCarriesLanguageAuthorAndTheMark) {
     EXPECT_EQ(HtmlStart(HtmlHead{"t", "", "en"}).find("name=\"author\""), std::string::npos);
     EXPECT_TRUE(HasHtmlMark(head.substr(0, 512)));
     EXPECT_FALSE(HasHtmlMark(head.substr(0, 60)));
-    EXPECT_FALSE(HasHtmlMark("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n</head><body>"
-                             "<meta name=\"generator\" content=\"tackexport\">"));
+    EXPECT_FALSE(
+        HasHtmlMark("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n</head><body>"
+                    "<meta name=\"generator\" content=\"tackexport\">"));
     EXPECT_FALSE(HasHtmlMark("\x89PNG\r\n\x1a\n"));
 }
 

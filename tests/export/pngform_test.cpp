@@ -72,10 +72,10 @@ TEST(DrawPagePng, BlinkingTextStandsOnItsOwnBackground) {
         std::vector<std::uint32_t> colours;
     };
     const CellCase cases[] = {
-        {1, {0x000000, 0xFF5555}},  // s
-        {7, {0x000000}},            // the blank after "steady"
-        {8, {0x000000, 0x00AAAA}},  // b of "blink": black, not dark grey
-        {13, {0x000000}},           // the blinking blank after it
+        {1, {0x000000, 0xFF5555}},   // s
+        {7, {0x000000}},             // the blank after "steady"
+        {8, {0x000000, 0x00AAAA}},   // b of "blink": black, not dark grey
+        {13, {0x000000}},            // the blinking blank after it
         {14, {0x0000AA, 0x00AAAA}},  // b of "blue"
     };
     for (const CellCase& test : cases) {

@@ -110,7 +110,9 @@ const std::vector<DecodeCase> kDecodeCases = {
      kDelete + kInsert + kPageUp + kF1},
 
     {"tmux screen Home End", "\x1b[1~\x1b[4~", kHome + kEnd},
+    // clang-format off
     {"tmux Alt+Up has no PC code", "\x1b\x1b[A" "a", Chars({'a'})},
+    // clang-format on
 
     {"Esc alone", "\x1b", kEsc, true},
     {"Esc Esc", "\x1b\x1b", kEsc + kEsc, true},
@@ -125,7 +127,9 @@ const std::vector<DecodeCase> kDecodeCases = {
     {"Esc then Alt+O broken off", "\x1b\x1bO\x7f", kEsc + *AltKey('O') + kBackspace},
     {"Esc then Alt+[ broken off", "\x1b\x1b[\r", kEsc + kEnter},
     // A terminal that ends lines with CR LF sends ESC CR LF for Alt+Enter.
+    // clang-format off
     {"Alt+Enter as CR LF has no PC code", "\x1b\r\n" "a", Chars({'a'})},
+    // clang-format on
 
     {"unknown keys dropped whole",
      "\x1b[23~\x1b[99~\x1b[E\x1bOE\x1b[1;5G"

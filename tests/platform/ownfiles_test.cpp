@@ -17,16 +17,13 @@ namespace fs = std::filesystem;
 
 class OwnFilesTest : public testing::Test {
   protected:
-    void SetUp() override {
-        fs::create_directories(directory / "sub");
-    }
+    void SetUp() override { fs::create_directories(directory / "sub"); }
     std::string In(const std::string& name) const { return (directory / name).string(); }
     void Write(const std::string& name, const std::string& bytes) const {
         std::ofstream(In(name), std::ios::binary) << bytes;
     }
     std::vector<OwnFile> Found() const {
-        std::vector<OwnFile> files =
-            FindOwnFiles(directory.string() + "/", "page-", ".png", 4);
+        std::vector<OwnFile> files = FindOwnFiles(directory.string() + "/", "page-", ".png", 4);
         std::sort(files.begin(), files.end(),
                   [](const OwnFile& a, const OwnFile& b) { return a.name < b.name; });
         return files;

@@ -169,7 +169,9 @@ TEST(TelnetOutput, TheByte255IsSentTwice) {
         {"", ""},
         {"abc", "abc"},
         {"\xff", "\xff\xff"},
+        // clang-format off
         {"a\xff\xff" "b\xff", "a\xff\xff\xff\xff" "b\xff\xff"},
+        // clang-format on
     };
     for (const Case& c : cases) {
         std::string out = "<";

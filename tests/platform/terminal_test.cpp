@@ -53,7 +53,7 @@ struct MiniScreen {
     int top = 1;
     int bottom = kScreenRows;
     int bells = 0;
-    std::vector<int> scrollFills;  // the background each scroll filled its new row with
+    std::vector<int> scrollFills;            // the background each scroll filled its new row with
     std::vector<std::u32string> scrollback;  // rows scrolled off the top, as their glyphs
     std::string errors;
 
@@ -200,10 +200,9 @@ std::string CompareWithModel(MiniScreen& screen, const Console& console, int top
             const Cell& cell = CellAt(console, c, r + top - 1);
             const MiniScreen::Shown& shown = screen.At(c, r);
             int foreground = cell.attribute & 0x0F;
-            MiniScreen::Shown expected{Cp437Glyph(cell.character),
-                                       (foreground < 8 ? 30 : 90) + SgrColourOfPc(foreground),
-                                       40 + SgrColourOfPc(cell.attribute >> 4),
-                                       (cell.attribute & 0x80) != 0};
+            MiniScreen::Shown expected{
+                Cp437Glyph(cell.character), (foreground < 8 ? 30 : 90) + SgrColourOfPc(foreground),
+                40 + SgrColourOfPc(cell.attribute >> 4), (cell.attribute & 0x80) != 0};
             if (shown.glyph != expected.glyph || shown.foreground != expected.foreground ||
                 shown.background != expected.background || shown.blink != expected.blink) {
                 differences += "cell " + std::to_string(c) + "," + std::to_string(r) + ";";
@@ -705,7 +704,9 @@ TEST(TerminalKeys, CodePage437BytesAndTelnetCommandsFromACaller) {
     PipeFixture f;
     f.terminal.connection.charset = Charset::kCp437;
     f.terminal.connection.telnet = true;
+    // clang-format off
     f.Type(std::string_view("\xff\xfb\x01" "a\xb0\xff\xff\xff\xfa\x18\x01\xff\xf0\r\x00" "b\x1b\xe9", 19));
+    // clang-format on
     f.EndInput();
     std::deque<int> keys;
     while (ReadKeys(f.terminal, keys)) {

@@ -93,8 +93,10 @@ TEST_F(TextFileReading, LinesAsViewsAreTheLinesReadAcrossEveryBufferEdge) {
         texts.push_back(text);
     }
     const std::string filler(edge - 1, 'f');  // the next byte is the buffer's last
+                                              // clang-format off
     for (std::string tail : {"\r\nb\r\n", "\r\x1a" "b", "x\r\nb", "x\r\x1a" "b", "\x1a" "b",
                              "xy\r\nb", "\r\r\n\nb"}) {
+        // clang-format on
         texts.push_back("a\r\n" + filler.substr(3) + tail);
         texts.push_back(filler + tail);
     }
@@ -319,8 +321,8 @@ TEST_F(TextFileWriting, LinksLeadToTheFileWrittenAndStay) {
 TEST_F(TextFileWriting, TheNameOfAnOpenDescriptorWritesThroughIt) {
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
-    for (const std::string& name : {"/dev/fd/" + std::to_string(ends[1]),
-                                    "/proc/self/fd/" + std::to_string(ends[1])}) {
+    for (const std::string& name :
+         {"/dev/fd/" + std::to_string(ends[1]), "/proc/self/fd/" + std::to_string(ends[1])}) {
         SCOPED_TRACE(name);
         TextWriter writer;
         ASSERT_EQ(CreateTextWriter(writer, name), 0);

@@ -39,9 +39,8 @@ struct DropFileFixture : ::testing::Test {
 
 // The lines as a board writes them: kind, handle, baud, board name, user
 // number, real name, alias, level, minutes left, emulation, node.
-std::string Door32(const std::string& kind, const std::string& handle,
-                   const std::string& minutes, const std::string& emulation,
-                   const std::string& end = "\r\n") {
+std::string Door32(const std::string& kind, const std::string& handle, const std::string& minutes,
+                   const std::string& emulation, const std::string& end = "\r\n") {
     return kind + end + handle + end + "38400" + end + "Our Board 1.0" + end + "17" + end +
            "Ann Caller" + end + "ann" + end + "30" + end + minutes + end + emulation + end + "3" +
            end;
@@ -229,7 +228,9 @@ struct ScopedVariable {
         if (const char* old = std::getenv(name.c_str())) before = old;
         value != nullptr ? setenv(name.c_str(), value, 1) : unsetenv(name.c_str());
     }
-    ~ScopedVariable() { before ? setenv(name.c_str(), before->c_str(), 1) : unsetenv(name.c_str()); }
+    ~ScopedVariable() {
+        before ? setenv(name.c_str(), before->c_str(), 1) : unsetenv(name.c_str());
+    }
 };
 
 TEST(IdleLimit, MinutesWithAFractionUpToAYearAndNothingElse) {
@@ -303,6 +304,7 @@ TEST(PrepareDoor, TheConnectionTheEmulationAndTheSettingsDecide) {
         const char* idleMinutes;  // TACK_IDLE_MINUTES; null: not set
         DoorStart start;
         std::string reason;  // a part of it
+        // clang-format off
     } cases[] = {
         {"local", {ConnectionKind::kLocal, -1, 30, 1, 1}, nullptr, nullptr, DoorStart::kServe, ""},
         {"telnet", {ConnectionKind::kTelnet, socket, 30, 1, 1}, nullptr, nullptr,
@@ -320,6 +322,7 @@ TEST(PrepareDoor, TheConnectionTheEmulationAndTheSettingsDecide) {
         {"an idle limit that is no number", {ConnectionKind::kLocal, -1, 30, 1, 1}, nullptr,
          "soon", DoorStart::kRefused, "TACK_IDLE_MINUTES must be a number"},
     };
+    // clang-format on
     const TerminalClock::time_point now = TerminalClock::now();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -338,8 +341,8 @@ TEST(PrepareDoor, TheConnectionTheEmulationAndTheSettingsDecide) {
         EXPECT_EQ(options.telnet, telnet);
         if (c.start != DoorStart::kServe) continue;
         EXPECT_EQ(options.charset, c.charset != nullptr ? Charset::kUtf8 : Charset::kCp437);
-        EXPECT_EQ(options.idleLimit, c.idleMinutes != nullptr ? std::chrono::minutes(0)
-                                                              : std::chrono::minutes(5));
+        EXPECT_EQ(options.idleLimit,
+                  c.idleMinutes != nullptr ? std::chrono::minutes(0) : std::chrono::minutes(5));
         EXPECT_EQ(idle.minutes, c.idleMinutes != nullptr ? c.idleMinutes : "5");
         EXPECT_EQ(options.endOfTime, now + std::chrono::minutes(30));
         EXPECT_EQ(options.minimumRows, 24);
@@ -363,13 +366,18 @@ TEST(DoorEnding, EachEndingHasTheBoardsLineAndTheCallersNotice) {
         {255, {TerminalEnding::kBreakSignal, SIGTERM}, "door ended: stopped by SIGTERM", ""},
         {255, {TerminalEnding::kBreakSignal, SIGHUP}, "door ended: stopped by SIGHUP", ""},
         {255, {TerminalEnding::kBreakSignal, SIGINT}, "door ended: stopped by SIGINT", ""},
-        {255, {TerminalEnding::kBreakSignal, SIGUSR1},
-         "door ended: stopped by signal " + std::to_string(SIGUSR1), ""},
+        {255,
+         {TerminalEnding::kBreakSignal, SIGUSR1},
+         "door ended: stopped by signal " + std::to_string(SIGUSR1),
+         ""},
         {255, {TerminalEnding::kHangUp, 0}, "door ended: the caller hung up", ""},
-        {255, {TerminalEnding::kIdle, 0},
+        {255,
+         {TerminalEnding::kIdle, 0},
          "door ended: no key for 2.5 minutes (TACK_IDLE_MINUTES)",
          "No key was pressed for too long. Goodbye!"},
-        {255, {TerminalEnding::kTimeUp, 0}, "door ended: the caller's time was up",
+        {255,
+         {TerminalEnding::kTimeUp, 0},
+         "door ended: the caller's time was up",
          "Your time is up. Goodbye!"},
         {255, {TerminalEnding::kNone, 0}, "door ended: broken off", ""},
     };
