@@ -6,7 +6,7 @@ set -euo pipefail
 what=${1:-test}
 packages=(g++ make cmake pkg-config libpng-dev dpkg-dev file)
 if [ "$what" = test ]; then
-    packages+=(googletest libgtest-dev libbenchmark-dev libvterm-dev libansilove-dev clang libclang-rt-14-dev
+    packages+=(googletest libgtest-dev libbenchmark-dev libvterm-dev libansilove-dev clang libclang-rt-14-dev clang-format
                lintian devscripts
                valgrind procps util-linux mount bsdutils chromium locales
                openssh-server openssh-client telnet)
