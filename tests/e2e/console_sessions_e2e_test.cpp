@@ -27,6 +27,19 @@ class ConsoleSession : public ::testing::Test {
         options.workingDirectory = scratch.path.string();
         return options;
     }
+    // Makes the locale en_US.ISO-8859-1 in the folder locales (for LOCPATH);
+    // "" or why it cannot be made here.
+    std::string MakeLatin1Locale(const fs::path& locales) {
+        fs::create_directory(locales);
+        RunResult made = RunProgram(
+            "/usr/bin/localedef",
+            {{"-i", "en_US", "-f", "ISO-8859-1", (locales / "en_US.ISO-8859-1").string()},
+             scratch.path,
+             "",
+             true});
+        if (made.exitCode == 0) return "";
+        return "no ISO-8859-1 locale can be made here (package locales?): " + made.err;
+    }
     // An interactive bash with job control on the session's terminal; false
     // (the reason in shell.error) when it cannot start.
     bool StartJobShell(e2e::Session& shell) {
@@ -160,16 +173,7 @@ TEST_F(ConsoleSession, AResizeWhileStoppedIsSeenAfterFg) {
 // before the screen, how the screen is sent; a UTF-8 locale hears nothing.
 TEST_F(ConsoleSession, ALocaleOfAnotherCharacterSetIsToldOnceHowTheScreenIsSent) {
     const fs::path locales = scratch.path / "locales";
-    fs::create_directory(locales);
-    RunResult made =
-        RunProgram("/usr/bin/localedef",
-                   {{"-i", "en_US", "-f", "ISO-8859-1", (locales / "en_US.ISO-8859-1").string()},
-                    scratch.path,
-                    "",
-                    true});
-    if (made.exitCode != 0) {
-        GTEST_SKIP() << "no ISO-8859-1 locale can be made here (package locales?): " << made.err;
-    }
+    if (std::string why = MakeLatin1Locale(locales); !why.empty()) GTEST_SKIP() << why;
     struct Case {
         std::vector<std::string> environment;
         bool told;
@@ -231,16 +235,7 @@ TEST_F(ConsoleSession, UnderSetsidCtrlCEndsTheViewerAndTheShellGetsItsTerminalBa
 // written again once the program has given the terminal back.
 TEST_F(ConsoleSession, TheLocaleNoticeStandsBelowTheLastScreen) {
     const fs::path locales = scratch.path / "locales";
-    fs::create_directory(locales);
-    RunResult made =
-        RunProgram("/usr/bin/localedef",
-                   {{"-i", "en_US", "-f", "ISO-8859-1", (locales / "en_US.ISO-8859-1").string()},
-                    scratch.path,
-                    "",
-                    true});
-    if (made.exitCode != 0) {
-        GTEST_SKIP() << "no ISO-8859-1 locale can be made here (package locales?): " << made.err;
-    }
+    if (std::string why = MakeLatin1Locale(locales); !why.empty()) GTEST_SKIP() << why;
     e2e::Session session;
     e2e::LaunchOptions options = Options("tackvue", {"P.SCR"});
     options.environment = {"LOCPATH=" + locales.string(), "LC_ALL=en_US.ISO-8859-1"};
